@@ -1,0 +1,49 @@
+# Kestrix build entry points. Every target installs what it needs first.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+ifeq ($(CI),true)
+  CMAKE_FLAGS += -DKESTRIX_WERROR=ON
+endif
+CTEST_FLAGS ?= --output-on-failure -j$(JOBS)
+
+.PHONY: all deps build test test-asan test-tsan demo bench fuzz soak install clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build/Makefile: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build -j$(JOBS)
+
+test: build
+	cd build && ctest $(CTEST_FLAGS)
+
+test-asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTRIX_SANITIZE=asan -DKESTRIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-asan -j$(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest $(CTEST_FLAGS)
+
+test-tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIX_SANITIZE=tsan -DKESTRIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-tsan -j$(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest $(CTEST_FLAGS)
+
+demo: build
+	@if [ -x build/tools/cli/kestrix-cli ]; then build/tools/cli/kestrix-cli demo; \
+	else echo "The demo is coming: kestrix-cli is not built yet."; fi
+
+bench: deps
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKESTRIX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build-release -j$(JOBS)
+	@if [ -x bench/run.sh ]; then bench/run.sh build-release; else echo "no benchmarks yet"; fi
+
+install: build
+	cmake --install build
+
+clean:
+	rm -rf build build-asan build-tsan build-release

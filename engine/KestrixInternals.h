@@ -1,0 +1,14 @@
+#pragma once
+
+#include "kestrix/Kestrix.h"
+
+// The library's own way into an engine's private members (and the tests').
+struct CKestrixInternals {
+    static CDataStore& Data(CKestrix& k) { return k.m_data; }
+    static CNetConnection& Ssm(CKestrix& k) { return k.m_ssm; }
+    static CNetConnection& Its(CKestrix& k) { return k.m_its; }
+    static CNetConnection& Curr(CKestrix& k) { return k.m_curr; }
+    static CWorkerHandle*& Worker(CKestrix& k) { return k.m_hWorker; }
+    static int& TimeOut(CKestrix& k) { return k.m_timeOut; }
+    static int WaitForData(CKestrix& k, int code) { return k.WaitForData(code); }
+};

@@ -1,0 +1,5 @@
+#include "engine/ProtocolHandler.h"
+
+CProtocolHandler::CProtocolHandler() = default;
+
+CProtocolHandler::~CProtocolHandler() = default;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "kestrix/Actions.h"
+#include "kestrix/CString.h"
+#include "kestrix/DataStore.h"
+#include "parsing/ParserRegistry.h"
+#include "platform/Event.h"
+
+// Composes request lines, dispatches received items to the parsers and copies
+// reply outcomes back into actions. Each engine has two: its context's, used
+// on host threads (compose, copy back), and the worker's private one, the only
+// one that parses.
+class CProtocolHandler {
+public:
+    CProtocolHandler();
+    virtual ~CProtocolHandler();
+    CProtocolHandler(const CProtocolHandler&) = delete;
+    CProtocolHandler& operator=(const CProtocolHandler&) = delete;
+
+    // The request text for an action, "" when nothing is to be sent.
+    CString ComposeRequest(CAction& action, CDataStore& store);
+    // Group identifier: 17 digits of local time, then a non-negative number.
+    CString MakeRequestId();
+    // 0 = outcome copied into the action, 1 = nothing to copy.
+    int CopyReply(CAction& action, CDataStore& store);
+
+    // Parses and applies every message of an item, counts it in dataId and
+    // signals dispatchEvent (may be null). Always 0.
+    int Dispatch(const CString& item, CDataStore& store, CEvent* dispatchEvent);
+    // Message n (from 1) of an item, "" when there is none.
+    CString GetSegment(const CString& item, int n);
+    // Routing name of a message, "" when it has no "|".
+    CString GetMessageName(const CString& message);
+
+    CParserRegistry m_registry;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "kestrix/CArray.h"
+#include "parsing/ReplyParser.h"
+
+// Owns one instance of every reply parser and finds the one for a routing
+// name. Used by one thread only; never copied.
+class CParserRegistry {
+public:
+    CParserRegistry();
+    virtual ~CParserRegistry();
+    CParserRegistry(const CParserRegistry&) = delete;
+    CParserRegistry& operator=(const CParserRegistry&) = delete;
+
+    // The first registered parser whose name equals name exactly, or null.
+    CReplyParser* FindParser(std::string_view name) const;
+
+    // Non-owning, in lookup order.
+    CArray<CReplyParser*, CReplyParser*> m_parsers;
+
+private:
+    struct Parsers;  // the parser objects, in construction order
+    std::unique_ptr<Parsers> m_own;
+};

@@ -1,0 +1,74 @@
+#include "parsing/ReplyScan.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+int KxLeadingInt(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;  // saturate
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    if (value < INT_MIN) value = INT_MIN;
+    return static_cast<int>(value);
+}
+
+double KxLeadingDouble(std::string_view text) {
+    char small[64];
+    std::string large;
+    const char* start;
+    if (text.size() < sizeof small) {
+        text.copy(small, text.size());
+        small[text.size()] = '\0';
+        start = small;
+    } else {
+        large.assign(text);
+        start = large.c_str();
+    }
+    return std::strtod(start, nullptr);
+}
+
+int KxTagNumber(std::string_view token) {
+    int value = KxLeadingInt(token);
+    if (value == 0 && token != "0") return -1;
+    return value;
+}
+
+KxPartCounter KxParsePartCounter(std::string_view token) {
+    KxPartCounter counter;
+    size_t slash = token.find('/');
+    if (slash == std::string_view::npos) {
+        counter.part = 0;
+        counter.total = KxLeadingInt(token);
+    } else {
+        counter.part = KxLeadingInt(token.substr(0, slash));
+        counter.total = KxLeadingInt(token.substr(slash + 1));
+    }
+    return counter;
+}
+
+bool KxScanHead(std::string_view message, const char* expectedName, bool hasHeader, KxMessageHead& head) {
+    size_t bar = message.find('|');
+    if (bar == std::string_view::npos) return false;
+    head.name = message.substr(0, bar);
+    if (expectedName != nullptr && head.name != std::string_view(expectedName)) return false;
+    head.position = static_cast<int>(bar);
+    if (hasHeader) {
+        size_t end = message.find('|', bar + 1);
+        if (end == std::string_view::npos) return false;
+        head.header = message.substr(bar + 1, end - bar - 1);
+        head.position = static_cast<int>(end);
+    }
+    return true;
+}

@@ -1,0 +1,89 @@
+#include "platform/Event.h"
+
+#include <algorithm>
+#include <chrono>
+
+// A thread waiting on one or more events registers one Waiter with each of
+// them; Set wakes every registered waiter, which then re-checks its list in
+// order. Lock order: an event's m_mutex, then a waiter's mutex.
+struct CEvent::Waiter {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool woken = false;
+};
+
+CEvent::CEvent(bool manualReset, bool initiallySignalled) : m_manual(manualReset), m_signalled(initiallySignalled) {}
+
+CEvent::~CEvent() = default;
+
+void CEvent::Set() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_signalled = true;
+    for (Waiter* w : m_waiters) {
+        std::lock_guard<std::mutex> wg(w->mutex);
+        w->woken = true;
+        w->cv.notify_one();
+    }
+}
+
+void CEvent::Reset() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_signalled = false;
+}
+
+bool CEvent::TryAcquire() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (!m_signalled) return false;
+    if (!m_manual) m_signalled = false;
+    return true;
+}
+
+void CEvent::AddWaiter(Waiter* waiter) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_waiters.push_back(waiter);
+}
+
+void CEvent::RemoveWaiter(Waiter* waiter) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_waiters.erase(std::remove(m_waiters.begin(), m_waiters.end(), waiter), m_waiters.end());
+}
+
+bool CEvent::Wait(int timeoutMs) {
+    CEvent* self = this;
+    return WaitForEvents(&self, 1, timeoutMs) == 0;
+}
+
+int WaitForEvents(CEvent* const* events, int count, int timeoutMs) {
+    auto firstSignalled = [&]() -> int {
+        for (int i = 0; i < count; ++i)
+            if (events[i] != nullptr && events[i]->TryAcquire()) return i;
+        return kWaitTimeout;
+    };
+    int hit = firstSignalled();
+    if (hit != kWaitTimeout || timeoutMs == 0) return hit;
+
+    using Clock = std::chrono::steady_clock;
+    const bool forever = timeoutMs < 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+
+    CEvent::Waiter waiter;
+    for (int i = 0; i < count; ++i)
+        if (events[i] != nullptr) events[i]->AddWaiter(&waiter);
+    for (;;) {
+        // Registered before this check: a Set from now on marks the waiter woken.
+        hit = firstSignalled();
+        if (hit != kWaitTimeout) break;
+        std::unique_lock<std::mutex> lock(waiter.mutex);
+        if (forever) {
+            waiter.cv.wait(lock, [&] { return waiter.woken; });
+        } else if (!waiter.cv.wait_until(lock, deadline, [&] { return waiter.woken; })) {
+            lock.unlock();
+            hit = firstSignalled();
+            break;
+        }
+        waiter.woken = false;
+    }
+    for (int i = 0; i < count; ++i)
+        if (events[i] != nullptr) events[i]->RemoveWaiter(&waiter);
+    return hit;
+}
