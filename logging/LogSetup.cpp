@@ -1,0 +1,4 @@
+#include "logging/LogSetup.h"
+
+// Placeholder until the log writers exist.
+void KxInitEngineLogs() {}
