@@ -17,9 +17,9 @@ struct FindCase {
 
 TEST(CString, FindFromIndex) {
     const FindCase cases[] = {
-        {"a|b|c", "|", 0, 1},  {"a|b|c", "|", 1, 1},  {"a|b|c", "|", 2, 3},   {"a|b|c", "|", 4, -1},
-        {"a|b|c", "|", 99, -1}, {"a|b|c", "|", -5, 1}, {"abcabc", "bc", 2, 4}, {"abc", "", 0, 0},
-        {"", "x", 0, -1},      {"\r\n\r\n", "\r\n", 2, 2},
+        {"a|b|c", "|", 0, 1},   {"a|b|c", "|", 1, 1},       {"a|b|c", "|", 2, 3},   {"a|b|c", "|", 4, -1},
+        {"a|b|c", "|", 99, -1}, {"a|b|c", "|", -5, 1},      {"abcabc", "bc", 2, 4}, {"abc", "", 0, 0},
+        {"", "x", 0, -1},       {"\r\n\r\n", "\r\n", 2, 2},
     };
     for (const FindCase& c : cases) {
         EXPECT_EQ(CString(c.text).Find(c.sub, c.start), c.expected) << c.text << " / " << c.sub << " @" << c.start;
@@ -39,8 +39,8 @@ struct MidCase {
 
 TEST(CString, SubstringsClampOutsideTheString) {
     const MidCase cases[] = {
-        {"abcdef", 2, 2, "cd"}, {"abcdef", 4, 10, "ef"}, {"abcdef", 6, 1, ""}, {"abcdef", 10, 1, ""},
-        {"abcdef", -2, 3, "abc"}, {"abcdef", 0, -1, ""}, {"abcdef", 0, 6, "abcdef"},
+        {"abcdef", 2, 2, "cd"},   {"abcdef", 4, 10, "ef"}, {"abcdef", 6, 1, ""},       {"abcdef", 10, 1, ""},
+        {"abcdef", -2, 3, "abc"}, {"abcdef", 0, -1, ""},   {"abcdef", 0, 6, "abcdef"},
     };
     for (const MidCase& c : cases) EXPECT_STREQ(CString(c.text).Mid(c.first, c.count), c.expected);
     EXPECT_STREQ(CString("abcdef").Mid(3), "def");
