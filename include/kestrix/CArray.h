@@ -85,8 +85,7 @@ public:
 
 private:
     void Reserve() {
-        if (m_items.size() == m_items.capacity() && m_growBy > 0)
-            m_items.reserve(m_items.size() + static_cast<size_t>(m_growBy));
+        if (m_items.size() == m_items.capacity() && m_growBy > 0) m_items.reserve(m_items.size() + static_cast<size_t>(m_growBy));
     }
     std::vector<TYPE> m_items;
     int m_growBy = 0;

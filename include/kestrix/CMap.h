@@ -86,9 +86,7 @@ private:
         CString key;
         VALUE value;
     };
-    static size_t Hash(const char* key) {
-        return std::hash<std::string_view>()(std::string_view(key != nullptr ? key : ""));
-    }
+    static size_t Hash(const char* key) { return std::hash<std::string_view>()(std::string_view(key != nullptr ? key : "")); }
     Node* Find(const char* key) const {
         if (m_buckets.empty()) return nullptr;
         if (key == nullptr) key = "";
@@ -99,8 +97,7 @@ private:
     }
     Node* Insert(const char* key) {
         if (key == nullptr) key = "";
-        if (m_buckets.empty() || static_cast<size_t>(m_count) >= m_buckets.size())
-            Rehash(m_buckets.empty() ? 17 : m_buckets.size() * 2 + 1);
+        if (m_buckets.empty() || static_cast<size_t>(m_count) >= m_buckets.size()) Rehash(m_buckets.empty() ? 17 : m_buckets.size() * 2 + 1);
         size_t h = Hash(key);
         Node*& head = m_buckets[h % m_buckets.size()];
         head = new Node{head, h, CString(key), VALUE()};

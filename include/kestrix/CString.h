@@ -61,10 +61,7 @@ public:
     CString& MakeLower();
     CString& TrimLeft();
     CString& TrimRight();
-    CString& Trim() {
-        TrimRight();
-        return TrimLeft();
-    }
+    CString& Trim() { TrimRight(); return TrimLeft(); }
 
     // Replaces every occurrence; returns how many were replaced.
     int Replace(const char* oldText, const char* newText);

@@ -20,29 +20,29 @@ public:
     CDataStore& operator=(const CDataStore&) = delete;
 
     CRecursiveLock storeLock;
-    int changePwd = 0;                               // storeLock
-    CString accountPwd;                              // storeLock
-    int replyState = 0;                              // storeLock: kind of the last reply applied
-    int dataId = 0;                                  // storeLock: items dispatched, 0..32000
-    int accountType = -1;                            // storeLock
-    int netStatus = 0;                               // storeLock (also read without it): 2 = SSM and ITS online, else 3
-    int kickOut = 0;                                 // storeLock
-    CString operatingOrdId;                          // storeLock
-    USER_QX_DATA::session session;                   // storeLock
-    CString errorType;                               // storeLock
-    CString errorCode = "0";                         // storeLock
-    CString errorText;                               // storeLock
-    USER_QX_DATA::position position;                 // position.lock
-    USER_QX_DATA::bodPosition bodPosition;           // storeLock
-    USER_QX_DATA::tradeQuery tradeQuery;             // tradeQuery.lock
-    USER_QX_DATA::accountInfo accountInfo;           // accountInfo.lock
+    int changePwd = 0;                            // storeLock
+    CString accountPwd;                           // storeLock
+    int replyState = 0;                           // storeLock: kind of the last reply applied
+    int dataId = 0;                               // storeLock: items dispatched, 0..32000
+    int accountType = -1;                         // storeLock
+    int netStatus = 0;                            // storeLock (also read without it): 2 = SSM and ITS online, else 3
+    int kickOut = 0;                              // storeLock
+    CString operatingOrdId;                       // storeLock
+    USER_QX_DATA::session session;                // storeLock
+    CString errorType;                            // storeLock
+    CString errorCode = "0";                      // storeLock
+    CString errorText;                            // storeLock
+    USER_QX_DATA::position position;              // position.lock
+    USER_QX_DATA::bodPosition bodPosition;        // storeLock
+    USER_QX_DATA::tradeQuery tradeQuery;          // tradeQuery.lock
+    USER_QX_DATA::accountInfo accountInfo;        // accountInfo.lock
     CArray<CQX_Currency, CQX_Currency&> currencies;  // accountInfo.lock
     CArray<USER_QX_DATA::updateItem, USER_QX_DATA::updateItem&> updateList;  // worker thread only
-    USER_QX_DATA::errorder errorder;                                         // storeLock
-    USER_QX_DATA::order order;                                               // order.lock
-    USER_QX_DATA::orderHistory orderHistory;                                 // storeLock
-    USER_QX_DATA::commission commission;                                     // storeLock
-    CMapStringToString ratioMap{10};                                         // storeLock
+    USER_QX_DATA::errorder errorder;              // storeLock
+    USER_QX_DATA::order order;                    // order.lock
+    USER_QX_DATA::orderHistory orderHistory;      // storeLock
+    USER_QX_DATA::commission commission;          // storeLock
+    CMapStringToString ratioMap{10};              // storeLock
 
     // order.lock: position in order.rows of the first row with each order
     // number, so merging an image does not scan the book. Rows are only

@@ -90,8 +90,8 @@ public:
 
     // ---- per-contract position summaries (appended to out) ----
     int GetUserPosition(CArray<USER_QX_DATA::CombinationPosition, USER_QX_DATA::CombinationPosition&>& out);
-    int GetUserPosition_usertrade(CArray<USER_QX_DATA::CombinationPosition, USER_QX_DATA::CombinationPosition&>& out,
-                                  int includeZero);
+    int GetUserPosition_usertrade(
+        CArray<USER_QX_DATA::CombinationPosition, USER_QX_DATA::CombinationPosition&>& out, int includeZero);
 
     // ---- process-wide settings ----
     // The busy indicator around blocking calls: hook(1, context) when a
@@ -105,12 +105,12 @@ private:
     friend struct CKestrixInternals;
     int WaitForData(int code);
 
-    int m_timeOut;             // reply and login wait limit, milliseconds
-    CDataStore m_data;         // everything parsed from the servers
-    CWorkerHandle* m_hWorker;  // the worker thread, or null
-    CNetConnection m_ssm;      // id 1
-    CNetConnection m_its;      // id 2
-    CNetConnection m_curr;     // id 3
+    int m_timeOut;                    // reply and login wait limit, milliseconds
+    CDataStore m_data;                // everything parsed from the servers
+    CWorkerHandle* m_hWorker;         // the worker thread, or null
+    CNetConnection m_ssm;             // id 1
+    CNetConnection m_its;             // id 2
+    CNetConnection m_curr;            // id 3
 
 public:
     int m_useCurr;   // 1: an account query (type 7) is sent only while the curr server is online

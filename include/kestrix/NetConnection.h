@@ -8,13 +8,13 @@ struct CNetThreadHandle;
 
 // What a connection's receive thread works on.
 struct SocketInfo {
-    int socket = -1;          // -1 when there is none
-    CString host;             // as last given to Connect
-    int port = 0;             // as last given to Connect
-    int statu = 3;            // 1 connecting, 2 online, 3 offline
-    int id = 0;               // 1 SSM, 2 ITS, 3 curr
-    void* session = nullptr;  // session of the session cipher library; null = none
-    void* engine = nullptr;   // owning engine: the key of its context
+    int socket = -1;           // -1 when there is none
+    CString host;              // as last given to Connect
+    int port = 0;              // as last given to Connect
+    int statu = 3;             // 1 connecting, 2 online, 3 offline
+    int id = 0;                // 1 SSM, 2 ITS, 3 curr
+    void* session = nullptr;   // session of the session cipher library; null = none
+    void* engine = nullptr;    // owning engine: the key of its context
     CNetConnection* pNet = nullptr;
 };
 
