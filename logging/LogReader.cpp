@@ -57,14 +57,28 @@ size_t CLogReader::Scan(bool atEnd, CLogRecordSink& sink) {
     unsigned char body[CCipherLog::kMaxCipherLength];
     while (at < data.size()) {
         if (m_resyncing) {
-            size_t sep = data.find(kSeparator, at);
-            if (sep == std::string_view::npos) {
-                // Keep a tail that may be the start of a separator still to come.
-                size_t keep = atEnd ? 0 : kSeparator.size() - 1;
-                return data.size() > keep ? data.size() - keep : at;
+            // Reading resumes right after the next separator, or earlier where a
+            // whole record starts (bytes slipped in between two records).
+            size_t p = at;
+            bool found = false;
+            for (; p < data.size(); ++p) {
+                size_t left = data.size() - p;
+                if (data.substr(p, kSeparator.size()) == kSeparator) {
+                    p += kSeparator.size();
+                    found = true;
+                    break;
+                }
+                if (WholeRecordAt(data, p)) {
+                    found = true;
+                    break;
+                }
+                uint32_t n = left >= kHeader ? LoadLittle(data.data() + p) : 0;
+                bool undecided = left < kSeparator.size() || (ValidLength(n) && left < kHeader + n + kSeparator.size());
+                if (undecided && !atEnd) return p;
             }
-            at = sep + kSeparator.size();
+            if (!found) return data.size();  // only at the end: the rest is part of the damage
             m_resyncing = false;
+            at = p;
             continue;
         }
         if (data.size() - at < kHeader) {
@@ -74,7 +88,7 @@ size_t CLogReader::Scan(bool atEnd, CLogRecordSink& sink) {
         uint32_t n = LoadLittle(data.data() + at);
         const char* problem = nullptr;
         if (!ValidLength(n)) {
-            problem = "length is not a multiple of 8 within the record limit";
+            problem = "length field is not a multiple of 8 from 8 to 4088";
         } else if (data.size() - at < kHeader + n + kSeparator.size()) {
             if (!atEnd) return at;
             problem = "record runs past the end of the file";
@@ -83,14 +97,8 @@ size_t CLogReader::Scan(bool atEnd, CLogRecordSink& sink) {
         }
         if (problem != nullptr) {
             Damage(m_pendingOffset + at, problem, sink);
-            // Only the separator broken: the next record may follow right after it.
-            size_t next = at + kHeader + n + kSeparator.size();
-            if (ValidLength(n) && WholeRecordAt(data, next)) {
-                at = next;
-                continue;
-            }
             m_resyncing = true;
-            ++at;  // the damaged record's own bytes may still hold the next separator
+            ++at;
             continue;
         }
         std::memcpy(body, data.data() + at + kHeader, n);
