@@ -44,6 +44,7 @@ bool IsEmptyFile(const std::string& path) {
 
 TEST(LogPaths, ParentFolderKeepsUpToTheSecondSlashFromTheEnd) {
     const std::string longPath = "/" + std::string(258, 'p') + "/";  // 260 characters
+    const std::string shorter = longPath.substr(1);                  // 259 characters, one "/"
     const struct {
         const char* path;
         int result;
@@ -57,7 +58,7 @@ TEST(LogPaths, ParentFolderKeepsUpToTheSecondSlashFromTheEnd) {
         {"host", 1, ""},
         {"", 1, ""},
         {longPath.c_str(), 0, ""},
-        {longPath.substr(1).c_str(), 1, ""},
+        {shorter.c_str(), 1, ""},
         {nullptr, 0, ""},
     };
     for (const auto& c : cases) {
