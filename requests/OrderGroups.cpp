@@ -96,32 +96,33 @@ bool KxWriteTimeCondition(const CAction& action, std::string& line) {
                              line);
 }
 
-// The execution value is always the order's own price.
-bool KxWriteStopCondition(const CAction& action, std::string& line) {
-    const auto& order = static_cast<const CAction_AddStopOrder&>(action);
+namespace {
+// A stop order's condition: activation and execution value in the order's
+// direction, then TOLER, TRAIL and STEP when set. Type 25 always executes at
+// the order's own price; type 29 has an execution value of its own that may
+// be left out.
+template <class Order>
+bool AppendStopOf(const Order& order, std::string_view execution, bool executionOptional, std::string& line) {
     const KxStopKeys* keys = KxStopKeysFor(order.m_stopDir.View());
     if (keys == nullptr) return false;
     return KxAppendCondition("STOP",
                              {{keys->activation, order.m_actPrice.View()},
-                              {keys->execution, order.m_tag3.View()},
+                              {keys->execution, execution, executionOptional},
                               {"TOLER", order.m_toler.View(), true},
                               {"TRAIL", order.m_trail.View(), true},
                               {"STEP", order.m_step.View(), true}},
                              line);
 }
+}  // namespace
 
-// The execution value is a field of its own and may be left out.
+bool KxWriteStopCondition(const CAction& action, std::string& line) {
+    const auto& order = static_cast<const CAction_AddStopOrder&>(action);
+    return AppendStopOf(order, order.m_tag3.View(), false, line);
+}
+
 bool KxWritePartialStopCondition(const CAction& action, std::string& line) {
     const auto& order = static_cast<const CAction_AddStopOrder2&>(action);
-    const KxStopKeys* keys = KxStopKeysFor(order.m_stopDir.View());
-    if (keys == nullptr) return false;
-    return KxAppendCondition("STOP",
-                             {{keys->activation, order.m_actPrice.View()},
-                              {keys->execution, order.m_exePrice.View(), true},
-                              {"TOLER", order.m_toler.View(), true},
-                              {"TRAIL", order.m_trail.View(), true},
-                              {"STEP", order.m_step.View(), true}},
-                             line);
+    return AppendStopOf(order, order.m_exePrice.View(), true, line);
 }
 
 // Three legs of their own; the second and third form an OCO pair.
