@@ -1,22 +1,34 @@
 #include "requests/ValueCheck.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 
 namespace {
-constexpr std::string_view kLineBreakers = "|\r\n";
-constexpr std::string_view kConditionBreakers = "|\r\n,;";
+// What each character ends: a line (bar, CR, LF) or a condition item or part.
+enum Breaks : uint8_t { kLine = 1, kCondition = 2 };
 
-bool AppendWhenFree(std::string_view value, std::string_view breakers, std::string& line) {
-    if (value.find_first_of(breakers) != std::string_view::npos) return false;
+constexpr std::array<uint8_t, 256> MakeBreakTable() {
+    std::array<uint8_t, 256> table{};
+    for (unsigned char ch : {'|', '\r', '\n'}) table[ch] = kLine | kCondition;
+    for (unsigned char ch : {',', ';'}) table[ch] = kCondition;
+    return table;
+}
+constexpr std::array<uint8_t, 256> kBreakTable = MakeBreakTable();
+
+bool AppendWhenFree(std::string_view value, uint8_t breaks, std::string& line) {
+    for (char ch : value) {
+        if ((kBreakTable[static_cast<unsigned char>(ch)] & breaks) != 0) return false;
+    }
     line += value;
     return true;
 }
 }  // namespace
 
-bool KxAppendLineValue(std::string_view value, std::string& line) { return AppendWhenFree(value, kLineBreakers, line); }
+bool KxAppendLineValue(std::string_view value, std::string& line) { return AppendWhenFree(value, kLine, line); }
 
 bool KxAppendConditionValue(std::string_view value, std::string& line) {
-    return AppendWhenFree(value, kConditionBreakers, line);
+    return AppendWhenFree(value, kCondition, line);
 }
 
 void KxAppendInt(int value, std::string& line) {
