@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -21,15 +21,25 @@ using KxGroupWriter = bool (*)(const CAction& action, std::string_view groupId, 
 
 using KxActionTest = bool (*)(const CAction& action);
 
-inline constexpr size_t kKxMaxTemplateFields = 9;
+// The writers of a row's fields, in the order of its slots.
+struct KxFieldList {
+    const KxFieldWriter* writers;
+    size_t count;
+};
+
+template <KxFieldWriter... Writers>
+inline constexpr KxFieldWriter kKxFieldWriters[] = {Writers..., nullptr};
+
+template <KxFieldWriter... Writers>
+inline constexpr KxFieldList KxFields{kKxFieldWriters<Writers...>, sizeof...(Writers)};
 
 struct KxRequestTemplate {
     int code;
     KxActionTest isClass;  // the action is of the class the code names
     KxActionTest selects;  // nullptr: always; else the variant applies only when true
-    const char* text;
-    std::array<KxFieldWriter, kKxMaxTemplateFields> fields;
-    KxGroupWriter group;
+    const char* text;      // "" for an order group
+    KxFieldList fields;
+    KxGroupWriter group;  // set for an order group only
     // nullptr: the store's operating order id stays; else it becomes what this writes.
     KxFieldWriter operatingOrderId;
 };
