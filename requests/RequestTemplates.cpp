@@ -46,6 +46,18 @@ bool WriteNewOrderId(const CAction&, std::string& line) {
 
 constexpr KxFieldWriter kNewOrder = &WriteNewOrderId;
 
+// Plain adds list tag 10 before 11, 4 and 3, with the host's tag 40.
+constexpr KxFieldList kAddOrderFields =
+    KxFields<F<&AddOrder::m_tag0>, F<&AddOrder::m_account>, F<&AddOrder::m_tag11>, F<&AddOrder::m_tag4>,
+             F<&AddOrder::m_tag3>, F<&AddOrder::m_tag40>, F<&AddOrder::m_tag191>, F<&AddOrder::m_tag510>>;
+constexpr KxFieldList kAddOrder41Fields =
+    KxFields<F<&AddOrder41::m_tag0>, F<&AddOrder41::m_account>, F<&AddOrder41::m_tag11>, F<&AddOrder41::m_tag4>,
+             F<&AddOrder41::m_tag3>, F<&AddOrder41::m_tag40>, F<&AddOrder41::m_tag41>, F<&AddOrder41::m_tag191>,
+             F<&AddOrder41::m_tag510>>;
+
+// Conditional adds list 3, 4, 10, 11, with tag 40 fixed and the condition in 440.
+constexpr const char* kConditionalAdd = "ORD|add|0|%s|3|%s|4|%s|10|%s|11|%s|40|32|440|%s|489|134217728|400|Z|510|%s|\n";
+
 // Ordered by code; the variants of one code are tried in order.
 constexpr KxRequestTemplate kTemplates[] = {
     // ---- session ----
@@ -85,28 +97,15 @@ constexpr KxRequestTemplate kTemplates[] = {
               F<&CalcOrder::m_account>, F<&CalcOrder::m_tag510>>,
      nullptr, nullptr},
     {19, &KxIsA<AddOrder>, &KxUnset<&AddOrder::m_with490>,
-     "ORD|add|0|%s|10|%s|11|%s|4|%s|3|%s|40|%d|191|%s|400|Z|510|%s|\n",
-     KxFields<F<&AddOrder::m_tag0>, F<&AddOrder::m_account>, F<&AddOrder::m_tag11>, F<&AddOrder::m_tag4>,
-              F<&AddOrder::m_tag3>, F<&AddOrder::m_tag40>, F<&AddOrder::m_tag191>, F<&AddOrder::m_tag510>>,
-     nullptr, kNewOrder},
+     "ORD|add|0|%s|10|%s|11|%s|4|%s|3|%s|40|%d|191|%s|400|Z|510|%s|\n", kAddOrderFields, nullptr, kNewOrder},
     {19, &KxIsA<AddOrder>, &KxAllSet<&AddOrder::m_with490>,
-     "ORD|add|0|%s|10|%s|11|%s|4|%s|3|%s|40|%d|191|%s|400|Z|510|%s|490|512|\n",
-     KxFields<F<&AddOrder::m_tag0>, F<&AddOrder::m_account>, F<&AddOrder::m_tag11>, F<&AddOrder::m_tag4>,
-              F<&AddOrder::m_tag3>, F<&AddOrder::m_tag40>, F<&AddOrder::m_tag191>, F<&AddOrder::m_tag510>>,
-     nullptr, kNewOrder},
+     "ORD|add|0|%s|10|%s|11|%s|4|%s|3|%s|40|%d|191|%s|400|Z|510|%s|490|512|\n", kAddOrderFields, nullptr, kNewOrder},
     {20, &KxIsA<AddOrder41>, &KxUnset<&AddOrder41::m_with490>,
-     "ORD|add|0|%s|10|%s|11|%s|4|%s|3|%s|40|%d|41|%s|191|%s|400|Z|510|%s|\n",
-     KxFields<F<&AddOrder41::m_tag0>, F<&AddOrder41::m_account>, F<&AddOrder41::m_tag11>, F<&AddOrder41::m_tag4>,
-              F<&AddOrder41::m_tag3>, F<&AddOrder41::m_tag40>, F<&AddOrder41::m_tag41>, F<&AddOrder41::m_tag191>,
-              F<&AddOrder41::m_tag510>>,
-     nullptr, kNewOrder},
-    // The server expects the empty token before tag 490 in this variant.
+     "ORD|add|0|%s|10|%s|11|%s|4|%s|3|%s|40|%d|41|%s|191|%s|400|Z|510|%s|\n", kAddOrder41Fields, nullptr, kNewOrder},
+    // Servers receive this variant with an empty token before tag 490.
     {20, &KxIsA<AddOrder41>, &KxAllSet<&AddOrder41::m_with490>,
-     "ORD|add|0|%s|10|%s|11|%s|4|%s|3|%s|40|%d|41|%s|191|%s|400|Z|510|%s||490|512|\n",
-     KxFields<F<&AddOrder41::m_tag0>, F<&AddOrder41::m_account>, F<&AddOrder41::m_tag11>, F<&AddOrder41::m_tag4>,
-              F<&AddOrder41::m_tag3>, F<&AddOrder41::m_tag40>, F<&AddOrder41::m_tag41>, F<&AddOrder41::m_tag191>,
-              F<&AddOrder41::m_tag510>>,
-     nullptr, kNewOrder},
+     "ORD|add|0|%s|10|%s|11|%s|4|%s|3|%s|40|%d|41|%s|191|%s|400|Z|510|%s||490|512|\n", kAddOrder41Fields, nullptr,
+     kNewOrder},
     {21, &KxIsA<CancelOrder>, nullptr, "ORD|cancel|6|%s|400|Z|510|%s|\n",
      KxFields<F<&CancelOrder::m_orderId>, F<&CancelOrder::m_tag510>>, nullptr, F<&CancelOrder::m_orderId>},
     {22, &KxIsA<ChangeOrder>, &KxUnset<&ChangeOrder::m_tag41>, "ORD|change|6|%s|4|%d|3|%s|400|Z|510|%s|\n",
@@ -116,18 +115,18 @@ constexpr KxRequestTemplate kTemplates[] = {
      KxFields<F<&ChangeOrder::m_orderId>, F<&ChangeOrder::m_tag4>, F<&ChangeOrder::m_tag3>, F<&ChangeOrder::m_tag510>,
               F<&ChangeOrder::m_tag41>>,
      nullptr, F<&ChangeOrder::m_orderId>},
-    {24, &KxIsA<TtsOrder>, nullptr, "ORD|add|0|%s|3|%s|4|%s|10|%s|11|%s|40|32|440|%s|489|134217728|400|Z|510|%s|\n",
+    {24, &KxIsA<TtsOrder>, nullptr, kConditionalAdd,
      KxFields<F<&TtsOrder::m_tag0>, F<&TtsOrder::m_tag3>, F<&TtsOrder::m_tag4>, F<&TtsOrder::m_account>,
               F<&TtsOrder::m_tag11>, &KxWriteTimeCondition, F<&TtsOrder::m_tag510>>,
      nullptr, kNewOrder},
-    {25, &KxIsA<StopOrder>, nullptr, "ORD|add|0|%s|3|%s|4|%s|10|%s|11|%s|40|32|440|%s|489|134217728|400|Z|510|%s|\n",
+    {25, &KxIsA<StopOrder>, nullptr, kConditionalAdd,
      KxFields<F<&StopOrder::m_tag0>, F<&StopOrder::m_tag3>, F<&StopOrder::m_tag4>, F<&StopOrder::m_account>,
               F<&StopOrder::m_tag11>, &KxWriteStopCondition, F<&StopOrder::m_tag510>>,
      nullptr, kNewOrder},
     {26, &KxIsA<OaoOrder>, nullptr, "", KxFields<>, &KxWriteOaoChain, kNewOrder},
     {27, &KxIsA<OcoOrder>, nullptr, "", KxFields<>, &KxWriteOcoPair, kNewOrder},
     {28, &KxIsA<OaoStopOrder>, nullptr, "", KxFields<>, &KxWriteOaoStopChain, kNewOrder},
-    {29, &KxIsA<StopOrder2>, nullptr, "ORD|add|0|%s|3|%s|4|%s|10|%s|11|%s|40|32|440|%s|489|134217728|400|Z|510|%s|\n",
+    {29, &KxIsA<StopOrder2>, nullptr, kConditionalAdd,
      KxFields<F<&StopOrder2::m_tag0>, F<&StopOrder2::m_tag3>, F<&StopOrder2::m_tag4>, F<&StopOrder2::m_account>,
               F<&StopOrder2::m_tag11>, &KxWritePartialStopCondition, F<&StopOrder2::m_tag510>>,
      nullptr, kNewOrder},
