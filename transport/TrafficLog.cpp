@@ -1,14 +1,11 @@
 #include "transport/TrafficLog.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
 #include "logging/EventLog.h"
 
 namespace {
-
-std::atomic<NetLogTap> g_netLogTap{nullptr};
 
 // The secret-bearing tags, in masking order; a tag with a guard is masked
 // only when the text holds the guard.
@@ -48,15 +45,9 @@ std::string ReplaceBarred(std::string_view text, std::string_view value) {
 
 }  // namespace
 
-void LogNetEvent(const char* text) {
-    if (NetLogTap tap = g_netLogTap.load()) tap(text, text);
-    KxLogEvent(text);
-}
+void LogNetEvent(const char* text) { KxLogEvent(text); }
 
-void LogNetEventSplit(const char* plainText, const char* cipherText) {
-    if (NetLogTap tap = g_netLogTap.load()) tap(plainText, cipherText);
-    KxLogEventSplit(plainText, cipherText);
-}
+void LogNetEventSplit(const char* plainText, const char* cipherText) { KxLogEventSplit(plainText, cipherText); }
 
 void LogNetEventFormat(const char* format, ...) {
     char line[512];
@@ -87,5 +78,3 @@ std::string MaskSecrets(std::string_view text) {
     }
     return masked;
 }
-
-void SetNetLogTap(NetLogTap tap) { g_netLogTap.store(tap); }

@@ -31,8 +31,3 @@ void LogTraffic(std::string_view text);
 //  3. likewise the value after the first "|510|".
 // A tag whose value has no closing bar is left as it is.
 std::string MaskSecrets(std::string_view text);
-
-// Lets a test watch every connection log line as it is written, with the
-// plain and the encrypted text. Null (the default) watches nothing.
-using NetLogTap = void (*)(const char* plainText, const char* cipherText);
-void SetNetLogTap(NetLogTap tap);
