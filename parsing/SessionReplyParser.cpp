@@ -33,9 +33,17 @@ int CSessionReplyParser::Parse(const CString& message) {
     if (!KxScanHead(text, m_name, false, head)) return 1;
     bool closed = KxScanPairs(text, head.position, [this](int tag, std::string_view value) {
         if (KxAssignTag(kSessionTags, *this, tag, value)) return;
-        if (tag > kLastPlainTag) m_keywords.Add(CString(value));
+        if (tag > kLastPlainTag) AddKeyword(value);
     });
     return closed ? 0 : 1;
+}
+
+// A keyword already collected is not added again: re-applying it would change
+// nothing, and repeated replies would otherwise grow the list without end.
+void CSessionReplyParser::AddKeyword(std::string_view keyword) {
+    for (const CString& known : m_keywords)
+        if (known.View() == keyword) return;
+    m_keywords.Add(CString(keyword));
 }
 
 int CSessionReplyParser::Apply(CDataStore& store) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "kestrix/CArray.h"
 #include "parsing/ReplyParser.h"
 
@@ -18,9 +20,11 @@ public:
     CString m_field22;        // 22, kept only
     CString m_field191;       // 191
     CString m_field200;       // 200, kept only
-    CStringArray m_keywords;  // every value of a tag above 200, in arrival order; only grows
+    CStringArray m_keywords;  // every distinct value of a tag above 200, in arrival order; only grows
 
 private:
+    void AddKeyword(std::string_view keyword);
+
     const char* m_name;
     int m_replyState;
 };
