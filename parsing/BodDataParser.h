@@ -2,8 +2,8 @@
 
 #include "parsing/ReplyParser.h"
 
-// "boddata": one beginning-of-day position per message, numbered i/n. Part 1
-// starts the rows afresh; part n completes the answer.
+// "boddata": one beginning-of-day position per message, numbered i/n. The
+// first part starts the rows afresh; part n of n completes the answer.
 class CBodDataParser : public CReplyParser {
 public:
     static constexpr const char* kName = "boddata";
