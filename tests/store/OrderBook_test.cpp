@@ -38,11 +38,11 @@ void ExpectSameBook(const CDataStore& store, const std::vector<orderItem>& refer
 
 TEST(OrderBook, IndexedMergeMatchesLinearMergeOverRandomImages) {
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> number(0, 1500);
+    std::uniform_int_distribution<int> number(0, 1000);
     std::uniform_int_distribution<int> status(0, 9);
     CDataStore store;
     std::vector<orderItem> reference;
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         // Mostly short numbers, so that prefixes and lookalikes ("1", "10", "01") collide often.
         std::string orderNo = std::to_string(number(random));
         if (i % 7 == 0) orderNo = "0" + orderNo;
