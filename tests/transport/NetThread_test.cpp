@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Globals.h"
+#include "engine/KestrixInternals.h"
 #include "platform/Clock.h"
 #include "tests/support/ConnectionFixture.h"
 #include "tests/support/LoopbackServer.h"
@@ -149,6 +150,30 @@ TEST_F(NetThreadTest, StopRequestEndsTheThreadAndKeepsTheStatus) {
     ASSERT_TRUE(server.Send("alpha|1|\r\n"));
     KxSleep(300);
     EXPECT_TRUE(Items().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// On a started engine every message of the byte stream reaches the worker's
+// parsers once and in order, however the stream is cut.
+class StartedNetThreadTest : public StartedEngineTest {};
+
+TEST_F(StartedNetThreadTest, WorkerGetsEveryMessageOnceAndInOrder) {
+    CNetConnection& its = CKestrixInternals::Its(*engine);
+    LoopbackServer server;
+    ASSERT_EQ(its.Connect("127.0.0.1", server.Port()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return its.GetStatu() == 2; }));
+    std::string stream;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        std::string message = (i % 2 == 0 ? "alpha|" : "beta|") + std::to_string(i) + "|";
+        stream += message + "\r\n";
+        expected.push_back((i % 2 == 0 ? "alpha>" : "beta>") + message);
+    }
+    ASSERT_TRUE(server.SendPieces(stream, {1, 7, 8, 50, 51, 52, 200, stream.size() - 1}, 10));
+    EXPECT_EQ(EntriesWhenAtLeast(expected.size()), expected);
 }
 
 }  // namespace
