@@ -82,8 +82,9 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
         bool ok = true;
         if (arg == "--ssm-port" || arg == "--its-port" || arg == "--curr-port") {
             ok = ReadNumber(value, 0, 65535, number);
-            (arg == "--ssm-port" ? options.ssmPort : arg == "--its-port" ? options.itsPort : options.currPort) =
-                static_cast<int>(number);
+            (arg == "--ssm-port"   ? options.ssmPort
+             : arg == "--its-port" ? options.itsPort
+                                   : options.currPort) = static_cast<int>(number);
         } else if (arg == "--mode") {
             ok = value == "plain" || value == "cipher";
             options.cipher = value == "cipher";

@@ -12,8 +12,7 @@ class CommandLine {
 public:
     enum class Outcome { kRun, kHelp, kError };
     // Reads the arguments after the program name; on kError `error` says why.
-    static Outcome Parse(const std::vector<std::string>& args, SimOptions& options, bool& verbose,
-                         std::string& error);
+    static Outcome Parse(const std::vector<std::string>& args, SimOptions& options, bool& verbose, std::string& error);
     static std::string Help();
 };
 

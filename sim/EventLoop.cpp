@@ -69,8 +69,8 @@ bool EventLoop::Listen(const std::array<int, kServerCount>& ports, std::string& 
         if (fd < 0 || ports[server] < 0 || ports[server] > 65535 ||
             ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0 ||
             ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            error = std::string("cannot listen for ") + ServerName(server) + " on 127.0.0.1:" +
-                    std::to_string(ports[server]) + ": " + std::strerror(errno);
+            error = std::string("cannot listen for ") + ServerName(server) +
+                    " on 127.0.0.1:" + std::to_string(ports[server]) + ": " + std::strerror(errno);
             if (fd >= 0) ::close(fd);
             return false;
         }
@@ -210,7 +210,8 @@ void EventLoop::Accept(int server) {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // each chunk leaves as written
         int id = nextId_++;
         conns_[id] = std::make_unique<ClientConnection>(fd, server);
-        if (hooks_.trace) hooks_.trace(std::string(ServerName(server)) + " connection " + std::to_string(id) + " opened");
+        if (hooks_.trace)
+            hooks_.trace(std::string(ServerName(server)) + " connection " + std::to_string(id) + " opened");
         ServiceOf(server).OnOpened(id);
     }
 }

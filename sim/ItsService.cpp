@@ -43,8 +43,8 @@ void ItsService::OnLine(int conn, const RequestLine& request, Outbox& out) {
     }
     using Query = Pages (ItsService::*)(const SimAccount&) const;
     static const std::map<std::string, Query> kQueries = {
-        {"position", &ItsService::Positions},   {"querytrade", &ItsService::Trades},
-        {"history", &ItsService::History},      {"querysuborder", &ItsService::WorkingOrders},
+        {"position", &ItsService::Positions}, {"querytrade", &ItsService::Trades},
+        {"history", &ItsService::History},    {"querysuborder", &ItsService::WorkingOrders},
         {"querymoneyvoucher", nullptr},
     };
     std::string kind = SimText::Upper(request.Verb());
@@ -112,8 +112,8 @@ void ItsService::SendPages(int conn, const Pages& pages, const char* kind, Outbo
 }
 
 void ItsService::QueryAccount(int conn, const SimAccount& account, Outbox& out) const {
-    std::string reply = ReplyFormats::AccountSummary(
-        portfolio_.Figures(account.number, account.currencies.front(), market_));
+    std::string reply =
+        ReplyFormats::AccountSummary(portfolio_.Figures(account.number, account.currencies.front(), market_));
     for (size_t i = 1; i <= account.currencies.size(); ++i) reply += desk_.AccountImage(account, i);
     out.push_back({conn, std::move(reply)});
 }

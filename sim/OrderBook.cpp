@@ -46,8 +46,8 @@ const SimOrder* OrderBook::Add(const OrderTicket& ticket, std::vector<BookEvent>
     order->timeActive = !condition.time.present || condition.time.start == 0;
     order->stopLevel = condition.stop.activation;
     order->released = condition.oao.group.empty() || condition.oao.seq <= 1;
-    order->status = (order->released && order->timeActive && !condition.stop.present) ? status::kWorking
-                                                                                      : status::kWaiting;
+    order->status =
+        (order->released && order->timeActive && !condition.stop.present) ? status::kWorking : status::kWaiting;
     order->text = "accepted";
     SimOrder* placed = order.get();
     orders_.push_back(std::move(order));
@@ -93,8 +93,8 @@ bool OrderBook::Cancel(const std::string& orderNo, std::vector<BookEvent>& event
     return true;
 }
 
-bool OrderBook::Change(const std::string& orderNo, const std::string& quantity, const std::string& price,
-                       bool setTag41, const std::string& tag41, std::vector<BookEvent>& events, Rejection& why) {
+bool OrderBook::Change(const std::string& orderNo, const std::string& quantity, const std::string& price, bool setTag41,
+                       const std::string& tag41, std::vector<BookEvent>& events, Rejection& why) {
     SimOrder* order = FindLive(orderNo, why);
     if (order == nullptr) return false;
     const Contract* contract = market_.Find(order->ticket.contract);
@@ -178,7 +178,8 @@ void OrderBook::Evaluate(SimOrder& order, std::vector<BookEvent>& events) {
         int64_t exec = condition.stop.hasExec ? condition.stop.exec + shift : order.price;
         if (exec > 0) {
             order.market = false;
-            order.price = IsBuy(order) ? exec + condition.stop.toler : std::max<int64_t>(exec - condition.stop.toler, contract->tick);
+            order.price = IsBuy(order) ? exec + condition.stop.toler
+                                       : std::max<int64_t>(exec - condition.stop.toler, contract->tick);
         } else {
             order.market = true;
         }
@@ -257,7 +258,8 @@ void OrderBook::EndGroups(const SimOrder& order, std::vector<BookEvent>& events)
         std::vector<SimOrder*> legs = ocoGroups_[condition.oco.group];
         for (SimOrder* leg : legs) {
             // Only released legs take part: OAO legs 2 and 3 form their pair once leg 1 has filled.
-            if (leg != &order && leg->Live() && leg->released) Finish(*leg, status::kCancelled, "other OCO leg ended", events);
+            if (leg != &order && leg->Live() && leg->released)
+                Finish(*leg, status::kCancelled, "other OCO leg ended", events);
         }
     }
     if (!condition.oao.group.empty() && condition.oao.seq == 1 && !order.Live()) {
@@ -267,7 +269,8 @@ void OrderBook::EndGroups(const SimOrder& order, std::vector<BookEvent>& events)
         } else {
             std::vector<SimOrder*> legs = oaoGroups_[condition.oao.group];
             for (SimOrder* leg : legs) {
-                if (leg != &order && leg->Live()) Finish(*leg, status::kCancelled, "first leg of the chain ended unfilled", events);
+                if (leg != &order && leg->Live())
+                    Finish(*leg, status::kCancelled, "first leg of the chain ended unfilled", events);
             }
         }
     }

@@ -75,12 +75,14 @@ struct SimOrder {
     int64_t stopLevel = 0;
     int64_t trailDistance = 0;
 
-    bool Live() const { return status == status::kWaiting || status == status::kWorking || status == status::kPartlyFilled; }
+    bool Live() const {
+        return status == status::kWaiting || status == status::kWorking || status == status::kPartlyFilled;
+    }
 };
 
 struct BookEvent {
-    SimOrder order;           // the order after the change
-    bool isFill = false;      // a fill happened; `fill` says what
+    SimOrder order;       // the order after the change
+    bool isFill = false;  // a fill happened; `fill` says what
     FillRecord fill;
 };
 
@@ -115,7 +117,9 @@ private:
     void Finish(SimOrder& order, char finalStatus, const std::string& text, std::vector<BookEvent>& events);
     void EndGroups(const SimOrder& order, std::vector<BookEvent>& events);
     void ReleaseOaoLegs(const std::string& group, std::vector<BookEvent>& events);
-    void Report(const SimOrder& order, std::vector<BookEvent>& events) { events.push_back(BookEvent{order, false, {}}); }
+    void Report(const SimOrder& order, std::vector<BookEvent>& events) {
+        events.push_back(BookEvent{order, false, {}});
+    }
 
     Market& market_;
     SimClock& clock_;

@@ -1,7 +1,7 @@
 #include "sim/OrderDesk.h"
 
-#include "sim/ReplyFormats.h"
 #include "sim/Reply.h"
+#include "sim/ReplyFormats.h"
 #include "sim/SimText.h"
 
 namespace kxsim {

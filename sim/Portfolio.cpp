@@ -77,8 +77,7 @@ const std::vector<BodRecord>& Portfolio::Bod(const std::string& account) const {
     return it == books_.end() ? kNoBod : it->second.bod;
 }
 
-AccountFigures Portfolio::Figures(const std::string& account, const std::string& currency,
-                                  const Market& market) const {
+AccountFigures Portfolio::Figures(const std::string& account, const std::string& currency, const Market& market) const {
     Money money;
     double margin = 0;
     double open = 0;
@@ -116,7 +115,8 @@ std::string Portfolio::AverageText(const Holding& holding, const Contract& contr
         return SimText::FormatUnits(static_cast<int64_t>(rounded), contract.decimals);
     }
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", contract.decimals + 4, holding.averageUnits / Scale(contract.decimals));
+    std::snprintf(buffer, sizeof buffer, "%.*f", contract.decimals + 4,
+                  holding.averageUnits / Scale(contract.decimals));
     std::string text = buffer;
     while (!text.empty() && text.back() == '0') text.pop_back();
     return text;

@@ -14,7 +14,7 @@
 namespace kxsim {
 
 struct Holding {
-    int64_t quantity = 0;    // signed: positive long, negative short
+    int64_t quantity = 0;     // signed: positive long, negative short
     double averageUnits = 0;  // average price of the open quantity, in price units
 };
 

@@ -34,7 +34,9 @@ std::string ReplyFormats::Session(std::string_view name, const std::string& sess
     return reply.Str();
 }
 
-std::string ReplyFormats::Password(const std::string& newPassword) { return Reply("password").Tag(25, newPassword).Str(); }
+std::string ReplyFormats::Password(const std::string& newPassword) {
+    return Reply("password").Tag(25, newPassword).Str();
+}
 
 std::string ReplyFormats::AccountSummary(const AccountFigures& f) {
     return Reply("queryaccount")

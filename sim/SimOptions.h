@@ -22,8 +22,8 @@ struct SimOptions {
     Market market = DemoMarket();
     std::vector<std::pair<std::string, BodRecord>> bod = DemoBod();  // (account, position)
     uint64_t seed = 1;
-    int tickMs = 0;           // market random-walk period; 0 = prices move only on command
-    int64_t clockStart = 20240102090000;  // hand-set clock; 0 = follow the local time
+    int tickMs = 0;                                 // market random-walk period; 0 = prices move only on command
+    int64_t clockStart = 20240102090000;            // hand-set clock; 0 = follow the local time
     std::function<void(const std::string&)> trace;  // every line in and out, and connection events
 
     static Market DemoMarket();

@@ -80,9 +80,9 @@ public:
     void ResetConnections(int server);
     void CloseAfterNextReply(int server);
     void ResetAfterNextReply(int server);
-    void SendGarbage(int server, size_t bytes);         // seeded random bytes, then CR LF
-    void SendOverlongLine(int server, size_t length);   // "update|LONG|1|AAA...|" CR LF, `length` bytes in all
-    void SendUnknownMessage(int server);                // "unknownmsg|1|x|" CR LF
+    void SendGarbage(int server, size_t bytes);        // seeded random bytes, then CR LF
+    void SendOverlongLine(int server, size_t length);  // "update|LONG|1|AAA...|" CR LF, `length` bytes in all
+    void SendUnknownMessage(int server);               // "unknownmsg|1|x|" CR LF
     void SendRaw(int server, const std::string& bytes);
     // The next request with this verb (lower case, "" = any) is answered with an error: an
     // "error" message, or a rejected-order image for "ORD|" requests.

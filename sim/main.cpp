@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
                 simulator.Port(kxsim::kIts), simulator.Port(kxsim::kCurr));
     std::fflush(stdout);
     while (!g_stop) {
-        struct timespec pause{0, 100000000};
+        struct timespec pause {
+            0, 100000000
+        };
         nanosleep(&pause, nullptr);
     }
     simulator.Stop();

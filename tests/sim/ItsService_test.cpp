@@ -6,11 +6,6 @@
 
 namespace {
 
-std::string WithSession(std::string text, const std::string& sid) {
-    for (size_t at = text.find("{sid}"); at != std::string::npos; at = text.find("{sid}")) text.replace(at, 5, sid);
-    return text;
-}
-
 struct Exchange {
     std::string request;
     std::vector<std::string> replies;
@@ -37,8 +32,8 @@ TEST_F(ItsServiceTest, AnswersEveryTradingRequest) {
         // ping and DDS open are taken silently: the next message answers the account query
         {"ping|\nDDS|open|handle_h|h|mode|both|\nITS|queryaccount|10|DEMO001|\n",
          {"queryaccount" + kUsdFigures, "image|ACCT1|23|USD" + kUsdFigures, "image|ACCT2|23|HKD" + kHkdFigures}},
-        {"queryaccount|10|DEMO001|\n", {"queryaccount" + kUsdFigures, "image|ACCT1|23|USD" + kUsdFigures,
-                                        "image|ACCT2|23|HKD" + kHkdFigures}},
+        {"queryaccount|10|DEMO001|\n",
+         {"queryaccount" + kUsdFigures, "image|ACCT1|23|USD" + kUsdFigures, "image|ACCT2|23|HKD" + kHkdFigures}},
         {"ITS|position|10|DEMO001|\n", {"position|1/1|0|FUTA|4|2|115|4490.00|"}},
         {"ITS|BODDATA|\n", {"boddata|1/1|0|FUTA|4|2|115|4490.00|"}},
         {"ITS|querytrade|10|DEMO001|\n", {"error|9|QUERYTRADE|39|130|25|no data|"}},
@@ -119,13 +114,15 @@ TEST_F(ItsServiceTest, FillPushesOrderImagePositionUpdateAndAccountImage) {
 
 TEST_F(ItsServiceTest, PagedRepliesNumberTheirPartsInOneWrite) {
     ASSERT_FALSE(Login().empty());
-    its_->Send("ORD|add|0|FUTB|10|DEMO001|11|1|4|1|3|18500.0|40|2|191|x|400|Z|510|y|\n"
-               "ORD|add|0|FUTH|10|DEMO001|11|0|4|5|3|18000|40|2|191|x|400|Z|510|y|\n");
+    its_->Send(
+        "ORD|add|0|FUTB|10|DEMO001|11|1|4|1|3|18500.0|40|2|191|x|400|Z|510|y|\n"
+        "ORD|add|0|FUTH|10|DEMO001|11|0|4|5|3|18000|40|2|191|x|400|Z|510|y|\n");
     ASSERT_EQ(its_->Read(8).size(), 8u);  // each fill: image, image, update, account image
-    std::vector<std::string> expected = {"position|1/3|0|FUTA|4|2|115|4490.00|", "position|2/3|0|FUTB|4|-1|115|18500.0|",
-                                         "position|3/3|0|FUTH|4|5|115|18000|"};
+    std::vector<std::string> expected = {"position|1/3|0|FUTA|4|2|115|4490.00|",
+                                         "position|2/3|0|FUTB|4|-1|115|18500.0|", "position|3/3|0|FUTH|4|5|115|18000|"};
     its_->Send("ITS|position|10|DEMO001|\n");
-    std::vector<std::string> chunks = its_->ReadChunks(expected[0].size() + expected[1].size() + expected[2].size() + 6);
+    std::vector<std::string> chunks =
+        its_->ReadChunks(expected[0].size() + expected[1].size() + expected[2].size() + 6);
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(chunks[0], expected[0] + "\r\n" + expected[1] + "\r\n" + expected[2] + "\r\n");
 }

@@ -10,6 +10,12 @@
 #include "sim/Simulator.h"
 #include "tests/support/RawClient.h"
 
+// Puts a session identifier in place of every "{sid}" of a scripted line.
+inline std::string WithSession(std::string text, const std::string& sid) {
+    for (size_t at = text.find("{sid}"); at != std::string::npos; at = text.find("{sid}")) text.replace(at, 5, sid);
+    return text;
+}
+
 class SimFixture : public ::testing::Test {
 protected:
     void SetUp() override {

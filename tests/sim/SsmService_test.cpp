@@ -9,11 +9,6 @@ namespace {
 const std::string kDemoSession =
     "|13|demo|191|DEMO001|201|OEStopL|202|OEEnhanced|203|OEAO|204|OEFOK|205|OEFAK|206|OEMarketOrder|";
 
-std::string WithSession(std::string text, const std::string& sid) {
-    for (size_t at = text.find("{sid}"); at != std::string::npos; at = text.find("{sid}")) text.replace(at, 5, sid);
-    return text;
-}
-
 struct Exchange {
     const char* request;
     std::vector<std::string> replies;  // "{sid}" stands for the session identifier of the login
