@@ -60,8 +60,9 @@ TEST(CommandLine, HelpAndCipherMode) {
     ASSERT_EQ(kxsim::CommandLine::Parse({"--mode", "cipher", "--ssm-port", "0", "--its-port", "0", "--curr-port", "0"},
                                         options, verbose, error),
               Outcome::kRun);
-    kxsim::Simulator* none = nullptr;
-    (void)none;
+    kxsim::Simulator sim(options);
+    EXPECT_FALSE(sim.Start(&error));  // no session cipher library in this build yet
+    EXPECT_NE(error.find("cipher"), std::string::npos);
 }
 
 }  // namespace
