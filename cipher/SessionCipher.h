@@ -49,7 +49,8 @@ bool PushOutgoingMsg(void* session, const char* message, int length);
 // the message callback once per complete message. Returns true.
 bool PushIncomingMsg(void* session, const char* bytes, int count);
 
-// Releases the session; the handle must not be used afterwards.
+// Releases the session; no other call on it may be running, and the handle
+// must not be used afterwards.
 void DisposeSession(void* session);
 
 // ---- client trust, process-wide; read each time a session starts ----
