@@ -1,6 +1,24 @@
 #include "engine/ContextOps.h"
 
-// Placeholder until the engine context exists: no engine has a context.
-void KxQueueReceivedItem(const void*, int, const CString&) {}
-int KxStopQuery(const void*) { return 1; }
-void KxSetStopFlag(const void*, int) {}
+#include "engine/EngineContext.h"
+
+void KxQueueReceivedItem(const void* engine, int connectionId, const CString& item) {
+    CEngineContextPtr context = g_engineContexts.Find(engine);
+    if (!context) return;
+    // Appending and signalling under queueLock: the worker checks the queue and
+    // resets the event under the same lock, so no item is ever left unseen.
+    CLockGuard guard(context->queueLock);
+    context->inboundQueue.push_back(item);
+    CEvent* event = connectionId == 3 ? context->hCurrLineEvent.get() : context->hLineEvent.get();
+    if (event != nullptr) event->Set();
+}
+
+int KxStopQuery(const void* engine) {
+    CEngineContextPtr context = g_engineContexts.Find(engine);
+    return context ? context->stopFlag.load() : 1;
+}
+
+void KxSetStopFlag(const void* engine, int value) {
+    CEngineContextPtr context = g_engineContexts.Find(engine);
+    if (context) context->stopFlag.store(value);
+}

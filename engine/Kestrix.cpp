@@ -1,6 +1,110 @@
 #include "kestrix/Kestrix.h"
 
-// Placeholder engine: constructs and destroys, nothing more.
-CKestrix::CKestrix() : m_timeOut(3500), m_hWorker(nullptr), m_useCurr(0), m_netReady(1) {}
+#include "engine/ContextOps.h"
+#include "engine/EngineContext.h"
+#include "engine/Globals.h"
+#include "engine/WorkerProc.h"
+#include "logging/LogSetup.h"
+#include "store/DataStoreReset.h"
 
-CKestrix::~CKestrix() = default;
+namespace {
+
+constexpr int kDefaultTimeOutMs = 3500;
+constexpr int kOffline = 3;
+
+}  // namespace
+
+CKestrix::CKestrix() : m_timeOut(kDefaultTimeOutMs), m_hWorker(nullptr), m_useCurr(0), m_netReady(1) {
+    // The store and the three connections (all offline) are built as members.
+    try {
+        KxInitEngineLogs();  // the day's log paths; both process-wide writers point at them
+    } catch (...) {
+        // Without its logs the engine still works.
+    }
+    m_data.netStatus = kOffline;
+    m_netReady = 1;
+    bool created = false;
+    g_engineContexts.Register(this, created);
+    // Also when a context was left at this address: connections that do not
+    // know their engine could never hand it a received item.
+    m_ssm.SetEngine(this);
+    m_its.SetEngine(this);
+    m_curr.SetEngine(this);
+    m_timeOut = kDefaultTimeOutMs;
+}
+
+CKestrix::~CKestrix() {
+    StopNet();
+    Stop();
+    if (CEngineContextPtr context = g_engineContexts.Find(this)) KxCutOffAbandonedWorkers(*context);
+    // Threads that still hold the context keep it alive; no worker reaches the
+    // members destroyed next.
+    g_engineContexts.Unregister(this);
+}
+
+int CKestrix::Start(int mode) {
+    CEngineContextPtr context = g_engineContexts.Find(this);
+    if (!context) return 0;
+    // Never two workers on one engine: a running one is stopped, and any that
+    // Stop gave up waiting for is cut off before the store is reset.
+    if (m_hWorker != nullptr) Stop();
+    KxCutOffAbandonedWorkers(*context);
+    InitData();
+    {
+        CLockGuard contextGuard(context->contextLock);  // contextLock before queueLock
+        CLockGuard queueGuard(context->queueLock);
+        try {
+            context->hStopEvent = std::make_shared<CEvent>(true);
+            context->hLineEvent = std::make_shared<CEvent>(false);
+            context->hCurrLineEvent = std::make_shared<CEvent>(false);
+            context->hDispatchEvent = std::make_shared<CEvent>(false);
+        } catch (...) {
+            return 0;  // events made so far stay open; Stop closes them
+        }
+        context->stopFlag = 0;
+        context->inboundQueue.clear();
+    }
+    m_hWorker = KxStartWorker(this);  // a thread that cannot start is not reported
+    m_data.netStatus = kOffline;
+    m_netReady = 1;
+    m_ssm.Setup(1, mode);
+    m_its.Setup(2, mode);
+    m_curr.Setup(3, mode);
+    return 1;
+}
+
+int CKestrix::Stop() {
+    CEngineContextPtr context = g_engineContexts.Find(this);
+    if (!context) return 1;
+    context->stopFlag = 1;
+    CEventPtr stopEvent;
+    {
+        CLockGuard guard(context->queueLock);
+        stopEvent = context->hStopEvent;
+    }
+    if (stopEvent) {
+        stopEvent->Set();
+        KxStopWorker(m_hWorker, *context);
+    }
+    CLockGuard contextGuard(context->contextLock);  // contextLock before queueLock
+    CLockGuard queueGuard(context->queueLock);
+    context->hStopEvent.reset();
+    context->hLineEvent.reset();
+    context->hCurrLineEvent.reset();
+    context->hDispatchEvent.reset();
+    return 1;
+}
+
+void CKestrix::StopNet() {
+    KxSetStopFlag(this, 1);
+    m_its.Close();
+    m_ssm.Close();
+}
+
+void CKestrix::InitData() { KxResetDataStore(m_data); }
+
+int CKestrix::GetSSMStatu() { return m_ssm.GetStatu(); }
+
+int CKestrix::GetITSStatu() { return m_its.GetStatu(); }
+
+void CKestrix::SetLogFlag(int flag) { g_logFlag = flag; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "kestrix/Actions.h"
 #include "kestrix/CString.h"
 #include "kestrix/DataStore.h"
@@ -33,4 +35,8 @@ public:
     CString GetMessageName(const CString& message);
 
     CParserRegistry m_registry;
+
+private:
+    // Parses and applies one non-empty message when a parser answers to its name.
+    void DispatchMessage(std::string_view message, CDataStore& store);
 };

@@ -208,7 +208,8 @@ int CString::Find(char ch, int start) const noexcept {
     int length = GetLength();
     if (start < 0) start = 0;
     if (start >= length) return -1;
-    const void* hit = std::memchr(m_rep->data + start, static_cast<unsigned char>(ch), static_cast<size_t>(length - start));
+    const void* hit =
+        std::memchr(m_rep->data + start, static_cast<unsigned char>(ch), static_cast<size_t>(length - start));
     return hit == nullptr ? -1 : static_cast<int>(static_cast<const char*>(hit) - m_rep->data);
 }
 

@@ -19,6 +19,11 @@ KxLocalTime KxGetLocalTime() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm fields{};
     localtime_r(&seconds, &fields);
-    return KxLocalTime{fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
-                       fields.tm_min,         fields.tm_sec,     static_cast<int>(ms < 0 ? ms + 1000 : ms)};
+    return KxLocalTime{fields.tm_year + 1900,
+                       fields.tm_mon + 1,
+                       fields.tm_mday,
+                       fields.tm_hour,
+                       fields.tm_min,
+                       fields.tm_sec,
+                       static_cast<int>(ms < 0 ? ms + 1000 : ms)};
 }

@@ -70,7 +70,7 @@ public:
         m_count = 0;
     }
 
-    POSITION GetStartPosition() const { return reinterpret_cast<POSITION>(FirstFrom(0)); }
+    POSITION GetStartPosition() const { return reinterpret_cast<POSITION>(const_cast<Node*>(FirstFrom(0))); }
     void GetNextAssoc(POSITION& pos, CString& key, VALUE& value) const {
         const Node* node = reinterpret_cast<const Node*>(pos);
         key = node->key;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <unordered_map>
 
 #include "kestrix/CArray.h"
@@ -25,7 +26,7 @@ public:
     int replyState = 0;                           // storeLock: kind of the last reply applied
     int dataId = 0;                               // storeLock: items dispatched, 0..32000
     int accountType = -1;                         // storeLock
-    int netStatus = 0;                            // storeLock (also read without it): 2 = SSM and ITS online, else 3
+    std::atomic<int> netStatus{0};                // no lock, latest value counts: 2 = SSM and ITS online, else 3
     int kickOut = 0;                              // storeLock
     CString operatingOrdId;                       // storeLock
     USER_QX_DATA::session session;                // storeLock

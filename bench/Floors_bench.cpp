@@ -1,0 +1,179 @@
+// Floors: what the hardware and the kernel allow for the engine's hot paths,
+// measured in the same run as the engine's own figures.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+const char* const kMessages[] = {
+    "image|ORD_1|6|100001|0|IF2701|11|0|4|2|3|3810.2|5|1|33|x|34|0|39|0|501|a|25|ok|440||400|Z|23|HKD|122|b|42|c|40|2|"
+    "41||490||",
+    "position|1/3|0|IF2701|38|x|4|10|115|3800.5|",
+    "queryaccount|155|900000|156|520000.5|185|1|186|2|604|3|996|4|606|5|468|6|607|7|",
+    "session|39|0|0|S123456|13|user01|22|a|191|b|200|c|201|OEFAK|202|OEMarketOrder|",
+};
+
+// Walks every tag/value pair with string views: no allocation, no conversion.
+void BM_Floor_RawTokenize(benchmark::State& state) {
+    std::string_view msg(kMessages[state.range(0)]);
+    for (auto _ : state) {
+        size_t pairs = 0;
+        size_t p = msg.find('|');
+        p = msg.find('|', p + 1);  // name and second token
+        while (p != std::string_view::npos && p + 3 < msg.size()) {
+            size_t t = msg.find('|', p + 1);
+            if (t == std::string_view::npos) break;
+            size_t v = msg.find('|', t + 1);
+            if (v == std::string_view::npos) break;
+            benchmark::DoNotOptimize(msg.substr(p + 1, t - p - 1));
+            benchmark::DoNotOptimize(msg.substr(t + 1, v - t - 1));
+            ++pairs;
+            p = v;
+        }
+        benchmark::DoNotOptimize(pairs);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Floor_RawTokenize)->DenseRange(0, 3)->ArgNames({"msg"});
+
+// A connected loopback TCP pair.
+struct LoopbackPair {
+    int a = -1, b = -1;
+    LoopbackPair() {
+        int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        listen(listener, 1);
+        a = socket(AF_INET, SOCK_STREAM, 0);
+        connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        b = accept(listener, nullptr, nullptr);
+        close(listener);
+        int one = 1;
+        setsockopt(a, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        setsockopt(b, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    ~LoopbackPair() {
+        close(a);
+        close(b);
+    }
+};
+
+bool ReadExactly(int fd, char* buf, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = recv(fd, buf + got, n - got, 0);
+        if (r <= 0) return false;
+        got += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// 63 characters and a line feed: one 64-byte request line.
+const char kLine[] = "ORD|add|0|IF2701|10|A1|11|0|4|1|3|3800|40|2|191||400|Z|510|x|..\n";
+static_assert(sizeof kLine == 65);
+
+// Direct ping-pong: the echo thread reads and answers on the same thread.
+void BM_Floor_LoopbackPingPong_Direct(benchmark::State& state) {
+    LoopbackPair pair;
+    std::thread echo([&] {
+        char buf[64];
+        while (ReadExactly(pair.b, buf, 64)) send(pair.b, buf, 64, MSG_NOSIGNAL);
+    });
+    char buf[64];
+    for (auto _ : state) {
+        send(pair.a, kLine, 64, MSG_NOSIGNAL);
+        ReadExactly(pair.a, buf, 64);
+    }
+    shutdown(pair.a, SHUT_RDWR);
+    echo.join();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Floor_LoopbackPingPong_Direct)->UseRealTime();
+
+// The engine's own path: a receive thread hands each reply to a worker through
+// a mutex and condition variable, and the worker wakes the waiting thread.
+void BM_Floor_LoopbackPingPong_TwoHops(benchmark::State& state) {
+    LoopbackPair pair;
+    std::thread echo([&] {
+        char buf[64];
+        while (ReadExactly(pair.b, buf, 64)) send(pair.b, buf, 64, MSG_NOSIGNAL);
+    });
+    std::mutex m;
+    std::condition_variable toWorker, toCaller;
+    long queued = 0, dispatched = 0;
+    bool stop = false;
+    std::thread receiver([&] {
+        char buf[64];
+        while (ReadExactly(pair.a, buf, 64)) {
+            std::lock_guard<std::mutex> g(m);
+            ++queued;
+            toWorker.notify_one();
+        }
+        std::lock_guard<std::mutex> g(m);
+        stop = true;
+        toWorker.notify_one();
+    });
+    std::thread worker([&] {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            toWorker.wait(lock, [&] { return queued > dispatched || stop; });
+            if (queued > dispatched) {
+                ++dispatched;
+                toCaller.notify_one();
+            } else if (stop) {
+                return;
+            }
+        }
+    });
+    long expected = 0;
+    for (auto _ : state) {
+        send(pair.a, kLine, 64, MSG_NOSIGNAL);
+        ++expected;
+        std::unique_lock<std::mutex> lock(m);
+        toCaller.wait(lock, [&] { return dispatched >= expected; });
+    }
+    shutdown(pair.a, SHUT_RDWR);
+    shutdown(pair.b, SHUT_RDWR);
+    echo.join();
+    receiver.join();
+    worker.join();
+    if (dispatched != expected) state.SkipWithError("lost a reply");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Floor_LoopbackPingPong_TwoHops)->UseRealTime();
+
+// Open, append a 60-byte record and close, on the disk the logs use.
+void BM_Floor_FileOpenAppendClose(benchmark::State& state) {
+    char path[] = "/tmp/kestrix-floor-XXXXXX";
+    int fd = mkstemp(path);
+    close(fd);
+    char record[60];
+    std::memset(record, 'r', sizeof record);
+    for (auto _ : state) {
+        FILE* f = std::fopen(path, "ab");
+        std::fwrite(record, 1, sizeof record, f);
+        std::fclose(f);
+    }
+    std::remove(path);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Floor_FileOpenAppendClose);
+
+}  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/ProtocolHandler.h"
+#include "kestrix/CString.h"
+#include "kestrix/RecursiveLock.h"
+#include "platform/Event.h"
+
+struct CWorkerState;
+
+// What an engine shares with its worker thread and its connections' receive
+// threads. Held by shared_ptr: a thread that took a reference keeps it alive
+// after the engine unregistered it.
+//
+// Lock order: contextLock before queueLock. Only Start and Stop hold both
+// (while opening or closing the four events); nothing else holds both.
+class CEngineContext {
+public:
+    CEngineContext() = default;
+    CEngineContext(const CEngineContext&) = delete;
+    CEngineContext& operator=(const CEngineContext&) = delete;
+
+    CRecursiveLock contextLock;
+
+    // The four events. Written only with contextLock and then queueLock held;
+    // read (copied) under either lock. Null = closed.
+    CEventPtr hStopEvent;      // manual reset: ends the worker
+    CEventPtr hLineEvent;      // auto reset: an item arrived from SSM or ITS
+    CEventPtr hCurrLineEvent;  // auto reset: an item arrived from the curr server
+    CEventPtr hDispatchEvent;  // auto reset: the worker dispatched an item
+
+    // Non-zero: the worker leaves items queued, receive threads end, reply
+    // waits give up. Only its latest value matters.
+    std::atomic<int> stopFlag{0};
+
+    CProtocolHandler protocol;  // host threads only: compose requests, copy replies back
+
+    CRecursiveLock queueLock;
+    std::deque<CString> inboundQueue;  // queueLock: received items, oldest first
+
+    // contextLock: workers that Stop gave up waiting for. They may still be
+    // finishing an item; Start and the destructor cut them off the engine.
+    std::vector<std::shared_ptr<CWorkerState>> abandonedWorkers;
+
+    // A copy of the dispatch event (null when closed), for reply waits.
+    CEventPtr DispatchEvent();
+};
+
+using CEngineContextPtr = std::shared_ptr<CEngineContext>;
+
+// The process-wide map from an engine's address to its context. Reached from
+// host threads (register, unregister) and receive threads (look-ups).
+class CEngineContextMap {
+public:
+    constexpr CEngineContextMap() = default;
+    CEngineContextMap(const CEngineContextMap&) = delete;
+    CEngineContextMap& operator=(const CEngineContextMap&) = delete;
+
+    // The context of engine, created and entered when there is none yet.
+    // created tells which happened.
+    CEngineContextPtr Register(const void* engine, bool& created);
+    // The context of engine, or null.
+    CEngineContextPtr Find(const void* engine);
+    // Removes the entry; threads still holding the context keep it alive.
+    void Unregister(const void* engine);
+
+private:
+    using Map = std::unordered_map<const void*, CEngineContextPtr>;
+    std::mutex m_lock;
+    std::unique_ptr<Map> m_map;  // m_lock; made on first use
+};
+
+// Constant-initialised, so engines built during a host's own start-up find it ready.
+extern constinit CEngineContextMap g_engineContexts;

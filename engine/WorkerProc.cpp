@@ -1,0 +1,133 @@
+#include "engine/WorkerProc.h"
+
+#include "engine/EngineContext.h"
+#include "engine/KestrixInternals.h"
+#include "engine/ProtocolHandler.h"
+#include "engine/TestQueue.h"
+#include "logging/EventLog.h"
+#include "store/DataStoreReset.h"
+
+namespace {
+
+constexpr int kRefreshIntervalMs = 3000;
+constexpr int kStopRounds = 5;
+constexpr int kStopRoundMs = 1000;
+
+enum WaitSlot { kStopSlot = 0, kLineSlot = 1, kCurrLineSlot = 2, kSlotCount = 3 };
+
+// 2 when SSM and then ITS are online, else 3. False: cut off.
+bool RefreshNetStatus(CKestrix& engine, CWorkerState& state) {
+    std::lock_guard<std::mutex> gate(state.gate);
+    if (!state.engineReachable) return false;
+    const bool online =
+        CKestrixInternals::Ssm(engine).GetStatu() == 2 && CKestrixInternals::Its(engine).GetStatu() == 2;
+    CKestrixInternals::Data(engine).netStatus = online ? 2 : 3;
+    return true;
+}
+
+// Dispatches queued items until the queue is empty (then resets lineEvent)
+// or the stop flag is set (then the items stay queued). Parsing runs with no
+// queue lock held. False: cut off.
+bool DrainQueue(CKestrix& engine, CEngineContext& context, CWorkerState& state, CProtocolHandler& handler,
+                CEvent& lineEvent, CEvent* dispatchEvent) {
+    for (;;) {
+        CString item;
+        {
+            CLockGuard guard(context.queueLock);
+            if (context.stopFlag.load() != 0) return true;
+            if (context.inboundQueue.empty()) {
+                // Connections append and signal under queueLock: nothing can
+                // arrive between this check and the reset.
+                lineEvent.Reset();
+                return true;
+            }
+            item = std::move(context.inboundQueue.front());
+            context.inboundQueue.pop_front();
+        }
+        std::lock_guard<std::mutex> gate(state.gate);
+        if (!state.engineReachable) return false;
+        CDataStore& store = CKestrixInternals::Data(engine);
+        KxCleanErrorFields(store);  // one item's error never survives into the next
+        handler.Dispatch(item, store, dispatchEvent);
+    }
+}
+
+}  // namespace
+
+void CWorkerState::CutOff() {
+    std::lock_guard<std::mutex> guard(gate);
+    engineReachable = false;
+}
+
+int WorkerProc(CKestrix* engine, CWorkerState& state) {
+    CEngineContextPtr context = g_engineContexts.Find(engine);
+    if (!context) return 0;
+    CEventPtr events[kSlotCount];
+    CEventPtr dispatchEvent;
+    {
+        CLockGuard guard(context->queueLock);
+        events[kStopSlot] = context->hStopEvent;
+        events[kLineSlot] = context->hLineEvent;
+        events[kCurrLineSlot] = context->hCurrLineEvent;
+        dispatchEvent = context->hDispatchEvent;
+    }
+    if (!events[kStopSlot]) return 0;  // stopped before this thread got going
+    CEvent* waitList[kSlotCount] = {events[kStopSlot].get(), events[kLineSlot].get(), events[kCurrLineSlot].get()};
+
+    std::vector<std::unique_ptr<CReplyParser>> extraParsers = KxMakeExtraParsers();
+    CProtocolHandler handler;
+    for (auto it = extraParsers.rbegin(); it != extraParsers.rend(); ++it) handler.m_registry.RegisterFirst(it->get());
+
+    for (;;) {
+        // Earliest signalled wins, so stop comes before any line.
+        const int hit = WaitForEvents(waitList, kSlotCount, kRefreshIntervalMs);
+        if (!RefreshNetStatus(*engine, state)) return 0;
+        if (hit == kStopSlot) return 0;
+        if (hit == kLineSlot || hit == kCurrLineSlot) {
+            if (!DrainQueue(*engine, *context, state, handler, *waitList[hit], dispatchEvent.get())) return 0;
+        }
+    }
+}
+
+CWorkerHandle* KxStartWorker(CKestrix* engine) {
+    try {
+        auto handle = std::make_unique<CWorkerHandle>();
+        handle->state = std::make_shared<CWorkerState>();
+        // The thread holds its own reference to the shared state.
+        handle->thread = std::thread([engine, state = handle->state] {
+            try {
+                WorkerProc(engine, *state);
+            } catch (...) {
+                KxLogEvent("WorkerProc: ended by an unexpected failure");
+            }
+            state->done->Set();
+        });
+        return handle.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void KxStopWorker(CWorkerHandle*& handle, CEngineContext& context) {
+    if (handle == nullptr) return;
+    bool ended = false;
+    for (int round = 0; round < kStopRounds && !ended; ++round) ended = handle->state->done->Wait(kStopRoundMs);
+    if (ended) {
+        handle->thread.join();
+    } else {
+        handle->thread.detach();
+        CLockGuard guard(context.contextLock);
+        context.abandonedWorkers.push_back(handle->state);
+    }
+    delete handle;
+    handle = nullptr;
+}
+
+void KxCutOffAbandonedWorkers(CEngineContext& context) {
+    std::vector<std::shared_ptr<CWorkerState>> workers;
+    {
+        CLockGuard guard(context.contextLock);
+        workers.swap(context.abandonedWorkers);
+    }
+    for (const std::shared_ptr<CWorkerState>& worker : workers) worker->CutOff();
+}

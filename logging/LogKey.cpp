@@ -1,0 +1,10 @@
+#include "kestrix/Kestrix.h"
+#include "logging/CipherLog.h"
+
+int CKestrix::SetLogKey(const char* key, int length) {
+    try {
+        return CCipherLog::Global().SetKey(reinterpret_cast<const unsigned char*>(key), length);
+    } catch (...) {
+        return 0;
+    }
+}

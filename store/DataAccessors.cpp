@@ -1,0 +1,148 @@
+#include "kestrix/Kestrix.h"
+#include "store/LockedAccess.h"
+
+// The host's snapshots of the store. Each takes the lock of the family it
+// reads; nothing is removed by reading.
+
+namespace {
+
+// A list family: empty leaves out's rows alone and reports id 0; otherwise
+// out ends with exactly the store's rows and its counter.
+template <class Family>
+int CopyRows(CRecursiveLock& lock, const Family& family, Family& out) {
+    CLockGuard guard(lock);
+    if (family.rows.IsEmpty()) {
+        out.id = 0;
+        return 0;
+    }
+    out.rows.Copy(family.rows);
+    out.id = family.id;
+    return 1;
+}
+
+// out's map takes every pair of source; keys only in out stay.
+void MergeMap(const CMapStringToString& source, CMapStringToString& out) {
+    CString key;
+    CString value;
+    for (POSITION pos = source.GetStartPosition(); pos != nullptr;) {
+        source.GetNextAssoc(pos, key, value);
+        out.SetAt(key, value);
+    }
+}
+
+// Working orders (status "1" or "2") or finished ones (status other than
+// "1"), filtered from one snapshot taken without holding order.lock after.
+template <class Keep>
+int FilterOrders(CKestrix& engine, USER_QX_DATA::order& out, Keep keep) {
+    USER_QX_DATA::order snapshot;
+    if (engine.GetOrder(snapshot) == 0) {
+        out.id = 0;
+        return 0;
+    }
+    out.rows.RemoveAll();
+    for (USER_QX_DATA::orderItem& item : snapshot.rows)
+        if (keep(item.status)) out.rows.Add(item);
+    out.id = snapshot.id;
+    return 1;
+}
+
+}  // namespace
+
+int CKestrix::GetPosition(USER_QX_DATA::position& out) { return CopyRows(m_data.position.lock, m_data.position, out); }
+
+int CKestrix::GetPositionID() { return KxReadLocked(m_data.position.lock, m_data.position.id); }
+
+int CKestrix::GetOrder(USER_QX_DATA::order& out) { return CopyRows(m_data.order.lock, m_data.order, out); }
+
+int CKestrix::GetOrderID() { return KxReadLocked(m_data.order.lock, m_data.order.id); }
+
+int CKestrix::GetModifyOrder(USER_QX_DATA::order& out) {
+    return FilterOrders(*this, out, [](const CString& status) { return status == "1" || status == "2"; });
+}
+
+int CKestrix::GetFinishOrder(USER_QX_DATA::order& out) {
+    return FilterOrders(*this, out, [](const CString& status) { return status != "1"; });
+}
+
+int CKestrix::GetAccount(USER_QX_DATA::accountInfo& out) {
+    CLockGuard guard(m_data.accountInfo.lock);
+    out = m_data.accountInfo;  // the nine strings and id; a lock is never copied
+    return 1;
+}
+
+int CKestrix::GetAccount(CArray<CQX_Currency, CQX_Currency&>& out) {
+    CLockGuard guard(m_data.accountInfo.lock);
+    out.Copy(m_data.currencies);
+    return 1;
+}
+
+int CKestrix::GetAccountID() { return KxReadLocked(m_data.accountInfo.lock, m_data.accountInfo.id); }
+
+CString CKestrix::GetAccountbalance() { return KxReadLocked(m_data.accountInfo.lock, m_data.accountInfo.balance); }
+
+CString CKestrix::GetAccountTradingLimit() {
+    return KxReadLocked(m_data.accountInfo.lock, m_data.accountInfo.tradingLimit);
+}
+
+CString CKestrix::GetWebTradingLimit() {
+    return KxReadLocked(m_data.accountInfo.lock, m_data.accountInfo.webTradingLimit);
+}
+
+int CKestrix::GetTrade(USER_QX_DATA::tradeQuery& out) {
+    return CopyRows(m_data.tradeQuery.lock, m_data.tradeQuery, out);
+}
+
+int CKestrix::GetTradeID() { return KxReadLocked(m_data.tradeQuery.lock, m_data.tradeQuery.id); }
+
+int CKestrix::GetBODPosition(USER_QX_DATA::bodPosition& out) {
+    return CopyRows(m_data.storeLock, m_data.bodPosition, out);
+}
+
+int CKestrix::GetBODPositionID() { return KxReadLocked(m_data.storeLock, m_data.bodPosition.id); }
+
+int CKestrix::GetHistoryOrder(USER_QX_DATA::orderHistory& out) {
+    return CopyRows(m_data.storeLock, m_data.orderHistory, out);
+}
+
+int CKestrix::GetHistoryOrderID() { return KxReadLocked(m_data.storeLock, m_data.orderHistory.id); }
+
+int CKestrix::GetHistoryOrderFlag() { return KxReadLocked(m_data.storeLock, m_data.orderHistory.historyFlag); }
+
+void CKestrix::SetHistoryOrderFlag(int flag) { KxWriteLocked(m_data.storeLock, m_data.orderHistory.historyFlag, flag); }
+
+int CKestrix::GetErrorOrder(USER_QX_DATA::errorder& out) {
+    CLockGuard guard(m_data.storeLock);
+    out.id = m_data.errorder.id;
+    out.current = m_data.errorder.current;
+    return 1;
+}
+
+void CKestrix::CleanErrorOrder() {
+    CLockGuard guard(m_data.storeLock);
+    m_data.errorder.current = USER_QX_DATA::errorderItem();
+    SetOperatingOrdId("");  // takes storeLock again: it is recursive
+}
+
+int CKestrix::GetSession(USER_QX_DATA::session& out) {
+    const USER_QX_DATA::session& session = m_data.session;
+    CLockGuard guard(m_data.storeLock);
+    out.sessionId = session.sessionId;
+    out.userId = session.userId;
+    out.tag191 = session.tag191;
+    out.channel = session.channel;
+    out.id = session.id;
+    MergeMap(session.orderTypes, out.orderTypes);
+    return 1;
+}
+
+int CKestrix::GetCommission(USER_QX_DATA::commission& out) {
+    CLockGuard guard(m_data.storeLock);
+    out = m_data.commission;  // id and the ten strings
+    return 1;
+}
+
+int CKestrix::GetRatio(CMapStringToString& out) {
+    CLockGuard guard(m_data.storeLock);
+    MergeMap(m_data.ratioMap, out);
+    return 1;
+}

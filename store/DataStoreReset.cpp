@@ -1,0 +1,71 @@
+#include "store/DataStoreReset.h"
+
+#include "store/OrderBook.h"
+
+void KxCleanErrorFields(CDataStore& store) {
+    CLockGuard guard(store.storeLock);
+    store.errorType = "";
+    store.errorCode = "0";
+    store.errorText = "";
+}
+
+void KxResetDataStore(CDataStore& store) {
+    {
+        CLockGuard guard(store.order.lock);
+        KxResetOrderBook(store);  // rows, their number index and the counter
+    }
+    {
+        USER_QX_DATA::position& position = store.position;
+        CLockGuard guard(position.lock);
+        position.pendingRows.RemoveAll();
+        position.rows.RemoveAll();
+        position.rowCount = 0;
+        position.extra.RemoveAll();
+        position.id = 0;
+    }
+    {
+        USER_QX_DATA::tradeQuery& trade = store.tradeQuery;
+        CLockGuard guard(trade.lock);
+        trade.rows.RemoveAll();
+        trade.rowCount = 0;
+        trade.id = 0;
+    }
+    {
+        // tag607 and tag996 keep their values.
+        USER_QX_DATA::accountInfo& account = store.accountInfo;
+        CLockGuard guard(account.lock);
+        account.tradingLimit = "";
+        account.balance = "";
+        account.tag185 = "";
+        account.tag186 = "";
+        account.tag606 = "";
+        account.tag604 = "";
+        account.webTradingLimit = "";
+        account.id = 0;
+    }
+    CLockGuard guard(store.storeLock);
+    store.changePwd = 0;
+    store.kickOut = 0;
+    store.accountType = -1;
+    store.netStatus = 3;
+    store.accountPwd = "";
+    store.ratioMap.RemoveAll();
+    store.replyState = 0;
+    store.updateList.RemoveAll();
+    store.session.sessionId = "";
+    store.session.userId = "";
+    store.session.tag191 = "";
+    store.session.channel = "";
+    store.session.orderTypes.RemoveAll();
+    store.orderHistory.rows.RemoveAll();
+    store.orderHistory.rowCount = 0;
+    store.orderHistory.id = 0;
+    store.orderHistory.historyFlag = 0;
+    store.bodPosition.rows.RemoveAll();
+    store.bodPosition.rowCount = 0;
+    store.bodPosition.id = 0;
+    store.bodPosition.requested = 0;
+    store.errorder.current = USER_QX_DATA::errorderItem();
+    KxCleanErrorFields(store);
+    store.dataId = 0;
+}

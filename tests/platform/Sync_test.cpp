@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "kestrix/RecursiveLock.h"
+#include "platform/Clock.h"
+#include "platform/Event.h"
+
+namespace {
+
+TEST(RecursiveLock, SameThreadTakesItTwice) {
+    CRecursiveLock lock;
+    CLockGuard outer(lock);
+    {
+        CLockGuard inner(lock);
+        SUCCEED();
+    }
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        taken = lock.TryLock();
+        if (taken) lock.Unlock();
+    });
+    other.join();
+    EXPECT_FALSE(taken) << "another thread must not get a held lock";
+}
+
+TEST(RecursiveLock, CopyGetsAFreshLock) {
+    CRecursiveLock a;
+    CLockGuard held(a);
+    CRecursiveLock b(a);
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        taken = b.TryLock();
+        if (taken) b.Unlock();
+    });
+    other.join();
+    EXPECT_TRUE(taken);
+}
+
+TEST(Event, AutoResetConsumesOneSignalManualKeepsIt) {
+    CEvent autoEvent(false);
+    CEvent manualEvent(true);
+    autoEvent.Set();
+    manualEvent.Set();
+    EXPECT_TRUE(autoEvent.Wait(0));
+    EXPECT_FALSE(autoEvent.Wait(0));
+    EXPECT_TRUE(manualEvent.Wait(0));
+    EXPECT_TRUE(manualEvent.Wait(0));
+    manualEvent.Reset();
+    EXPECT_FALSE(manualEvent.Wait(0));
+}
+
+TEST(Event, SignalBeforeTheWaitIsNotLost) {
+    CEvent e(false);
+    e.Set();
+    EXPECT_TRUE(e.Wait(5000));
+}
+
+TEST(Event, WaitTimesOut) {
+    CEvent e(false);
+    uint32_t start = KxTickCount();
+    EXPECT_FALSE(e.Wait(50));
+    EXPECT_GE(KxTickCount() - start, 40u);
+}
+
+TEST(Event, WaitForSeveralEarliestSignalledWins) {
+    CEvent stop(true), line(false), curr(false);
+    CEvent* list[] = {&stop, &line, &curr};
+    curr.Set();
+    line.Set();
+    EXPECT_EQ(WaitForEvents(list, 3, 0), 1);  // line before curr
+    EXPECT_EQ(WaitForEvents(list, 3, 0), 2);
+    EXPECT_EQ(WaitForEvents(list, 3, 0), kWaitTimeout);
+    line.Set();
+    stop.Set();
+    EXPECT_EQ(WaitForEvents(list, 3, 0), 0);  // stop first, and it stays set
+    EXPECT_EQ(WaitForEvents(list, 3, 0), 0);
+    stop.Reset();
+    EXPECT_EQ(WaitForEvents(list, 3, 0), 1);  // line's signal was not consumed
+}
+
+TEST(Event, WaitForSeveralWakesOnALateSignal) {
+    CEvent a(false), b(false);
+    CEvent* list[] = {&a, nullptr, &b};
+    std::thread setter([&] {
+        KxSleep(30);
+        b.Set();
+    });
+    EXPECT_EQ(WaitForEvents(list, 3, 5000), 2);
+    setter.join();
+}
+
+TEST(Event, ManyProducersNoLostWakeUps) {
+    // Every Set must be matched by a successful wait: with an auto-reset
+    // event a consumer may see fewer signals than sets, but never hang while
+    // a signal is pending.
+    CEvent e(false);
+    std::atomic<int> pending{0};
+    std::atomic<bool> done{false};
+    std::thread consumer([&] {
+        while (!done || pending > 0) {
+            if (e.Wait(1000)) pending = 0;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        pending = 1;
+        e.Set();
+    }
+    done = true;
+    e.Set();
+    consumer.join();
+    EXPECT_EQ(pending, 0);
+}
+
+TEST(Clock, TickCountIsMonotonicAndLocalTimeIsSane) {
+    uint32_t a = KxTickCount();
+    KxSleep(5);
+    uint32_t b = KxTickCount();
+    EXPECT_GE(b - a, 4u);
+    KxLocalTime t = KxGetLocalTime();
+    EXPECT_GE(t.year, 2020);
+    EXPECT_GE(t.month, 1);
+    EXPECT_LE(t.month, 12);
+    EXPECT_LT(t.millisecond, 1000);
+}
+
+}  // namespace

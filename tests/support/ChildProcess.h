@@ -1,0 +1,35 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Runs a program with its standard output and error sent to files.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& outPath,
+                 const std::string& errPath);
+    ~ChildProcess();  // ends the program if it still runs
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    // Waits for the end; the exit status, or -1 when it ended by a signal.
+    int Wait();
+    // Asks the program to end (SIGTERM) and waits.
+    void Stop();
+
+private:
+    pid_t m_pid = -1;
+};
+
+// What a finished run printed and how it ended.
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs program to its end; its output goes through files in folder.
+RunResult RunToEnd(const std::string& program, const std::vector<std::string>& args, const std::string& folder);

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "logging/CipherLog.h"
+#include "logging/LogPaths.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FixedLogClock.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+const std::string kLogcat = KESTRIX_LOGCAT_PATH;
+const std::string kStamp = "2026-01-02 03:04:05(7), ";
+
+class LogcatTest : public ::testing::Test {
+protected:
+    LogcatTest() : clock(KxLocalTime{2026, 1, 2, 3, 4, 5, 0}, 7), path(folder.Path() + "20260102.mrs") {
+        log.Init(path.c_str(), 0);
+    }
+
+    RunResult Run(std::vector<std::string> args) { return RunToEnd(kLogcat, args, folder.Path()); }
+
+    // The lines the tool prints for texts written here.
+    static std::string Printed(const std::vector<std::string>& texts) {
+        std::string out;
+        for (const std::string& text : texts) out += kStamp + text + "\n";
+        return out;
+    }
+
+    TempFolder folder;
+    FixedLogClock clock;
+    std::string path;
+    CCipherLog log;
+};
+
+// Waits (generously) until the file holds want; returns what it holds.
+std::string WaitForContent(const std::string& file, const std::string& want) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string now = ReadFileBytes(file);
+    while (now != want && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        now = ReadFileBytes(file);
+    }
+    return now;
+}
+
+}  // namespace
+
+TEST_F(LogcatTest, PrintsEveryRecordAcrossARotation) {
+    std::vector<std::string> texts;
+    const std::string backup = path + "_0304_7.bak";
+    for (int i = 0; !FileExists(backup.c_str()); ++i) {
+        texts.push_back("send |" + std::to_string(i) + "| " + std::string(2900, 'p'));
+        ASSERT_EQ(log.Write(texts.back().c_str()), 1);
+        ASSERT_LT(i, 1000) << "the log never rotated";
+    }
+    texts.push_back("after the rotation\r\n");
+    ASSERT_EQ(log.Write(texts.back().c_str()), 1);
+    texts.back() = "after the rotation";  // the record's own CR LF is not printed twice
+
+    RunResult r = Run({backup, path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Printed(texts));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(LogcatTest, DamagedRecordIsReportedWithItsOffsetAndTheRestPrinted) {
+    log.Write("first");
+    const size_t second = ReadFileBytes(path).size();
+    log.Write("second");
+    log.Write("third");
+    std::string bytes = ReadFileBytes(path);
+    bytes[second] = 13;
+    WriteFileBytes(path, bytes);
+
+    RunResult r = Run({path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, Printed({"first", "third"}));
+    EXPECT_NE(r.err.find(path + ": damaged record at byte " + std::to_string(second) + ":"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(LogcatTest, KeyAndGrepSelectWhatIsPrinted) {
+    ASSERT_EQ(log.SetKey(reinterpret_cast<const unsigned char*>("desk 12 key"), 11), 1);
+    for (const char* text : {"order add 1", "heartbeat", "order cancel 1"}) log.Write(text);
+    WriteFileBytes(folder.Path() + "key.txt", "desk 12 key\n");
+
+    for (const std::vector<std::string>& keyArgs :
+         {std::vector<std::string>{"--key", "desk 12 key"}, {"--key-file", folder.Path() + "key.txt"}}) {
+        std::vector<std::string> args = keyArgs;
+        args.insert(args.end(), {"--grep", "order", path});
+        RunResult r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, Printed({"order add 1", "order cancel 1"}));
+    }
+    RunResult defaultKey = Run({"--grep", "order", path});
+    EXPECT_EQ(defaultKey.out, "") << "the default key cannot read these records";
+}
+
+TEST_F(LogcatTest, FollowPrintsAppendedRecordsAndCarriesOnAfterARotation) {
+    log.Write("before");
+    const std::string out = folder.Path() + "follow.out";
+    ChildProcess child(kLogcat, {"--follow", path}, out, folder.Path() + "follow.err");
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(WaitForContent(out, Printed({"before"})), Printed({"before"}));
+
+    log.Write("appended");
+    EXPECT_EQ(WaitForContent(out, Printed({"before", "appended"})), Printed({"before", "appended"}));
+
+    ASSERT_EQ(std::rename(path.c_str(), (path + "_0304_7.bak").c_str()), 0);
+    log.Write("in the new file");
+    const std::string all = Printed({"before", "appended", "in the new file"});
+    EXPECT_EQ(WaitForContent(out, all), all);
+    child.Stop();
+}
+
+TEST_F(LogcatTest, UsageAndFileErrors) {
+    RunResult help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: kestrix-logcat"), std::string::npos);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{}, "no log file given"},
+        {{"--key"}, "--key needs a value"},
+        {{"--key", std::string(57, 'k'), path}, "1 to 56 bytes"},
+        {{"--bogus", path}, "unknown option --bogus"},
+        {{folder.Path() + "missing.mrs"}, "cannot open"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}

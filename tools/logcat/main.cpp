@@ -1,0 +1,41 @@
+// kestrix-logcat: prints the lines of encrypted Kestrix logs.
+
+#include <cstdio>
+#include <string>
+
+#include "logging/BlowfishCipher.h"
+#include "tools/logcat/LinePrinter.h"
+#include "tools/logcat/LogFileFeeder.h"
+#include "tools/logcat/LogcatOptions.h"
+
+int main(int argc, char** argv) {
+    LogcatOptions options;
+    std::string error;
+    if (!ParseLogcatOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "kestrix-logcat: %s\n%s", error.c_str(), kLogcatUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kLogcatUsage, stdout);
+        return 0;
+    }
+
+    static char outBuffer[1 << 16];
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+
+    CBlowfishCipher cipher;
+    cipher.SetKey(reinterpret_cast<const unsigned char*>(options.key.data()), options.key.size());
+    LinePrinter printer(stdout, stderr, options.grep);
+    LogFileFeeder feeder(cipher, printer);
+
+    bool damageFound = false;
+    bool fileError = false;
+    for (size_t i = 0; i < options.files.size(); ++i) {
+        printer.SetFileName(options.files[i]);
+        bool last = i + 1 == options.files.size();
+        if (!feeder.Read(options.files[i], options.follow && last, damageFound)) fileError = true;
+    }
+    std::fflush(stdout);
+    if (fileError) return 2;
+    return damageFound ? 1 : 0;
+}
