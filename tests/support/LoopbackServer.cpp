@@ -132,8 +132,9 @@ int LoopbackServer::ClientCount() {
 }
 
 bool LoopbackServer::Send(const std::string& bytes) {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_client < 0) return false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // A client's connect can complete before this side has accepted it.
+    if (!m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_client >= 0; })) return false;
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t sent = send(m_client, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
