@@ -30,6 +30,6 @@ void BM_DispatchItem(benchmark::State& state) {
     for (auto _ : state) handler.Dispatch(item, store, nullptr);
     state.SetItemsProcessed(state.iterations() * messages);
 }
-BENCHMARK(BM_DispatchItem)->Arg(1)->Arg(64)->Arg(4096);
+BENCHMARK(BM_DispatchItem)->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Arg(4096);
 
 }  // namespace
