@@ -22,6 +22,9 @@ public:
     CArray<CReplyParser*, CReplyParser*> m_parsers;
 
 private:
-    struct Parsers;  // the parser objects, in construction order
+    void Register(CReplyParser* parser);
+
+    CStringArray m_names;  // GetName of each entry of m_parsers, read once at registration
+    struct Parsers;        // the parser objects, in construction order
     std::unique_ptr<Parsers> m_own;
 };

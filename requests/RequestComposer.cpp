@@ -1,0 +1,45 @@
+#include <string>
+
+#include "engine/ProtocolHandler.h"
+#include "requests/RequestId.h"
+#include "requests/RequestTemplates.h"
+
+namespace {
+// Room for the longest single line; a group grows the buffer once or twice.
+constexpr size_t kLineReserve = 256;
+}  // namespace
+
+CString CProtocolHandler::ComposeRequest(CAction& action, CDataStore& store) {
+    try {
+        const KxRequestTemplate* row = KxFindRequestTemplate(action.GetActionType(), action);
+        if (row == nullptr) return CString();
+
+        std::string text;
+        text.reserve(kLineReserve);
+        if (row->group != nullptr) {
+            const CString groupId = MakeRequestId();
+            if (groupId.IsEmpty() || !row->group(action, groupId.View(), text)) return CString();
+        } else if (!KxExpandTemplate(*row, action, text)) {
+            return CString();
+        }
+
+        // Only a request that is going out moves the operating order id.
+        if (row->operatingOrderId != nullptr) {
+            std::string orderId;
+            row->operatingOrderId(action, orderId);
+            CLockGuard guard(store.storeLock);
+            store.operatingOrdId = std::string_view(orderId);
+        }
+        return CString(std::string_view(text));
+    } catch (...) {
+        return CString();
+    }
+}
+
+CString CProtocolHandler::MakeRequestId() {
+    try {
+        return CRequestIdSource::Shared().Make();
+    } catch (...) {
+        return CString();
+    }
+}
