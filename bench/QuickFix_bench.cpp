@@ -38,7 +38,7 @@ void BM_Peer_QuickFixParseExecutionReport(benchmark::State& state) {
         // Checked once: a parse that drops fields must not pass as fast.
         FIX::Message message(text, true);
         if (message.getField(FIX::FIELD::OrderID) != "100001" || message.getField(FIX::FIELD::Price) != "3810.2") {
-            state.SkipWithError("ExecutionReport parsed wrong");
+            state.SkipWithError("check failed: the ExecutionReport parsed wrong");
             return;
         }
     }
