@@ -1,23 +1,18 @@
 // Parse and apply, per message kind: what the worker does for one message
-// once it has found the parser (the message copied into a string, parsed,
+// once it has found its parser (the message copied into a string, parsed,
 // applied to the store). The floor is the raw tokenizing of the same text.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMessages.h"
+#include "bench/support/BenchParsers.h"
 #include "kestrix/DataStore.h"
-#include "parsing/ParserRegistry.h"
 
 namespace {
 
 void BM_ParseApply(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const std::string_view message = KxBenchMessage(kind);
-    CParserRegistry registry;
-    CReplyParser* parser = registry.FindParser(KxBenchRoutingName(kind));
-    if (parser == nullptr) {
-        state.SkipWithError("its parser is not in this build");
-        return;
-    }
+    std::unique_ptr<CReplyParser> parser = KxBenchParser(kind);
     CDataStore store;
     if (parser->Parse(CString(message)) != 0 || parser->Apply(store) != 0 || store.replyState == 0) {
         state.SkipWithError("check failed: the message was not accepted and applied");
