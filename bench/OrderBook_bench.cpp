@@ -71,9 +71,10 @@ void BM_GetOrderSnapshot(benchmark::State& state) {
 BENCHMARK(BM_GetOrderSnapshot)->Arg(10000)->ArgNames({"orders"})->Unit(benchmark::kMicrosecond);
 
 size_t FieldText(const USER_QX_DATA::orderItem& o) {
-    const CString* fields[] = {&o.orderNo, &o.contract, &o.side,   &o.quantity, &o.price,     &o.status, &o.tag33,
-                               &o.filledQuantity, &o.tag39, &o.tag501, &o.tag25, &o.condition, &o.tag1118,
-                               &o.tag400, &o.tag23, &o.tag122, &o.tag42, &o.tag40, &o.tag41, &o.tag490};
+    const CString* fields[] = {&o.orderNo, &o.contract,  &o.side,           &o.quantity, &o.price,
+                               &o.status,  &o.tag33,     &o.filledQuantity, &o.tag39,    &o.tag501,
+                               &o.tag25,   &o.condition, &o.tag1118,        &o.tag400,   &o.tag23,
+                               &o.tag122,  &o.tag42,     &o.tag40,          &o.tag41,    &o.tag490};
     size_t total = 0;
     for (const CString* field : fields) total += static_cast<size_t>(field->GetLength());
     return total;
