@@ -10,9 +10,12 @@
 #include "parsing/SessionItsParser.h"
 #include "parsing/SessionParser.h"
 #include "parsing/UpdateParser.h"
+#include "store/HistoryParser.h"
+#include "store/OrderImageParser.h"
+#include "store/PositionParser.h"
+#include "store/QueryTradeParser.h"
 
-// The parser objects, in construction order. The four trading-data parsers
-// (order image, position, history, trade query) take the slots marked below.
+// The parser objects, in construction order.
 struct CParserRegistry::Parsers {
     CSessionParser session;
     CErrorParser error;
@@ -20,13 +23,13 @@ struct CParserRegistry::Parsers {
     CLogoutParser disconnect;
     CPasswordParser password;
     CQueryAccountParser queryAccount;
-    // slot 7: CPositionParser position;
+    CPositionParser position;
     CUpdateParser update;
-    // slot 9: COrderImageParser orderImage;
-    // slot 10: CHistoryParser history;
+    COrderImageParser orderImage;
+    CHistoryParser history;
     CCustomQueryParser customQuery;
     CBodDataParser bodData;
-    // slot 13: CQueryTradeParser queryTrade;
+    CQueryTradeParser queryTrade;
     CSessionItsParser sessionIts;
     CAccountImageParser accountImage;
 };
@@ -35,20 +38,20 @@ CParserRegistry::CParserRegistry() : m_own(std::make_unique<Parsers>()) {
     Parsers& p = *m_own;
     p.disconnect.m_disconnect = 1;  // before it is registered: its name depends on it
 
-    // Lookup order. A null entry keeps a slot for a parser still to come.
+    // Lookup order.
     Register(&p.session);
     Register(&p.error);
     Register(&p.queryAccount);
-    Register(nullptr);  // "position": CPositionParser
-    Register(nullptr);  // "image|ORD": COrderImageParser
-    Register(nullptr);  // "history": CHistoryParser
+    Register(&p.position);
+    Register(&p.orderImage);
+    Register(&p.history);
     Register(&p.update);
     Register(&p.logout);
     Register(&p.password);
     Register(&p.disconnect);
     Register(&p.customQuery);
     Register(&p.bodData);
-    Register(nullptr);  // "querytrade": CQueryTradeParser
+    Register(&p.queryTrade);
     Register(&p.sessionIts);
     Register(&p.accountImage);
 }
@@ -58,6 +61,11 @@ CParserRegistry::~CParserRegistry() { m_parsers.RemoveAll(); }
 void CParserRegistry::Register(CReplyParser* parser) {
     m_parsers.Add(parser);
     m_names.Add(parser != nullptr ? parser->GetName() : CString());
+}
+
+void CParserRegistry::RegisterFirst(CReplyParser* parser) {
+    m_parsers.InsertAt(0, parser);
+    m_names.InsertAt(0, parser != nullptr ? parser->GetName() : CString());
 }
 
 CReplyParser* CParserRegistry::FindParser(std::string_view name) const {

@@ -18,6 +18,10 @@ public:
     // The first registered parser whose name equals name exactly, or null.
     CReplyParser* FindParser(std::string_view name) const;
 
+    // Puts a parser ahead of every registered one (the worker's test hook
+    // uses it so a test parser answers before the system's own).
+    void RegisterFirst(CReplyParser* parser);
+
     // Non-owning, in lookup order.
     CArray<CReplyParser*, CReplyParser*> m_parsers;
 
