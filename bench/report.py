@@ -6,16 +6,24 @@ file that pairs figures with references and targets.
     report.py RESULTS_DIR TARGETS_TSV
 
 A figure or reference is written NAME[@METRIC]: NAME is a benchmark's run name
-(as printed, without the _median suffix); METRIC is "time" (real time per
+without the parts that say how it ran (iterations:N, repeats:N, real_time,
+manual_time); METRIC is "time" (real time per
 iteration, the default) or the name of a user counter. The median of the
 repetitions is used when there are several."""
 
 import glob
 import json
 import os
+import re
 import sys
 
 TIME_SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+# Parts of a run name that say how it was run, not what: left out when matching.
+HOW_RUN = re.compile(r"^((iterations|repeats|threads):\d+|real_time|manual_time|process_time)$")
+
+
+def normalise(name):
+    return "/".join(part for part in name.split("/") if not HOW_RUN.match(part))
 
 
 def load_runs(folder):
@@ -29,7 +37,7 @@ def load_runs(folder):
             print(f"warning: {os.path.basename(path)} unreadable: {e}", file=sys.stderr)
             continue
         for entry in data.get("benchmarks", []):
-            name = entry.get("run_name", entry.get("name"))
+            name = normalise(entry.get("run_name", entry.get("name")))
             slot = runs.setdefault(name, {"median": None, "runs": [], "error": None})
             if entry.get("error_occurred"):
                 slot["error"] = entry.get("error_message", "failed")
@@ -52,7 +60,7 @@ def lookup(runs, spec):
     """(value, None) or (None, reason)"""
     name, _, metric = spec.partition("@")
     metric = metric or "time"
-    slot = runs.get(name)
+    slot = runs.get(normalise(name))
     if slot is None:
         return None, "no result"
     if slot["error"]:
