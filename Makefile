@@ -38,6 +38,7 @@ demo: build
 	else echo "The demo is coming: kestrix-cli is not built yet."; fi
 
 bench: deps
+	@bash scripts/install-bench-deps.sh
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKESTRIX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-release -j$(JOBS)
 	@if [ -x bench/run.sh ]; then bench/run.sh build-release; else echo "no benchmarks yet"; fi

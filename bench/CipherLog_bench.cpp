@@ -102,7 +102,7 @@ void BM_LogcatProgramThroughput(benchmark::State& state) {
     std::string command = program.string() + " " + path.string() + " > /dev/null";
     for (auto _ : state) {
         int status = std::system(command.c_str());
-        if (status != 0) state.SkipWithError("kestrix-logcat failed");
+        if (status != 0) state.SkipWithError("check failed: kestrix-logcat failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(path)));
     fs::remove_all(folder);

@@ -1,35 +1,34 @@
-// Dispatching received items: one pass over the item, one string per message
-// handed to its parser, no rescans from the item's start.
+// Dispatching received items as the worker does: one pass over the item, each
+// message routed by name through the registry, parsed and applied. Items of
+// order images of a small book, every other message one no parser takes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <string>
+
+#include "bench/support/BenchMessages.h"
 #include "engine/ProtocolHandler.h"
 
 namespace {
 
-// Accepts everything, stores nothing.
-class NullParser : public CReplyParser {
-public:
-    explicit NullParser(const char* name) : m_name(name) {}
-    CString GetName() override { return m_name; }
-    int Parse(const CString&) override { return 0; }
-    int Apply(CDataStore&) override { return 0; }
-
-private:
-    CString m_name;
-};
-
 void BM_DispatchItem(benchmark::State& state) {
     const int messages = static_cast<int>(state.range(0));
     CString item;
-    for (int i = 0; i < messages; ++i)
-        item += i % 2 == 0 ? "image|ORD_1|6|1001|0|HSI|11|0|4|1|3|20000|5|1|\r\n" : "other|0|x|\r\n";
-    NullParser orders("image|ORD");
+    for (int i = 0; i < messages; ++i) {
+        const std::string line = i % 2 == 0 ? KxBenchOrderImage(1 + (i / 2) % 8) : std::string("other|0|x|");
+        item += std::string_view(line);
+        item += "\r\n";
+    }
     CProtocolHandler handler;
-    handler.m_registry.m_parsers.Add(&orders);
     CDataStore store;
+    handler.Dispatch(item, store, nullptr);
+    if (store.order.rows.GetSize() != std::min(8, (messages + 1) / 2) || store.dataId != 1) {
+        state.SkipWithError("check failed: the item's order images were not applied");
+        return;
+    }
     for (auto _ : state) handler.Dispatch(item, store, nullptr);
     state.SetItemsProcessed(state.iterations() * messages);
 }
-BENCHMARK(BM_DispatchItem)->Arg(1)->Arg(64)->Arg(4096);
+BENCHMARK(BM_DispatchItem)->Arg(1)->Arg(16)->Arg(256)->Arg(4096);
 
 }  // namespace

@@ -16,19 +16,13 @@
 #include <string_view>
 #include <thread>
 
-namespace {
+#include "bench/support/BenchMessages.h"
 
-const char* const kMessages[] = {
-    "image|ORD_1|6|100001|0|IF2701|11|0|4|2|3|3810.2|5|1|33|x|34|0|39|0|501|a|25|ok|440||400|Z|23|HKD|122|b|42|c|40|2|"
-    "41||490||",
-    "position|1/3|0|IF2701|38|x|4|10|115|3800.5|",
-    "queryaccount|155|900000|156|520000.5|185|1|186|2|604|3|996|4|606|5|468|6|607|7|",
-    "session|39|0|0|S123456|13|user01|22|a|191|b|200|c|201|OEFAK|202|OEMarketOrder|",
-};
+namespace {
 
 // Walks every tag/value pair with string views: no allocation, no conversion.
 void BM_Floor_RawTokenize(benchmark::State& state) {
-    std::string_view msg(kMessages[state.range(0)]);
+    std::string_view msg = KxBenchMessage(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         size_t pairs = 0;
         size_t p = msg.find('|');
@@ -47,7 +41,7 @@ void BM_Floor_RawTokenize(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Floor_RawTokenize)->DenseRange(0, 3)->ArgNames({"msg"});
+BENCHMARK(BM_Floor_RawTokenize)->DenseRange(0, kBenchKindCount - 1)->ArgNames({"msg"});
 
 // A connected loopback TCP pair.
 struct LoopbackPair {
@@ -154,7 +148,7 @@ void BM_Floor_LoopbackPingPong_TwoHops(benchmark::State& state) {
     echo.join();
     receiver.join();
     worker.join();
-    if (dispatched != expected) state.SkipWithError("lost a reply");
+    if (dispatched != expected) state.SkipWithError("check failed: lost a reply");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Floor_LoopbackPingPong_TwoHops)->UseRealTime();

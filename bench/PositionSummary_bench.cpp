@@ -1,72 +1,90 @@
+// Both position summaries at scale: working orders against 1,000 positions
+// and 10,000 orders, fills (100,000) against the same positions.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/support/BenchSupport.h"
 #include "store/PositionSummary.h"
 
 namespace {
 
-CString Text(long long value) { return CString(std::to_string(value)); }
+struct Book {
+    KxPositionRows positions;
+    KxOrderRows orders;
+    KxBodRows bod;
+    KxTradeRows fills;
+};
 
-CString Contract(int i) {
+CString Contract(size_t i) {
     CString text;
-    text.Format("C%d", i);
+    text.Format("C%zu", i);
     return text;
 }
 
-// 1,000 positions and 100,000 orders spread over their contracts.
-void BM_WorkingOrderSummary(benchmark::State& state) {
-    KxPositionRows positions;
-    KxBodRows bod;
-    for (int i = 0; i < 1000; ++i) {
-        USER_QX_DATA::positionItem position{Contract(i), Text(i % 50), "0"};
-        positions.Add(position);
-        USER_QX_DATA::bodPositionItem start{Contract(i), Text(i % 7), "12.5"};
-        bod.Add(start);
+// contracts positions of 10; orders and fills spread over the contracts,
+// alternating buy and sell; beginning-of-day items for every tenth contract.
+Book MakeBook(size_t contracts, size_t orders, size_t fills) {
+    Book book;
+    for (size_t i = 0; i < contracts; ++i) {
+        USER_QX_DATA::positionItem p;
+        p.contract = Contract(i);
+        p.quantity = "10";
+        p.price = i % 2 ? "3800.5" : "0";
+        book.positions.Add(p);
+        if (i % 10 == 0) {
+            USER_QX_DATA::bodPositionItem b;
+            b.contract = p.contract;
+            b.quantity = "2";
+            b.price = "3790";
+            book.bod.Add(b);
+        }
     }
-    KxOrderRows orders;
-    for (int i = 0; i < 100000; ++i) {
-        USER_QX_DATA::orderItem order;
-        order.contract = Contract(i % 1200);
-        order.side = i % 2 == 0 ? "0" : "1";
-        order.status = Text(1 + i % 4);
-        order.quantity = Text(1 + i % 9);
-        order.filledQuantity = Text(i % 3);
-        orders.Add(order);
+    for (size_t i = 0; i < orders; ++i) {
+        USER_QX_DATA::orderItem o;
+        o.orderNo = CString(std::to_string(i + 1));
+        o.contract = Contract(i % contracts);
+        o.side = i % 2 ? "1" : "0";
+        o.quantity = "4";
+        o.filledQuantity = "1";
+        o.status = i % 3 ? "2" : "3";
+        book.orders.Add(o);
     }
-    for (auto _ : state) {
-        KxSummaryRows out;
-        KxSummariseWorkingOrders(positions, orders, bod, out);
-        benchmark::DoNotOptimize(out.GetData());
+    for (size_t i = 0; i < fills; ++i) {
+        USER_QX_DATA::tradeItem t;
+        t.contract = Contract(i % contracts);
+        t.side = i % 2 ? "1" : "0";
+        t.quantity = "1";
+        t.price = "3801.5";
+        book.fills.Add(t);
     }
+    return book;
 }
-BENCHMARK(BM_WorkingOrderSummary)->Unit(benchmark::kMillisecond);
 
-// 100,000 fills over 2,000 contracts, 1,000 positions and 1,000 beginning-of-day items.
-void BM_FillSummary(benchmark::State& state) {
-    KxTradeRows fills;
-    for (int i = 0; i < 100000; ++i) {
-        USER_QX_DATA::tradeItem fill;
-        fill.contract = Contract(i % 2000);
-        fill.side = i % 3 == 0 ? "1" : "0";
-        fill.quantity = Text(1 + i % 5);
-        fill.price = "4125.25";
-        fills.Add(fill);
-    }
-    KxPositionRows positions;
-    KxBodRows bod;
-    for (int i = 0; i < 1000; ++i) {
-        USER_QX_DATA::positionItem position{Contract(i * 3), Text(i % 50), "0"};
-        positions.Add(position);
-        USER_QX_DATA::bodPositionItem start{Contract(i * 2), Text(i % 7), "12.5"};
-        bod.Add(start);
-    }
+void BM_GetUserPosition(benchmark::State& state) {
+    const Book book = MakeBook(KxBenchScale(1000, 50), KxBenchScale(10000, 500), 0);
     for (auto _ : state) {
         KxSummaryRows out;
-        KxSummariseFills(fills, bod, positions, 0, out);
-        benchmark::DoNotOptimize(out.GetData());
+        KxSummariseWorkingOrders(book.positions, book.orders, book.bod, out);
+        if (out.GetSize() != book.positions.GetSize()) {
+            state.SkipWithError("check failed: a position has no summary row");
+            break;
+        }
     }
 }
-BENCHMARK(BM_FillSummary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetUserPosition)->Unit(benchmark::kMicrosecond);
+
+void BM_GetUserPositionUsertrade(benchmark::State& state) {
+    const Book book = MakeBook(KxBenchScale(1000, 50), 0, KxBenchScale(100000, 5000));
+    for (auto _ : state) {
+        KxSummaryRows out;
+        KxSummariseFills(book.fills, book.bod, book.positions, 1, out);
+        if (out.GetSize() != book.positions.GetSize()) {
+            state.SkipWithError("check failed: a contract has no summary row");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_GetUserPositionUsertrade)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -42,7 +42,12 @@ CString CCipherLog::GetPath() {
 }
 
 bool CCipherLog::OpenIfClosed() {
-    if (m_file == nullptr) m_file = KxOpenLogFile(m_path, "ab");
+    if (m_file == nullptr) {
+        m_file = KxOpenLogFile(m_path, "ab");
+        // Every record goes out in one fwrite and is flushed or closed right
+        // after, so a stdio buffer only costs an allocation and a stat call.
+        if (m_file != nullptr) std::setvbuf(m_file, nullptr, _IONBF, 0);
+    }
     return m_file != nullptr;
 }
 

@@ -40,6 +40,15 @@ double KxLeadingDouble(std::string_view text) {
 }
 
 int KxTagNumber(std::string_view token) {
+    // Tag tokens are a few digits: read them directly. Anything else (white
+    // space, a sign, more digits than an int surely holds) takes the general rule.
+    if (!token.empty() && token.size() <= 9 && token[0] >= '0' && token[0] <= '9') {
+        int digits = 0;
+        size_t i = 0;
+        for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) digits = digits * 10 + (token[i] - '0');
+        if (digits == 0 && token != "0") return -1;
+        return digits;
+    }
     int value = KxLeadingInt(token);
     if (value == 0 && token != "0") return -1;
     return value;

@@ -44,14 +44,22 @@ bool KxScanHead(std::string_view message, const char* expectedName, bool hasHead
 // position, reads a tag token and a value token, each closed by "|", and
 // calls onPair(tagNumber, value). False = rejected (a token not closed);
 // pairs handled before the faulty one stay handled.
+// Position of the first "|" at or after from, npos when there is none. Tokens
+// are a few characters long, so a plain loop beats a library search call.
+inline size_t KxFindBar(std::string_view text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i)
+        if (text[i] == '|') return i;
+    return std::string_view::npos;
+}
+
 template <class OnPair>
 bool KxScanPairs(std::string_view message, int position, OnPair&& onPair) {
     const int length = static_cast<int>(message.size());
     int p = position;
     while (p < length - 3) {
-        size_t tagEnd = message.find('|', static_cast<size_t>(p) + 1);
+        size_t tagEnd = KxFindBar(message, static_cast<size_t>(p) + 1);
         if (tagEnd == std::string_view::npos) return false;
-        size_t valueEnd = message.find('|', tagEnd + 1);
+        size_t valueEnd = KxFindBar(message, tagEnd + 1);
         if (valueEnd == std::string_view::npos) return false;
         std::string_view tag = message.substr(static_cast<size_t>(p) + 1, tagEnd - static_cast<size_t>(p) - 1);
         std::string_view value = message.substr(tagEnd + 1, valueEnd - tagEnd - 1);

@@ -16,8 +16,23 @@ struct TagCase {
 
 TEST(ReplyScanTest, TagTokensConvertByTheLeadingIntegerWithZeroOnlyFromExactlyZero) {
     const TagCase cases[] = {
-        {"0", 0},    {"", -1},     {"00", -1}, {"0 ", -1}, {"abc", -1}, {" 39", 39},
-        {"39x", 39}, {"155", 155}, {"+7", 7},  {"-5", -5}, {"-0", -1},  {"\t201", 201},
+        {"0", 0},
+        {"", -1},
+        {"00", -1},
+        {"0 ", -1},
+        {"abc", -1},
+        {" 39", 39},
+        {"39x", 39},
+        {"155", 155},
+        {"+7", 7},
+        {"-5", -5},
+        {"-0", -1},
+        {"\t201", 201},
+        // Nine digits are read directly, more take the saturating rule.
+        {"999999999", 999999999},
+        {"000000000", -1},
+        {"99999999999", INT_MAX},
+        {"12|34", 12},
     };
     for (const TagCase& c : cases) EXPECT_EQ(KxTagNumber(c.token), c.tag) << '"' << c.token << '"';
 }

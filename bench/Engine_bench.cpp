@@ -1,0 +1,147 @@
+// The engine end to end over loopback, plain mode, logging on as always:
+// the blocking round trip (DoBlockAction answered by the broker) and inbound
+// throughput (order images pushed by a raw sender until the host sees the last).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/BenchMessages.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/LoopbackBroker.h"
+#include "engine/KestrixInternals.h"
+#include "kestrix/Kestrix.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A started, logged-in engine on a broker; null (and the reason) when the
+// engine could not log in.
+std::unique_ptr<CKestrix> LoggedIn(CLoopbackBroker& broker, const char*& why) {
+    if (!broker.Listening()) {
+        why = "no loopback port";
+        return nullptr;
+    }
+    auto engine = std::make_unique<CKestrix>();
+    engine->SetTimeOut(5000);
+    if (engine->Start(0) != 1) {
+        why = "the engine did not start";
+        return nullptr;
+    }
+    CAction_CreatSession login;
+    login.m_userId = "user01";
+    login.m_password = "secret";
+    if (engine->Login(login, "127.0.0.1", broker.SsmPort(), "127.0.0.1", broker.ItsPort(), "", 0) != 1) {
+        why = "login failed: server connections or login not in this build";
+        return nullptr;
+    }
+    return engine;
+}
+
+void BM_BlockingRoundTrip(benchmark::State& state) {
+    CLoopbackBroker broker(std::string(KxBenchMessage(kBenchAccountSummary)) + "\r\n");
+    const char* why = "";
+    std::unique_ptr<CKestrix> engine = LoggedIn(broker, why);
+    if (!engine) {
+        state.SkipWithError(why);
+        return;
+    }
+    const size_t calls = KxBenchScale(10000, 200);
+    std::vector<double> ns;
+    ns.reserve(calls);
+    for (auto _ : state) {
+        ns.clear();
+        for (size_t i = 0; i < calls; ++i) {
+            CAction_PlainQueryAccount query;
+            query.m_account = "ACC001";
+            const Clock::time_point start = Clock::now();
+            const int answered = engine->DoBlockAction(query);
+            ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+            if (answered != 1) {
+                state.SkipWithError("check failed: a blocking call was not answered");
+                engine->Stop();
+                return;
+            }
+        }
+    }
+    std::sort(ns.begin(), ns.end());
+    state.counters["median_ns"] = ns[ns.size() / 2];
+    state.counters["p99_ns"] = ns[ns.size() * 99 / 100];
+    state.counters["calls"] = static_cast<double>(calls);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * calls));
+    engine->StopNet();
+    engine->Stop();
+}
+BENCHMARK(BM_BlockingRoundTrip)->Iterations(1)->Repetitions(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Images over a book of 1,000 orders, then one of a new order that marks the
+// end. Chunks hold whole messages only, so none is cut by the sender.
+std::vector<std::string> MakeStream(size_t images, size_t& bytes) {
+    std::vector<std::string> chunks(1);
+    bytes = 0;
+    auto add = [&](const std::string& line) {
+        if (chunks.back().size() + line.size() > 60000) chunks.emplace_back();
+        chunks.back() += line;
+        bytes += line.size();
+    };
+    for (size_t i = 0; i < images; ++i) add(KxBenchOrderImage(static_cast<long>(1 + i % 1000)) + "\r\n");
+    add(KxBenchOrderImage(999999999) + "\r\n");
+    return chunks;
+}
+
+// order.id after count images from a reset book: 1..32001, then 1 again.
+int ExpectedOrderId(size_t count) { return count == 0 ? 0 : static_cast<int>((count - 1) % 32001) + 1; }
+
+void BM_InboundThroughput(benchmark::State& state) {
+    const size_t images = KxBenchScale(1000000, 10000);
+    size_t bytes = 0;
+    const std::vector<std::string> chunks = MakeStream(images, bytes);
+    CLoopbackBroker broker("");
+    const char* why = "";
+    std::unique_ptr<CKestrix> engine = LoggedIn(broker, why);
+    if (!engine) {
+        state.SkipWithError(why);
+        return;
+    }
+    CDataStore& store = CKestrixInternals::Data(*engine);
+    for (auto _ : state) {
+        engine->InitData();
+        const Clock::time_point start = Clock::now();
+        std::thread sender([&] { broker.PushToIts(chunks); });
+        bool seen = false;
+        const Clock::time_point limit = start + std::chrono::seconds(120);
+        while (!seen && Clock::now() < limit) {
+            {
+                CLockGuard guard(store.order.lock);
+                seen = store.orderIndex.count(CString("999999999")) != 0;
+            }
+            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        sender.join();
+        state.SetIterationTime(seconds);
+        int rows, id;
+        {
+            CLockGuard guard(store.order.lock);
+            rows = store.order.rows.GetSize();
+            id = store.order.id;
+        }
+        if (!seen || rows != 1001 || id != ExpectedOrderId(images + 1)) {
+            state.SkipWithError(!seen ? "check failed: the last image never arrived"
+                                      : "check failed: images were lost or cut");
+            break;
+        }
+        state.counters["msgs/s"] = static_cast<double>(images + 1) / seconds;
+        state.counters["MB/s"] = static_cast<double>(bytes) / seconds / 1e6;
+    }
+    engine->StopNet();
+    engine->Stop();
+}
+BENCHMARK(BM_InboundThroughput)->Iterations(1)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
