@@ -5,6 +5,8 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DKESTRIX_WERROR=ON
 endif
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS)
+# Seconds each fuzz target runs under make fuzz.
+FUZZ_SECONDS ?= 60
 
 .PHONY: all deps build test test-asan test-tsan demo bench fuzz soak install clean
 
@@ -43,8 +45,16 @@ bench: deps
 	cmake --build build-release -j$(JOBS)
 	@if [ -x bench/run.sh ]; then bench/run.sh build-release; else echo "no benchmarks yet"; fi
 
+# libFuzzer programs, built with clang under AddressSanitizer+UBSan, each run
+# for FUZZ_SECONDS from its seed corpus.
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIX_SANITIZE=asan -DKESTRIX_FUZZ=ON -DKESTRIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j$(JOBS) --target kestrix_fuzz_targets
+	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 install: build
 	cmake --install build
 
 clean:
-	rm -rf build build-asan build-tsan build-release
+	rm -rf build build-asan build-tsan build-release build-fuzz

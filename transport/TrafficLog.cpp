@@ -64,7 +64,10 @@ void LogTraffic(std::string_view text) {
     LogNetEvent(copy.c_str());
 }
 
-std::string MaskSecrets(std::string_view text) {
+namespace {
+
+// The masking rules for one message.
+std::string MaskMessage(std::string_view text) {
     std::string masked(text);
     for (const SecretTag& secret : kSecretTags) {
         if (!secret.guard.empty() && masked.find(secret.guard) == std::string::npos) continue;
@@ -75,6 +78,23 @@ std::string MaskSecrets(std::string_view text) {
         if (end == std::string::npos || end == start) continue;  // unclosed, or nothing to hide
         std::string value = masked.substr(start, end - start);
         masked = ReplaceBarred(masked, value);
+    }
+    return masked;
+}
+
+}  // namespace
+
+// A received item may hold several messages (a password reply behind an
+// error, say): each is masked on its own, so the secret of the second is not
+// left in the clear because the first carried another value for the tag.
+std::string MaskSecrets(std::string_view text) {
+    std::string masked;
+    masked.reserve(text.size());
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        masked += MaskMessage(text.substr(start, end - start));
+        start = end;
     }
     return masked;
 }
