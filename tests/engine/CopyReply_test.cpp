@@ -92,6 +92,8 @@ struct OutcomeCase {
     int done;  // m_done afterwards, -1 where the class has none
 };
 
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
 template <class Action>
 std::function<std::unique_ptr<CAction>()> Make() {
     return [] {

@@ -20,6 +20,8 @@ struct LatestCase {
     int expected;             // of {4, 1, 12}
 };
 
+void PrintTo(const LatestCase& c, std::ostream* os) { *os << c.name; }
+
 class LatestReplyTest : public ::testing::TestWithParam<LatestCase> {};
 
 TEST_P(LatestReplyTest, JudgesOnlyRepliesAfterTheMark) {
