@@ -56,15 +56,17 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         // SSM and ITS must come online within the time limit; curr is not waited for.
         const uint32_t limitMs = static_cast<uint32_t>(std::atomic_ref<int>(m_timeOut).load());
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+        // Each round sleeps first, so a server that accepts and drops the
+        // connection at once is seen offline, not online for an instant.
         bool ready = false;
         for (;;) {
+            KxSleep(kStatusPollMs);
             if (m_ssm.GetStatu() == kOnline && m_its.GetStatu() == kOnline) {
                 ready = true;
                 m_data.netStatus = kOnline;
                 break;
             }
             if (Clock::now() > deadline || KxStopQuery(this) != 0) break;
-            KxSleep(kStatusPollMs);
         }
         LogStatusLine(ssmHost, ssmPort, m_ssm.GetStatu() == kOnline, itsHost, itsPort, m_its.GetStatu() == kOnline,
                       currHost, currPort, m_curr.GetStatu() == kOnline);
