@@ -5,6 +5,7 @@
 #include "kestrix/Actions.h"
 #include "kestrix/CArray.h"
 #include "kestrix/CMap.h"
+#include "kestrix/CipherTrust.h"
 #include "kestrix/CString.h"
 #include "kestrix/DataStore.h"
 #include "kestrix/Export.h"

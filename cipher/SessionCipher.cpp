@@ -1,0 +1,60 @@
+#include "cipher/SessionCipher.h"
+
+#include "cipher/CipherSession.h"
+#include "cipher/ClientTrust.h"
+#include "cipher/ServerIdentity.h"
+
+namespace {
+
+CCipherSession& SessionOf(void* session) {
+    if (session == nullptr) throw CipherError("no session");
+    return *static_cast<CCipherSession*>(session);
+}
+
+std::size_t CountOf(int count) {
+    if (count < 0) throw CipherError("negative byte count");
+    return static_cast<std::size_t>(count);
+}
+
+}  // namespace
+
+void* CreateSession(CipherMessageCallback onMessage, CipherSendCallback onSend, void* context) {
+    if (onMessage == nullptr || onSend == nullptr) throw CipherError("a session needs both callbacks");
+    return new CCipherSession(nullptr, onMessage, onSend, context);
+}
+
+void* CreateServerSession(std::shared_ptr<const CServerIdentity> identity, CipherMessageCallback onMessage,
+                          CipherSendCallback onSend, void* context) {
+    if (!identity) throw CipherError("a server session needs an identity");
+    if (onMessage == nullptr || onSend == nullptr) throw CipherError("a session needs both callbacks");
+    return new CCipherSession(std::move(identity), onMessage, onSend, context);
+}
+
+void StartSession(void* session) { SessionOf(session).Start(); }
+
+bool PushOutgoingMsg(void* session, const char* message, int length) {
+    SessionOf(session).PushOutgoing(message, CountOf(length));
+    return true;
+}
+
+bool PushIncomingMsg(void* session, const char* bytes, int count) {
+    SessionOf(session).PushIncoming(bytes, CountOf(count));
+    return true;
+}
+
+void DisposeSession(void* session) { delete static_cast<CCipherSession*>(session); }
+
+void CipherSetTrustPem(const std::string& pem) { CClientTrust::Instance().SetAnchorsPem(pem); }
+void CipherSetTrustFile(const std::string& path) { CClientTrust::Instance().SetAnchorsFile(path); }
+void CipherClearTrust() { CClientTrust::Instance().ClearAnchors(); }
+void CipherSetServerName(const std::string& name) { CClientTrust::Instance().SetServerName(name); }
+
+std::shared_ptr<const CServerIdentity> CipherServerIdentityFromPem(const std::string& certificateChainPem,
+                                                                   const std::string& privateKeyPem) {
+    return CServerIdentity::FromPem(certificateChainPem, privateKeyPem);
+}
+
+std::shared_ptr<const CServerIdentity> CipherServerIdentityFromFiles(const std::string& certificateChainPath,
+                                                                     const std::string& privateKeyPath) {
+    return CServerIdentity::FromFiles(certificateChainPath, privateKeyPath);
+}

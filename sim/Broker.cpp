@@ -1,0 +1,62 @@
+#include "sim/Broker.h"
+
+#include "sim/SimText.h"
+
+namespace kxsim {
+
+Broker::Broker(AccountBook accounts, Market market, uint64_t seed)
+    : accounts_(std::move(accounts)),
+      market_(std::move(market)),
+      rng_(seed),
+      book_(market_, clock_),
+      ssm_(accounts_, rng_),
+      desk_(accounts_, market_, portfolio_, book_, clock_, ssm_),
+      its_(accounts_, market_, portfolio_, book_, desk_, ssm_),
+      curr_(market_, clock_) {
+    for (const auto& [number, account] : accounts_.Accounts()) portfolio_.Open(account);
+}
+
+bool Broker::SetPrice(const std::string& contract, const std::string& price, Outbox& out) {
+    Contract* info = market_.Find(contract);
+    int64_t units = 0;
+    if (info == nullptr || !SimText::ParseUnits(price, info->decimals, units) || units <= 0) return false;
+    info->price = units;
+    PriceMoved(contract, out);
+    return true;
+}
+
+void Broker::SetLiquidity(const std::string& contract, int64_t lots) {
+    if (Contract* info = market_.Find(contract)) info->liquidity = lots < 0 ? 0 : lots;
+}
+
+void Broker::Step(int steps, Outbox& out) {
+    for (int i = 0; i < steps; ++i) {
+        for (const std::string& contract : market_.RandomStep(rng_)) PriceMoved(contract, out);
+    }
+}
+
+bool Broker::SetClock(int64_t stamp, Outbox& out) {
+    if (!clock_.SetManual(stamp)) return false;
+    ClockTick(out);
+    return true;
+}
+
+void Broker::AdvanceClock(int64_t seconds, Outbox& out) {
+    clock_.Advance(seconds);
+    ClockTick(out);
+}
+
+void Broker::ClockTick(Outbox& out) {
+    std::vector<AccountMessage> messages;
+    desk_.OnClock(messages);
+    its_.Route(messages, 0, out);
+}
+
+void Broker::PriceMoved(const std::string& contract, Outbox& out) {
+    curr_.OnPrice(contract, out);
+    std::vector<AccountMessage> messages;
+    desk_.OnPrice(contract, messages);
+    its_.Route(messages, 0, out);
+}
+
+}  // namespace kxsim

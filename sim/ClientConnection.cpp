@@ -1,0 +1,77 @@
+#include "sim/ClientConnection.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kxsim {
+
+ClientConnection::~ClientConnection() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ClientConnection::Read(std::vector<std::string>& lines) {
+    char buffer[16384];
+    ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (got == 0) return false;
+    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    input_.append(buffer, static_cast<size_t>(got));
+    size_t start = 0;
+    for (size_t nl = input_.find('\n'); nl != std::string::npos; nl = input_.find('\n', start)) {
+        size_t end = nl > start && input_[nl - 1] == '\r' ? nl - 1 : nl;
+        if (end - start > kMaxLine) return false;
+        lines.push_back(input_.substr(start, end - start));
+        start = nl + 1;
+    }
+    input_.erase(0, start);
+    return input_.size() <= kMaxLine;
+}
+
+void ClientConnection::Queue(std::vector<Chunk> chunks) {
+    for (Chunk& chunk : chunks) {
+        // A chunk never goes out before one queued earlier.
+        if (!output_.empty() && chunk.notBefore < output_.back().notBefore) chunk.notBefore = output_.back().notBefore;
+        output_.push_back(std::move(chunk));
+    }
+}
+
+bool ClientConnection::Flush(SimTime now) {
+    blocked_ = false;
+    while (!output_.empty() && output_.front().notBefore <= now) {
+        Chunk& chunk = output_.front();
+        while (written_ < chunk.bytes.size()) {
+            ssize_t sent = ::send(fd_, chunk.bytes.data() + written_, chunk.bytes.size() - written_, MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    blocked_ = true;
+                    return true;
+                }
+                return false;
+            }
+            written_ += static_cast<size_t>(sent);
+        }
+        bool close = chunk.closeAfter;
+        bool reset = chunk.reset;
+        output_.pop_front();
+        written_ = 0;
+        if (close) {
+            if (reset) ArmReset();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<SimTime> ClientConnection::NextDue() const {
+    if (output_.empty()) return std::nullopt;
+    return output_.front().notBefore;
+}
+
+void ClientConnection::ArmReset() {
+    linger hard{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+}
+
+}  // namespace kxsim

@@ -1,0 +1,290 @@
+#include "sim/EventLoop.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kxsim {
+namespace {
+
+using std::chrono::milliseconds;
+
+void MakeNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
+
+// Cuts a written reply back into its messages for the trace.
+template <typename F>
+void ForEachMessage(const std::string& bytes, F&& each) {
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find("\r\n", start);
+        each(bytes.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+}
+
+}  // namespace
+
+const char* ServerName(int server) {
+    static const char* const kNames[kServerCount] = {"SSM", "ITS", "curr"};
+    return server >= 0 && server < kServerCount ? kNames[server] : "?";
+}
+
+EventLoop::EventLoop(Broker& broker, LoopHooks hooks, int tickMs)
+    : broker_(broker), hooks_(std::move(hooks)), tickMs_(tickMs) {
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    nextTick_ = nextClock_ = std::chrono::steady_clock::now();
+}
+
+EventLoop::~EventLoop() {
+    conns_.clear();
+    for (int fd : listeners_) {
+        if (fd >= 0) ::close(fd);
+    }
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+bool EventLoop::Listen(const std::array<int, kServerCount>& ports, std::string& error) {
+    if (wakeFd_ < 0) {
+        error = "cannot create the wake-up descriptor";
+        return false;
+    }
+    for (int server = 0; server < kServerCount; ++server) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only, by design
+        address.sin_port = htons(static_cast<uint16_t>(ports[server]));
+        socklen_t length = sizeof address;
+        if (fd < 0 || ports[server] < 0 || ports[server] > 65535 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            error = std::string("cannot listen for ") + ServerName(server) +
+                    " on 127.0.0.1:" + std::to_string(ports[server]) + ": " + std::strerror(errno);
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        MakeNonBlocking(fd);
+        listeners_[server] = fd;
+        ports_[server] = ntohs(address.sin_port);
+    }
+    return true;
+}
+
+void EventLoop::Post(std::function<void()> task) {
+    {
+        std::lock_guard<std::mutex> guard(taskLock_);
+        tasks_.push_back(std::move(task));
+    }
+    Wake();
+}
+
+void EventLoop::RequestStop() {
+    {
+        std::lock_guard<std::mutex> guard(taskLock_);
+        stop_ = true;
+    }
+    Wake();
+}
+
+void EventLoop::Wake() {
+    uint64_t one = 1;
+    if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
+}
+
+void EventLoop::RunTasks() {
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> guard(taskLock_);
+        tasks.swap(tasks_);
+    }
+    for (auto& task : tasks) task();
+}
+
+Service& EventLoop::ServiceOf(int server) {
+    if (server == kSsm) return broker_.Ssm();
+    if (server == kIts) return broker_.Its();
+    return broker_.Curr();
+}
+
+int EventLoop::TimeoutMs(SimTime now) const {
+    SimTime wake = now + milliseconds(1000);
+    if (tickMs_ > 0) wake = std::min(wake, nextTick_);
+    if (!broker_.Clock().Manual()) wake = std::min(wake, nextClock_);
+    for (const auto& [id, conn] : conns_) {
+        if (auto due = conn->NextDue(); due && !conn->Blocked()) wake = std::min(wake, *due);
+    }
+    auto wait = std::chrono::duration_cast<milliseconds>(wake - now).count();
+    return wait < 0 ? 0 : static_cast<int>(wait) + 1;
+}
+
+void EventLoop::Run() {
+    std::vector<pollfd> fds;
+    std::vector<int> ids;
+    while (true) {
+        {
+            std::lock_guard<std::mutex> guard(taskLock_);
+            if (stop_) break;
+        }
+        SimTime now = std::chrono::steady_clock::now();
+        fds.clear();
+        ids.clear();
+        fds.push_back({wakeFd_, POLLIN, 0});
+        for (int fd : listeners_) fds.push_back({fd, POLLIN, 0});
+        for (const auto& [id, conn] : conns_) {
+            short events = POLLIN;
+            if (conn->Blocked()) events |= POLLOUT;
+            fds.push_back({conn->Fd(), events, 0});
+            ids.push_back(id);
+        }
+        int ready = ::poll(fds.data(), fds.size(), TimeoutMs(now));
+        if (ready < 0 && errno != EINTR) break;
+        if (fds[0].revents & POLLIN) {
+            uint64_t count = 0;
+            (void)!::read(wakeFd_, &count, sizeof count);
+        }
+        RunTasks();
+        for (int server = 0; server < kServerCount; ++server) {
+            if (fds[1 + server].revents & POLLIN) Accept(server);
+        }
+        for (size_t i = 0; i < ids.size(); ++i) {
+            auto it = conns_.find(ids[i]);
+            if (it == conns_.end()) continue;  // dropped by an earlier line in this round
+            const pollfd& entry = fds[1 + kServerCount + i];
+            if (entry.revents & (POLLIN | POLLHUP | POLLERR)) {
+                std::vector<std::string> lines;
+                bool open = it->second->Read(lines);
+                for (const std::string& line : lines) {
+                    auto still = conns_.find(ids[i]);
+                    if (still == conns_.end()) break;
+                    HandleLine(ids[i], *still->second, line);
+                }
+                if (!open) {
+                    Drop(ids[i]);
+                    continue;
+                }
+            }
+        }
+        now = std::chrono::steady_clock::now();
+        if (tickMs_ > 0 && now >= nextTick_) {
+            nextTick_ = now + milliseconds(tickMs_);
+            Outbox out;
+            broker_.Step(1, out);
+            Deliver(out);
+        }
+        if (!broker_.Clock().Manual() && now >= nextClock_) {
+            nextClock_ = now + milliseconds(1000);
+            Outbox out;
+            broker_.ClockTick(out);
+            Deliver(out);
+        }
+        std::vector<int> closing;
+        for (auto& [id, conn] : conns_) {
+            if (!conn->Flush(now)) closing.push_back(id);
+        }
+        for (int id : closing) Drop(id);
+    }
+    RunTasks();  // nobody waits forever on a task posted just before the stop
+}
+
+void EventLoop::Accept(int server) {
+    while (true) {
+        int fd = ::accept4(listeners_[server], nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        if (Connections(server) >= kMaxConnectionsPerServer) {
+            ::close(fd);
+            if (hooks_.trace) hooks_.trace(std::string(ServerName(server)) + " refused a connection: too many");
+            continue;
+        }
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // each chunk leaves as written
+        int id = nextId_++;
+        conns_[id] = std::make_unique<ClientConnection>(fd, server);
+        if (hooks_.trace)
+            hooks_.trace(std::string(ServerName(server)) + " connection " + std::to_string(id) + " opened");
+        ServiceOf(server).OnOpened(id);
+    }
+}
+
+void EventLoop::HandleLine(int id, ClientConnection& conn, const std::string& line) {
+    int server = conn.Server();
+    if (hooks_.received) hooks_.received(server, line);
+    if (hooks_.trace) hooks_.trace(std::string(ServerName(server)) + " < " + line);
+    FaultPlan& faults = faults_[server];
+    if (faults.Muted()) return;
+    RequestLine request = RequestLine::Parse(line);
+    Outbox out;
+    int code = 0;
+    std::string text;
+    if (faults.TakeFailure(request.Key(), code, text)) {
+        out.push_back({id, server == kIts ? broker_.Trading().ErrorFor(request, code, text)
+                                          : ReplyFormats::Error(SimText::Upper(request.Verb()), code, text)});
+    } else {
+        ServiceOf(server).OnLine(id, request, out);
+    }
+    Deliver(out);
+}
+
+void EventLoop::Deliver(const Outbox& out) {
+    SimTime now = std::chrono::steady_clock::now();
+    for (const Outgoing& message : out) {
+        auto it = conns_.find(message.conn);
+        if (it == conns_.end()) continue;
+        int server = it->second->Server();
+        FaultPlan& faults = faults_[server];
+        if (faults.Muted()) continue;
+        if (hooks_.sent) hooks_.sent(server, message.bytes);
+        if (hooks_.trace) {
+            ForEachMessage(message.bytes, [&](const std::string& text) {
+                hooks_.trace(std::string(ServerName(server)) + " > " + text);
+            });
+        }
+        it->second->Queue(faults.Shape(message.bytes, now, message.closeAfter));
+        if (!it->second->Flush(now)) Drop(message.conn);
+    }
+}
+
+void EventLoop::CloseAll(int server, bool reset) {
+    std::vector<int> ids;
+    for (auto& [id, conn] : conns_) {
+        if (conn->Server() != server) continue;
+        if (reset) conn->ArmReset();
+        ids.push_back(id);
+    }
+    for (int id : ids) Drop(id);
+}
+
+void EventLoop::SendToAll(int server, const std::string& bytes) {
+    Outbox out;
+    for (const auto& [id, conn] : conns_) {
+        if (conn->Server() == server) out.push_back({id, bytes});
+    }
+    Deliver(out);
+}
+
+size_t EventLoop::Connections(int server) const {
+    size_t count = 0;
+    for (const auto& [id, conn] : conns_) count += conn->Server() == server ? 1 : 0;
+    return count;
+}
+
+void EventLoop::Drop(int id) {
+    auto it = conns_.find(id);
+    if (it == conns_.end()) return;
+    int server = it->second->Server();
+    conns_.erase(it);
+    if (hooks_.trace) hooks_.trace(std::string(ServerName(server)) + " connection " + std::to_string(id) + " closed");
+    ServiceOf(server).OnClosed(id);
+}
+
+}  // namespace kxsim

@@ -1,0 +1,87 @@
+// The simulator's single thread: one poll() over the three listeners (SSM, ITS, curr, bound to
+// 127.0.0.1 only), every client connection and a wake-up descriptor. It reads request lines,
+// hands them to the broker's servers, applies each server's fault plan to what they send, moves
+// the market on its timer and runs tasks posted from other threads (the control API).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/Broker.h"
+#include "sim/ClientConnection.h"
+#include "sim/FaultPlan.h"
+#include "sim/ReplyFormats.h"
+#include "sim/Service.h"
+#include "sim/SimText.h"
+
+namespace kxsim {
+
+enum ServerId : int { kSsm = 0, kIts = 1, kCurr = 2 };
+constexpr int kServerCount = 3;
+const char* ServerName(int server);
+
+struct LoopHooks {
+    std::function<void(int server, const std::string& line)> received;
+    std::function<void(int server, const std::string& bytes)> sent;
+    std::function<void(const std::string& text)> trace;
+};
+
+class EventLoop {
+public:
+    static constexpr size_t kMaxConnectionsPerServer = 64;
+
+    EventLoop(Broker& broker, LoopHooks hooks, int tickMs);
+    ~EventLoop();
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
+
+    // Binds the three listeners on 127.0.0.1 (port 0 = any free port).
+    bool Listen(const std::array<int, kServerCount>& ports, std::string& error);
+    int Port(int server) const { return ports_[server]; }
+    // Runs until RequestStop; tasks still posted when it ends are run before it returns.
+    void Run();
+    // Thread-safe.
+    void Post(std::function<void()> task);
+    void RequestStop();
+
+    // The operations below run on the loop's thread only (inside posted tasks).
+    FaultPlan& Faults(int server) { return faults_[server]; }
+    void Deliver(const Outbox& out);
+    void CloseAll(int server, bool reset);
+    void SendToAll(int server, const std::string& bytes);
+    size_t Connections(int server) const;
+
+private:
+    void Accept(int server);
+    void HandleLine(int id, ClientConnection& conn, const std::string& line);
+    void Drop(int id);
+    void RunTasks();
+    void Wake();
+    int TimeoutMs(SimTime now) const;
+    Service& ServiceOf(int server);
+
+    Broker& broker_;
+    LoopHooks hooks_;
+    int tickMs_;
+    std::array<int, kServerCount> listeners_{-1, -1, -1};
+    std::array<int, kServerCount> ports_{0, 0, 0};
+    std::array<FaultPlan, kServerCount> faults_;
+    std::map<int, std::unique_ptr<ClientConnection>> conns_;
+    int nextId_ = 1;
+    int wakeFd_ = -1;
+    SimTime nextTick_;
+    SimTime nextClock_;
+
+    std::mutex taskLock_;  // guards tasks_ and stop_
+    std::vector<std::function<void()>> tasks_;
+    bool stop_ = false;
+};
+
+}  // namespace kxsim

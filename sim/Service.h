@@ -1,0 +1,29 @@
+// What the event loop asks of a simulated server: it reports connections opening and closing and
+// hands over each complete request line; the server answers by adding outgoing messages, which
+// may go to any of its connections (pushes) and may ask for the connection to be closed after.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/RequestLine.h"
+
+namespace kxsim {
+
+struct Outgoing {
+    int conn = 0;
+    std::string bytes;
+    bool closeAfter = false;
+};
+
+using Outbox = std::vector<Outgoing>;
+
+class Service {
+public:
+    virtual ~Service() = default;
+    virtual void OnOpened(int /*conn*/) {}
+    virtual void OnLine(int conn, const RequestLine& request, Outbox& out) = 0;
+    virtual void OnClosed(int /*conn*/) {}
+};
+
+}  // namespace kxsim

@@ -1,0 +1,33 @@
+// How a simulator is set up: ports, mode, accounts, contracts, seed, market timer and clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "sim/AccountBook.h"
+#include "sim/Market.h"
+#include "sim/Portfolio.h"
+
+namespace kxsim {
+
+struct SimOptions {
+    int ssmPort = 0;  // 0 = an ephemeral port, read back with Simulator::Port
+    int itsPort = 0;
+    int currPort = 0;
+    bool cipher = false;  // cipher mode: not available in this build; Start refuses it
+    std::string certificateFile;
+    std::string keyFile;
+    AccountBook accounts = AccountBook::Demo();
+    Market market = DemoMarket();
+    std::vector<std::pair<std::string, BodRecord>> bod = DemoBod();  // (account, position)
+    uint64_t seed = 1;
+    int tickMs = 0;                                 // market random-walk period; 0 = prices move only on command
+    int64_t clockStart = 20240102090000;            // hand-set clock; 0 = follow the local time
+    std::function<void(const std::string&)> trace;  // every line in and out, and connection events
+
+    static Market DemoMarket();
+    static std::vector<std::pair<std::string, BodRecord>> DemoBod();
+};
+
+}  // namespace kxsim

@@ -1,0 +1,214 @@
+#include "sim/Simulator.h"
+
+#include <future>
+
+#include "sim/SimText.h"
+
+namespace kxsim {
+
+Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
+    broker_ = std::make_unique<Broker>(options_.accounts, options_.market, options_.seed);
+    for (const auto& [account, bod] : options_.bod) broker_->Holdings().AddBod(account, bod);
+    if (options_.clockStart != 0) broker_->Clock().SetManual(options_.clockStart);
+    LoopHooks hooks;
+    hooks.received = [this](int server, const std::string& line) { log_.AddReceived(server, line); };
+    hooks.sent = [this](int server, const std::string& bytes) { log_.AddSent(server, bytes); };
+    hooks.trace = options_.trace;
+    loop_ = std::make_unique<EventLoop>(*broker_, std::move(hooks), options_.tickMs);
+}
+
+Simulator::~Simulator() { Stop(); }
+
+bool Simulator::Start(std::string* error) {
+    std::string reason;
+    if (thread_.joinable()) {
+        reason = "already started";
+    } else if (options_.cipher) {
+        reason = "cipher mode is not available in this build";
+    } else if (!loop_->Listen({options_.ssmPort, options_.itsPort, options_.currPort}, reason)) {
+    } else {
+        thread_ = std::thread([this] { loop_->Run(); });
+        return true;
+    }
+    if (error) *error = reason;
+    return false;
+}
+
+void Simulator::Stop() {
+    if (!thread_.joinable()) return;
+    loop_->RequestStop();
+    thread_.join();
+}
+
+template <typename T, typename F>
+T Simulator::Call(F&& task) {
+    if (!thread_.joinable()) return task();
+    std::packaged_task<T()> job(std::forward<F>(task));
+    std::future<T> result = job.get_future();
+    loop_->Post([&job] { job(); });
+    return result.get();
+}
+
+bool Simulator::WaitForReceived(int server, const std::string& prefix, int timeoutMs, std::string* line) const {
+    return log_.WaitReceived(
+        server, [&](const std::string& text) { return text.compare(0, prefix.size(), prefix) == 0; },
+        std::chrono::milliseconds(timeoutMs), line);
+}
+
+bool Simulator::WaitForSent(int server, const std::string& prefix, int timeoutMs, std::string* line) const {
+    return log_.WaitSent(
+        server, [&](const std::string& text) { return text.compare(0, prefix.size(), prefix) == 0; },
+        std::chrono::milliseconds(timeoutMs), line);
+}
+
+size_t Simulator::Connections(int server) {
+    return Call<size_t>([&] { return loop_->Connections(server); });
+}
+
+bool Simulator::WaitForConnections(int server, size_t count, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Connections(server) < count) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string Simulator::OrderStatus(const std::string& orderNo) {
+    return Call<std::string>([&] {
+        const SimOrder* order = broker_->Orders().Find(orderNo);
+        return order ? std::string(1, order->status) : std::string();
+    });
+}
+
+int64_t Simulator::NetPosition(const std::string& account, const std::string& contract) {
+    return Call<int64_t>([&]() -> int64_t {
+        const auto& holdings = broker_->Holdings().Holdings(account);
+        auto it = holdings.find(contract);
+        return it == holdings.end() ? 0 : it->second.quantity;
+    });
+}
+
+std::vector<std::string> Simulator::OrdersOf(const std::string& account) {
+    return Call<std::vector<std::string>>([&] {
+        std::vector<std::string> numbers;
+        for (const SimOrder* order : broker_->Orders().OrdersOf(account)) numbers.push_back(order->orderNo);
+        return numbers;
+    });
+}
+
+bool Simulator::SetPrice(const std::string& contract, const std::string& price) {
+    return Call<bool>([&] {
+        Outbox out;
+        bool ok = broker_->SetPrice(contract, price, out);
+        loop_->Deliver(out);
+        return ok;
+    });
+}
+
+std::string Simulator::Price(const std::string& contract) {
+    return Call<std::string>([&] {
+        const Contract* info = broker_->Prices().Find(contract);
+        return info ? SimText::FormatUnits(info->price, info->decimals) : std::string();
+    });
+}
+
+void Simulator::SetLiquidity(const std::string& contract, int64_t lotsPerEvent) {
+    Call<void>([&] { broker_->SetLiquidity(contract, lotsPerEvent); });
+}
+
+void Simulator::StepMarket(int steps) {
+    Call<void>([&] {
+        Outbox out;
+        broker_->Step(steps, out);
+        loop_->Deliver(out);
+    });
+}
+
+bool Simulator::SetClock(int64_t stamp) {
+    return Call<bool>([&] {
+        Outbox out;
+        bool ok = broker_->SetClock(stamp, out);
+        loop_->Deliver(out);
+        return ok;
+    });
+}
+
+void Simulator::AdvanceClock(int64_t seconds) {
+    Call<void>([&] {
+        Outbox out;
+        broker_->AdvanceClock(seconds, out);
+        loop_->Deliver(out);
+    });
+}
+
+void Simulator::Kick(const std::string& user) {
+    Call<void>([&] {
+        Outbox out;
+        broker_->Sessions().Kick(user, out);
+        loop_->Deliver(out);
+    });
+}
+
+void Simulator::SplitAt(int server, std::vector<uint64_t> positions, int gapMs) {
+    Call<void>([&] { loop_->Faults(server).SplitAt(positions, gapMs); });
+}
+
+void Simulator::SplitEvery(int server, size_t pieceSize, int gapMs) {
+    Call<void>([&] { loop_->Faults(server).SplitEvery(pieceSize, gapMs); });
+}
+
+void Simulator::DelayReplies(int server, int ms) {
+    Call<void>([&] { loop_->Faults(server).Delay(ms); });
+}
+
+void Simulator::CloseConnections(int server) {
+    Call<void>([&] { loop_->CloseAll(server, false); });
+}
+
+void Simulator::ResetConnections(int server) {
+    Call<void>([&] { loop_->CloseAll(server, true); });
+}
+
+void Simulator::CloseAfterNextReply(int server) {
+    Call<void>([&] { loop_->Faults(server).CloseAfterNextReply(false); });
+}
+
+void Simulator::ResetAfterNextReply(int server) {
+    Call<void>([&] { loop_->Faults(server).CloseAfterNextReply(true); });
+}
+
+void Simulator::SendGarbage(int server, size_t bytes) {
+    Call<void>([&] {
+        std::string junk;
+        for (size_t i = 0; i < bytes; ++i) junk += static_cast<char>(broker_->Rng().Below(256));
+        loop_->SendToAll(server, junk + "\r\n");
+    });
+}
+
+void Simulator::SendOverlongLine(int server, size_t length) {
+    const std::string head = "update|LONG|1|";
+    const std::string tail = "|\r\n";
+    size_t fill = length > head.size() + tail.size() ? length - head.size() - tail.size() : 0;
+    SendRaw(server, head + std::string(fill, 'A') + tail);
+}
+
+void Simulator::SendUnknownMessage(int server) { SendRaw(server, "unknownmsg|1|x|\r\n"); }
+
+void Simulator::SendRaw(int server, const std::string& bytes) {
+    Call<void>([&] { loop_->SendToAll(server, bytes); });
+}
+
+void Simulator::FailNext(int server, int code, const std::string& text, const std::string& verb) {
+    Call<void>([&] { loop_->Faults(server).FailNext(SimText::Lower(verb), code, text); });
+}
+
+void Simulator::SetMuted(int server, bool muted) {
+    Call<void>([&] { loop_->Faults(server).Mute(muted); });
+}
+
+void Simulator::ClearFaults(int server) {
+    Call<void>([&] { loop_->Faults(server).Clear(); });
+}
+
+}  // namespace kxsim

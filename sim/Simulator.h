@@ -1,0 +1,105 @@
+// The broker simulator, in process: SSM, ITS and curr servers on 127.0.0.1 that speak the
+// trading protocol, for tests, demos and host developers. It runs one event-loop thread; every
+// call below is thread-safe and, unless it says otherwise, takes effect before it returns.
+//
+// Typical use in a test:
+//
+//     kxsim::Simulator sim;                      // demo accounts, contracts FUTA/FUTB/FUTH, seed 1
+//     ASSERT_TRUE(sim.Start());                  // ephemeral ports
+//     engine.Login(action, "127.0.0.1", sim.Port(kxsim::kSsm), "127.0.0.1", sim.Port(kxsim::kIts), "", 0);
+//     sim.WaitForReceived(kxsim::kIts, "ORD|add|", 2000);
+//     sim.SetPrice("FUTA", "4490.00");           // crosses a buy limit at 4490.00: the order fills
+//     auto lines = sim.Received(kxsim::kIts);    // every request line, without its "\n"
+//     sim.FailNext(kxsim::kIts, 130, "no data"); // the next ITS request gets an error instead
+//     sim.Stop();                                // also done by the destructor
+//
+// Demo users: "demo"/"demo" with account DEMO001 (USD, HKD; beginning-of-day 2 FUTA at 4490.00)
+// and "trader"/"trader" with DEMO002 (USD, account type 2). The clock is hand-set to
+// 2024-01-02 09:00:00 unless SimOptions::clockStart is 0.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/Broker.h"
+#include "sim/EventLoop.h"
+#include "sim/SimOptions.h"
+#include "sim/TrafficLog.h"
+
+namespace kxsim {
+
+class Simulator {
+public:
+    explicit Simulator(SimOptions options = SimOptions());
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Binds the listeners and starts the loop thread; false (with a reason) when a port is taken,
+    // the set-up is invalid or cipher mode is asked for. Start once per object.
+    bool Start(std::string* error = nullptr);
+    void Stop();
+    bool Running() const { return thread_.joinable(); }
+    int Port(int server) const { return loop_ ? loop_->Port(server) : 0; }
+
+    // --- inspection ---
+    std::vector<std::string> Received(int server) const { return log_.Received(server); }
+    std::vector<std::string> Sent(int server) const { return log_.Sent(server); }
+    void ClearTraffic() { log_.Clear(); }
+    // Waits for a received request line (or a sent message) that starts with `prefix`.
+    bool WaitForReceived(int server, const std::string& prefix, int timeoutMs, std::string* line = nullptr) const;
+    bool WaitForSent(int server, const std::string& prefix, int timeoutMs, std::string* line = nullptr) const;
+    size_t Connections(int server);
+    bool WaitForConnections(int server, size_t count, int timeoutMs);
+    // Order state: the status text of an order ("" if unknown) and an account's net position.
+    std::string OrderStatus(const std::string& orderNo);
+    int64_t NetPosition(const std::string& account, const std::string& contract);
+    // Order numbers of an account's orders, in order of arrival.
+    std::vector<std::string> OrdersOf(const std::string& account);
+
+    // --- market and clock ---
+    bool SetPrice(const std::string& contract, const std::string& price);
+    std::string Price(const std::string& contract);
+    void SetLiquidity(const std::string& contract, int64_t lotsPerEvent);
+    void StepMarket(int steps);
+    bool SetClock(int64_t stamp);  // YYYYMMDDHHMMSS; the clock then moves only by AdvanceClock
+    void AdvanceClock(int64_t seconds);
+    // Ends a user's session as a second login would.
+    void Kick(const std::string& user);
+
+    // --- faults (per server; `gapMs` is the pause between the pieces of a cut reply) ---
+    void SplitAt(int server, std::vector<uint64_t> positions, int gapMs = 30);
+    void SplitEvery(int server, size_t pieceSize, int gapMs = 30);
+    void DelayReplies(int server, int ms);
+    void CloseConnections(int server);
+    void ResetConnections(int server);
+    void CloseAfterNextReply(int server);
+    void ResetAfterNextReply(int server);
+    void SendGarbage(int server, size_t bytes);        // seeded random bytes, then CR LF
+    void SendOverlongLine(int server, size_t length);  // "update|LONG|1|AAA...|" CR LF, `length` bytes in all
+    void SendUnknownMessage(int server);               // "unknownmsg|1|x|" CR LF
+    void SendRaw(int server, const std::string& bytes);
+    // The next request with this verb (lower case, "" = any) is answered with an error: an
+    // "error" message, or a rejected-order image for "ORD|" requests.
+    void FailNext(int server, int code, const std::string& text, const std::string& verb = "");
+    void SetMuted(int server, bool muted);  // requests are recorded and not answered, pushes dropped
+    void ClearFaults(int server);
+
+private:
+    // Runs `task` on the loop's thread and waits for it (directly when the loop is not running).
+    template <typename T, typename F>
+    T Call(F&& task);
+
+    SimOptions options_;
+    std::unique_ptr<Broker> broker_;
+    TrafficLog log_;
+    std::unique_ptr<EventLoop> loop_;
+    std::thread thread_;
+};
+
+}  // namespace kxsim

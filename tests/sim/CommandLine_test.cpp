@@ -1,0 +1,68 @@
+#include "sim/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include "sim/Simulator.h"
+
+namespace {
+
+using Outcome = kxsim::CommandLine::Outcome;
+
+TEST(CommandLine, ReadsEveryOption) {
+    kxsim::SimOptions options;
+    bool verbose = false;
+    std::string error;
+    ASSERT_EQ(kxsim::CommandLine::Parse(
+                  {"--ssm-port", "0", "--its-port", "9002", "--curr-port", "9003", "--seed", "42", "--tick-ms", "0",
+                   "--clock", "20240301101500", "--account", "ann:pw:A1:EUR,USD", "--verbose"},
+                  options, verbose, error),
+              Outcome::kRun)
+        << error;
+    EXPECT_EQ(options.ssmPort, 0);
+    EXPECT_EQ(options.itsPort, 9002);
+    EXPECT_EQ(options.currPort, 9003);
+    EXPECT_EQ(options.seed, 42u);
+    EXPECT_EQ(options.tickMs, 0);
+    EXPECT_EQ(options.clockStart, 20240301101500);
+    EXPECT_TRUE(verbose);
+    ASSERT_NE(options.accounts.FindAccount("A1"), nullptr);
+    EXPECT_EQ(options.accounts.FindAccount("A1")->currencies, (std::vector<std::string>{"EUR", "USD"}));
+    EXPECT_EQ(options.accounts.FindUser("demo"), nullptr);  // given accounts replace the demo users
+}
+
+TEST(CommandLine, RefusesBadInput) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--ssm-port", "70000"},
+        {"--its-port", "x"},
+        {"--mode", "fast"},
+        {"--clock", "20241301000000"},
+        {"--account", "a:b"},
+        {"--account", "a|b:p:A1"},
+        {"--seed"},
+        {"--nonsense", "1"},
+        {"--accounts", "/nonexistent/accounts.txt"},
+    };
+    for (const auto& args : cases) {
+        kxsim::SimOptions options;
+        bool verbose = false;
+        std::string error;
+        EXPECT_EQ(kxsim::CommandLine::Parse(args, options, verbose, error), Outcome::kError) << args[0];
+        EXPECT_FALSE(error.empty()) << args[0];
+    }
+}
+
+TEST(CommandLine, HelpAndCipherMode) {
+    kxsim::SimOptions options;
+    bool verbose = false;
+    std::string error;
+    EXPECT_EQ(kxsim::CommandLine::Parse({"--help"}, options, verbose, error), Outcome::kHelp);
+    EXPECT_NE(kxsim::CommandLine::Help().find("--verbose"), std::string::npos);
+    ASSERT_EQ(kxsim::CommandLine::Parse({"--mode", "cipher", "--ssm-port", "0", "--its-port", "0", "--curr-port", "0"},
+                                        options, verbose, error),
+              Outcome::kRun);
+    kxsim::Simulator sim(options);
+    EXPECT_FALSE(sim.Start(&error));  // no session cipher library in this build yet
+    EXPECT_NE(error.find("cipher"), std::string::npos);
+}
+
+}  // namespace

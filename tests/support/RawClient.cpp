@@ -1,0 +1,90 @@
+#include "RawClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+RawClient::RawClient(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+RawClient::~RawClient() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void RawClient::Send(const std::string& bytes) {
+    if (fd_ >= 0) (void)!::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+bool RawClient::Fill(int timeoutMs) {
+    if (fd_ < 0 || closed_) return false;
+    pollfd entry{fd_, POLLIN, 0};
+    if (::poll(&entry, 1, timeoutMs) <= 0) return false;
+    char chunk[65536];
+    ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (got <= 0) {
+        closed_ = true;
+        reset_ = got < 0 && errno == ECONNRESET;
+        return false;
+    }
+    buffer_.append(chunk, static_cast<size_t>(got));
+    return true;
+}
+
+std::vector<std::string> RawClient::Read(size_t count, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<std::string> messages;
+    while (true) {
+        size_t end;
+        while (messages.size() < count && (end = buffer_.find("\r\n")) != std::string::npos) {
+            messages.push_back(buffer_.substr(0, end));
+            buffer_.erase(0, end + 2);
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (messages.size() >= count || left.count() <= 0) return messages;
+        if (!Fill(static_cast<int>(left.count())) && closed_) return messages;
+    }
+}
+
+std::vector<std::string> RawClient::ReadChunks(size_t bytes, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<std::string> chunks;
+    size_t total = 0;
+    while (total < bytes) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        buffer_.clear();
+        if (!Fill(static_cast<int>(left.count()))) {
+            if (closed_) break;
+            continue;
+        }
+        total += buffer_.size();
+        chunks.push_back(buffer_);
+    }
+    buffer_.clear();
+    return chunks;
+}
+
+bool RawClient::WaitClosed(int timeoutMs, bool* reset) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!closed_) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        Fill(static_cast<int>(left.count()));
+    }
+    if (reset) *reset = reset_;
+    return closed_;
+}
