@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,3 +113,123 @@ TEST_F(DoActionTest, BlockingCallOnAnEngineWithClosedEventsGivesUpAtOnce) {
 }
 
 }  // namespace
+
+// The loopback test server and the captured log come with the connections.
+#if __has_include("tests/support/LoopbackServer.h") && __has_include("tests/support/CapturedLog.h")
+
+#include "tests/support/NetEngineFixture.h"
+
+namespace {
+
+// ---- against loopback servers ----
+
+class BlockingTest : public NetEngineTest {
+protected:
+    void SetUp() override {
+        NetEngineTest::SetUp();
+        ConnectOnline(*engine, ssm, its);
+    }
+    std::future<int> BlockAsync(CKestrix& target, CAction& action) {
+        return std::async(std::launch::async, [&] { return target.DoBlockAction(action); });
+    }
+
+    LoopbackServer ssm, its;
+};
+
+struct RouteCase {
+    const char* name;
+    std::function<std::unique_ptr<CAction>()> make;
+    bool toSsm;
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
+template <class Action>
+std::unique_ptr<CAction> Session() {
+    auto action = std::make_unique<Action>();
+    action->m_userId = "U";
+    if constexpr (requires { action->m_sessionId; }) action->m_sessionId = "S";
+    if constexpr (requires { action->m_password; }) action->m_password = "p";
+    if constexpr (requires { action->m_newPassword; }) action->m_newPassword = "q";
+    return action;
+}
+
+class RouteTest : public BlockingTest, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(RouteTest, SessionRequestsGoToSsmAndTheRestToIts) {
+    std::unique_ptr<CAction> action = GetParam().make();
+    ASSERT_EQ(engine->DoAction(*action), 1);
+    LoopbackServer& to = GetParam().toSsm ? ssm : its;
+    LoopbackServer& other = GetParam().toSsm ? its : ssm;
+    EXPECT_FALSE(FirstLine(to).empty());
+    EXPECT_EQ(other.Received(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RouteTest,
+                         ::testing::Values(RouteCase{"Verify", &Session<CAction_Verify>, true},
+                                           RouteCase{"ItsVerify", &Session<CAction_ITSVerify>, false},
+                                           RouteCase{"Logout", &Session<CAction_TerminateSession>, true},
+                                           RouteCase{"CheckPwd", &Session<CAction_CheckPwd>, true},
+                                           RouteCase{"ChangePwd", &Session<CAction_ChangePwd>, true},
+                                           RouteCase{"AccountQuery", &AccountQuery, false},
+                                           RouteCase{"ItsVerifySession", &Session<CAction_ITSVerifySession>, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BlockingTest, LogoutAndPasswordCheckReturnZeroEvenWhenAnswered) {
+    const std::pair<std::unique_ptr<CAction>, const char*> cases[] = {{Session<CAction_TerminateSession>(), "logout|"},
+                                                                      {Session<CAction_CheckPwd>(), "checkpwd|"}};
+    for (const auto& [action, linePrefix] : cases) {
+        std::future<int> call = BlockAsync(*engine, *action);
+        const uint32_t took = MillisecondsOf([&] {
+            ASSERT_TRUE(WaitUntil([&] { return ssm.Received().find(linePrefix) != std::string::npos; }));
+            ssm.Send("session|0|S|13|U|\r\n");
+            EXPECT_EQ(call.get(), 0) << linePrefix;
+        });
+        EXPECT_LT(took, 3000u) << "the answer ended the wait";
+    }
+}
+
+TEST_F(BlockingTest, AnExpectedReplyFollowedInTheSameItemByAnOrderImageCompletesTheCall) {
+    CAction_Verify verify;
+    verify.m_sessionId = "S";
+    verify.m_userId = "U";
+    std::future<int> call = BlockAsync(*engine, verify);
+    ASSERT_EQ(FirstLine(ssm), "verify|0|S|13|U|\n");
+    ssm.Send("session|0|S|13|U|\r\nimage|ORD_1|6|B|5|1|0|ES|\r\n");
+    EXPECT_EQ(call.get(), 1);
+    EXPECT_EQ(verify.m_done, 1);
+}
+
+TEST_F(BlockingTest, APasswordChangeIsAcceptedWhenTheAccountPasswordAlreadyIsTheNewOne) {
+    engine->SetAccountPWD("q");
+    std::unique_ptr<CAction> change = Session<CAction_ChangePwd>();
+    std::future<int> call = BlockAsync(*engine, *change);
+    ASSERT_FALSE(FirstLine(ssm).empty());
+    ssm.Send("error|39|9|25|no change|\r\n");  // ends the wait; the password is already in place
+    EXPECT_EQ(call.get(), 1);
+    EXPECT_EQ(static_cast<CAction_ChangePwd&>(*change).m_done, 1);
+}
+
+TEST_F(BlockingTest, TwoEnginesBlockingAtOnceOnTheirOwnServersEachGetTheirAnswer) {
+    LoopbackServer otherSsm, otherIts;
+    std::unique_ptr<CKestrix> other = MakeEngine();
+    ConnectOnline(*other, otherSsm, otherIts);
+    CAction_Verify mine, theirs;
+    mine.m_sessionId = theirs.m_sessionId = "S";
+    mine.m_userId = theirs.m_userId = "U";
+    std::future<int> a = BlockAsync(*engine, mine);
+    std::future<int> b = BlockAsync(*other, theirs);
+    ASSERT_FALSE(FirstLine(ssm).empty());
+    ASSERT_FALSE(FirstLine(otherSsm).empty());
+    // Sent together: both engines' dispatch counters move from 0 to 1 at the same time.
+    otherSsm.Send("session|0|S|13|U|\r\n");
+    ssm.Send("session|0|S|13|U|\r\n");
+    EXPECT_EQ(a.get(), 1);
+    EXPECT_EQ(b.get(), 1);
+    EXPECT_EQ(mine.m_done, 1);
+    EXPECT_EQ(theirs.m_done, 1);
+}
+
+}  // namespace
+
+#endif
