@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "kestrix/Actions.h"
@@ -23,8 +24,11 @@ public:
     CString ComposeRequest(CAction& action, CDataStore& store);
     // Group identifier: 17 digits of local time, then a non-negative number.
     CString MakeRequestId();
-    // 0 = outcome copied into the action, 1 = nothing to copy.
+    // 0 = outcome copied into the action, 1 = nothing to copy. Judges by the
+    // replies applied after since (a KxReplyMark taken before the request went
+    // out); the two-argument form by the last reply applied alone.
     int CopyReply(CAction& action, CDataStore& store);
+    int CopyReply(CAction& action, CDataStore& store, uint64_t since);
 
     // Parses and applies every message of an item, counts it in dataId and
     // signals dispatchEvent (may be null). Always 0.

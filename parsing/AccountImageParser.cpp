@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "parsing/ReplyScan.h"
+#include "store/ReplyState.h"
 
 namespace {
 
@@ -42,7 +43,6 @@ int CAccountImageParser::Apply(CDataStore& store) {
         if (!replaced) store.currencies.Add(m_currency);
         KxAdvanceCounter(store.accountInfo.id);
     }
-    CLockGuard guard(store.storeLock);
-    store.replyState = kReplyState;
+    KxSetReplyState(store, kReplyState);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "parsing/BodDataParser.h"
 
 #include "parsing/ReplyScan.h"
+#include "store/ReplyState.h"
 
 namespace {
 const KxTagField<CBodDataParser> kBodDataTags[] = {
@@ -27,7 +28,7 @@ int CBodDataParser::Apply(CDataStore& store) {
     if (m_part == 1) bod.rows.RemoveAll();
     bod.rows.Add(item);
     bod.rowCount = m_partCount;
-    store.replyState = kReplyState;
+    KxSetReplyState(store, kReplyState);
     // A counter without "/" reads as part 0, which never completes an answer.
     if (m_part == m_partCount && m_part != 0) bod.requested = 1;
     KxAdvanceCounter(bod.id);

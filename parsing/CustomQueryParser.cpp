@@ -1,6 +1,7 @@
 #include "parsing/CustomQueryParser.h"
 
 #include "parsing/ReplyScan.h"
+#include "store/ReplyState.h"
 
 namespace {
 const KxTagField<CCustomQueryParser> kCustomQueryTags[] = {
@@ -23,7 +24,7 @@ int CCustomQueryParser::Parse(const CString& message) {
 
 int CCustomQueryParser::Apply(CDataStore& store) {
     CLockGuard guard(store.storeLock);
-    store.replyState = kReplyState;
+    KxSetReplyState(store, kReplyState);
     if (m_queryName == "GetMarginRatio") {
         if (!m_key.IsEmpty() && !m_value.IsEmpty()) store.ratioMap.SetAt(m_key, m_value);
     } else if (m_queryName == "GetAccountInfo") {

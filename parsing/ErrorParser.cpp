@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "parsing/ReplyScan.h"
+#include "store/ReplyState.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int CErrorParser::Apply(CDataStore& store) {
         store.errorType = m_requestKind;
         store.errorCode = m_code;
         store.errorText = m_text;
-        store.replyState = kReplyState;
+        KxSetReplyState(store, kReplyState);
     }
     if (KxLeadingInt(m_code.View()) != kNoDataCode) return 0;
     m_requestKind.MakeUpper();  // the store keeps the kind as received

@@ -1,6 +1,7 @@
 #include "parsing/PasswordParser.h"
 
 #include "parsing/ReplyScan.h"
+#include "store/ReplyState.h"
 
 namespace {
 const KxTagField<CPasswordParser> kPasswordTags[] = {{25, &CPasswordParser::m_password}};
@@ -15,6 +16,6 @@ int CPasswordParser::Apply(CDataStore& store) {
     store.accountPwd = m_password;
     store.changePwd = 1;
     ++store.dataId;  // the dispatcher's own increment after the item applies the wrap
-    store.replyState = kReplyState;
+    KxSetReplyState(store, kReplyState);
     return 0;
 }

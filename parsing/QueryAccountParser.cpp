@@ -1,6 +1,7 @@
 #include "parsing/QueryAccountParser.h"
 
 #include "parsing/ReplyScan.h"
+#include "store/ReplyState.h"
 
 namespace {
 const KxTagField<CQueryAccountParser> kQueryAccountTags[] = {
@@ -31,7 +32,6 @@ int CQueryAccountParser::Apply(CDataStore& store) {
         info.webTradingLimit = m_webTradingLimit;
         KxAdvanceCounter(info.id);
     }
-    CLockGuard guard(store.storeLock);
-    store.replyState = kReplyState;
+    KxSetReplyState(store, kReplyState);
     return 0;
 }

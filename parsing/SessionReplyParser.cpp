@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "parsing/ReplyScan.h"
+#include "store/ReplyState.h"
 
 namespace {
 
@@ -58,6 +59,6 @@ int CSessionReplyParser::Apply(CDataStore& store) {
     for (const CString& keyword : m_keywords)
         if (IsOrderType(keyword)) session.orderTypes.SetAt(keyword, keyword);
     ++session.id;  // counts every session reply, without wrap
-    store.replyState = m_replyState;
+    KxSetReplyState(store, m_replyState);
     return 0;
 }

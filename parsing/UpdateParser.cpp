@@ -1,6 +1,7 @@
 #include "parsing/UpdateParser.h"
 
 #include "parsing/ReplyScan.h"
+#include "store/ReplyState.h"
 
 namespace {
 const KxTagField<CUpdateParser> kUpdateTags[] = {
@@ -43,7 +44,7 @@ int CUpdateParser::Apply(CDataStore& store) {
         m_index.emplace(m_entryKey, store.updateList.Add(item));
         m_indexedSize = store.updateList.GetSize();
     }
-    store.replyState = kReplyState;
+    KxSetReplyState(store, kReplyState);
     ++store.dataId;  // the dispatcher's own increment after the item applies the wrap
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "store/HistoryParser.h"
 
 #include "store/ChangeCounter.h"
+#include "store/ReplyState.h"
 #include "store/TableScan.h"
 
 namespace {
@@ -28,7 +29,7 @@ int CHistoryParser::Apply(CDataStore& store) {
     history.rowCount = pageCount;
     if (pageNo == 1) history.rows.RemoveAll();
     history.rows.Add(item);
-    store.replyState = 5;
+    KxSetReplyState(store, 5);
     history.id = KxNextChangeId(history.id);
     history.historyFlag = 1;
     return 0;

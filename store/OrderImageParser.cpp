@@ -4,6 +4,7 @@
 
 #include "store/ChangeCounter.h"
 #include "store/OrderBook.h"
+#include "store/ReplyState.h"
 #include "store/TableScan.h"
 
 namespace {
@@ -107,7 +108,7 @@ void COrderImageParser::ApplyOrder(CDataStore& store) {
     // "0" stands for a new order that has no number yet.
     const bool matches = replaced ? store.operatingOrdId == orderValues.orderNo : store.operatingOrdId == "0";
     if (matches) store.operatingOrdId.Empty();
-    store.replyState = 7;
+    KxSetReplyState(store, 7);
 }
 
 void COrderImageParser::ApplyCalculation(CDataStore& store) {
@@ -115,12 +116,12 @@ void COrderImageParser::ApplyCalculation(CDataStore& store) {
     const int id = store.commission.id;
     store.commission = calculation;
     store.commission.id = KxNextChangeId(id);
-    store.replyState = 13;
+    KxSetReplyState(store, 13);
 }
 
 void COrderImageParser::ApplyRejected(CDataStore& store) {
     CLockGuard storeGuard(store.storeLock);
     store.errorder.current = rejectedValues;
     store.errorder.id = KxNextChangeId(store.errorder.id);
-    store.replyState = 12;
+    KxSetReplyState(store, 12);
 }

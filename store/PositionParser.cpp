@@ -1,6 +1,7 @@
 #include "store/PositionParser.h"
 
 #include "store/ChangeCounter.h"
+#include "store/ReplyState.h"
 #include "store/TableScan.h"
 
 namespace {
@@ -31,7 +32,6 @@ int CPositionParser::Apply(CDataStore& store) {
         position.rowCount = pageCount;
         position.id = KxNextChangeId(position.id);
     }
-    CLockGuard storeGuard(store.storeLock);
-    store.replyState = 3;
+    KxSetReplyState(store, 3);  // storeLock inside position.lock
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "store/QueryTradeParser.h"
 
 #include "store/ChangeCounter.h"
+#include "store/ReplyState.h"
 #include "store/TableScan.h"
 
 namespace {
@@ -26,10 +27,7 @@ int CQueryTradeParser::Apply(CDataStore& store) {
     if (pageNo == 1) trades.rows.RemoveAll();
     trades.rows.Add(item);
     trades.rowCount = pageCount;
-    {
-        CLockGuard storeGuard(store.storeLock);
-        store.replyState = 11;
-    }
+    KxSetReplyState(store, 11);  // storeLock inside tradeQuery.lock
     // The wrap is checked on every page; the counter moves only on the last.
     trades.id = KxWrapChangeId(trades.id);
     if (pageNo == pageCount) ++trades.id;

@@ -1,12 +1,24 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <unordered_map>
 
 #include "kestrix/CArray.h"
 #include "kestrix/CMap.h"
 #include "kestrix/Records.h"
 #include "kestrix/RecursiveLock.h"
+
+// What the replies applied so far were, so a blocking call can judge by the
+// replies that came after its request went out. Written only through
+// KxSetReplyState.
+struct CAppliedReplies {
+    static constexpr int kKinds = 15;  // reply kinds 1..14 (0 is none)
+    uint64_t sequence = 0;             // replies applied so far; never goes back
+    uint64_t lastOfKind[kKinds] = {};  // sequence of the last reply of each kind, 0 = none yet
+    CString errorCode = "0";           // error code and text as the last error reply left them
+    CString errorText;
+};
 
 // Everything an engine has parsed from its servers. The worker thread's
 // parsers write it; host threads read it through the engine's Get... calls.
@@ -49,4 +61,6 @@ public:
     // number, so merging an image does not scan the book. Rows are only
     // appended or replaced in place, and emptied only by InitData.
     std::unordered_map<CString, int> orderIndex;
+
+    CAppliedReplies applied;  // storeLock
 };

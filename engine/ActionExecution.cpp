@@ -1,0 +1,84 @@
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <iterator>
+
+#include "engine/BusyCursor.h"
+#include "engine/HostProtocol.h"
+#include "engine/KestrixInternals.h"
+#include "engine/ReplyWait.h"
+#include "kestrix/Kestrix.h"
+#include "store/ReplyState.h"
+
+namespace {
+
+constexpr int kOnline = 2;
+constexpr int kOffline = 3;
+
+// Session requests go to the SSM server, everything else to the ITS server.
+constexpr int kSsmTypes[] = {1, 2, 4, 5, 6};
+// An account query may need the curr server as well (m_useCurr).
+constexpr int kAccountQueryType = 7;
+
+CNetConnection& ConnectionFor(CKestrix& engine, int type) {
+    const bool ssm = std::find(std::begin(kSsmTypes), std::end(kSsmTypes), type) != std::end(kSsmTypes);
+    return ssm ? CKestrixInternals::Ssm(engine) : CKestrixInternals::Its(engine);
+}
+
+// SSM is asked first; both must be online whichever one the request uses.
+bool SsmAndItsOnline(CKestrix& engine) {
+    return CKestrixInternals::Ssm(engine).GetStatu() == kOnline && CKestrixInternals::Its(engine).GetStatu() == kOnline;
+}
+
+// The line for action when it may go out now: "" when there is none, or when
+// SSM or ITS is offline (then netStatus becomes 3).
+CString ComposeWhileOnline(CKestrix& engine, CAction& action) {
+    CString line = KxComposeRequest(engine, action);
+    if (line.IsEmpty()) return line;
+    if (!SsmAndItsOnline(engine)) {
+        CKestrixInternals::Data(engine).netStatus = kOffline;
+        return CString();
+    }
+    return line;
+}
+
+}  // namespace
+
+int CKestrix::DoAction(CAction& action) {
+    try {
+        CString line = ComposeWhileOnline(*this, action);
+        if (line.IsEmpty()) return 0;
+        const int type = action.GetActionType();
+        if (type == kAccountQueryType && m_useCurr == 1 && m_curr.GetStatu() != kOnline) {
+            m_data.netStatus = kOffline;
+            return 0;
+        }
+        ConnectionFor(*this, type).Send(line);  // a failure shows only in the connection's status and log
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CKestrix::DoBlockAction(CAction& action) {
+    try {
+        CBusyCursor busy;  // cleared on every return below
+        CString line = ComposeWhileOnline(*this, action);
+        if (line.IsEmpty()) return 0;
+        const int type = action.GetActionType();
+        const int code = action.GetReplyCode();
+        // Only replies applied from here on can answer this request.
+        const uint64_t since = KxReplyMark(m_data);
+        ConnectionFor(*this, type).Send(line);
+        if (KxWaitForReply(*this, code, since) != 0) return 0;
+        return KxCopyReply(*this, action, since) == 0 ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CKestrix::SetTimeOut(int milliseconds) {
+    // Any value is taken; a wait on another host thread reads it atomically.
+    std::atomic_ref<int>(m_timeOut).store(milliseconds);
+    return 0;
+}

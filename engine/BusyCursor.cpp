@@ -1,0 +1,45 @@
+#include "engine/BusyCursor.h"
+
+#include <mutex>
+
+#include "kestrix/Kestrix.h"
+
+namespace {
+
+struct BusyHook {
+    void (*hook)(int busy, void* context) = nullptr;
+    void* context = nullptr;
+};
+
+std::mutex g_hookLock;
+BusyHook g_busyHook;  // g_hookLock
+
+BusyHook CurrentHook() {
+    std::lock_guard<std::mutex> guard(g_hookLock);
+    return g_busyHook;
+}
+
+void CallHook(void (*hook)(int, void*), int busy, void* context) {
+    if (hook == nullptr) return;
+    try {
+        hook(busy, context);
+    } catch (...) {
+        // The host's indicator failing does not fail the call around it.
+    }
+}
+
+}  // namespace
+
+void CKestrix::SetBusyCursorHook(void (*hook)(int busy, void* context), void* context) {
+    std::lock_guard<std::mutex> guard(g_hookLock);
+    g_busyHook = BusyHook{hook, context};
+}
+
+CBusyCursor::CBusyCursor() {
+    const BusyHook current = CurrentHook();
+    m_hook = current.hook;
+    m_context = current.context;
+    CallHook(m_hook, 1, m_context);
+}
+
+CBusyCursor::~CBusyCursor() { CallHook(m_hook, 0, m_context); }

@@ -1,0 +1,106 @@
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+#include "engine/BusyCursor.h"
+#include "engine/ContextOps.h"
+#include "engine/HostProtocol.h"
+#include "engine/ReplyWait.h"
+#include "kestrix/Kestrix.h"
+#include "logging/EventLog.h"
+#include "platform/Clock.h"
+#include "store/ReplyState.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kOnline = 2;
+constexpr int kSessionKind = 2;
+constexpr int kStatusPollMs = 10;
+
+// The status words as the line has always shown them: "OK" for SSM, "0K"
+// (digit zero) for the other two.
+const char* SsmWord(bool online) { return online ? "OK" : "error"; }
+const char* OtherWord(bool online) { return online ? "0K" : "error"; }
+
+void LogStatusLine(const CString& ssmHost, int ssmPort, bool ssm, const CString& itsHost, int itsPort, bool its,
+                   const CString& currHost, int currPort, bool curr) {
+    CString line;
+    line.Format("ssm(%s:%d) net status:%s, its(%s:%d) net status:%s, curr(%s:%d) net status:%s\r\n",
+                ssmHost.GetString(), ssmPort, SsmWord(ssm), itsHost.GetString(), itsPort, OtherWord(its),
+                currHost.GetString(), currPort, OtherWord(curr));
+    KxLogEvent(line);
+}
+
+}  // namespace
+
+int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, CString itsHost, int itsPort,
+                    CString currHost, int currPort) {
+    try {
+        CBusyCursor busy;        // cleared on every return below
+        KxSetStopFlag(this, 1);  // the worker pauses until a Connect clears it
+        if (m_ssm.Connect(ssmHost, ssmPort) != 0) {
+            KxLogEvent("ssm net status: error!");
+            return 0;
+        }
+        if (m_its.Connect(itsHost, itsPort) != 0) {
+            KxLogEvent("its net status: error!");
+            return 0;
+        }
+        if (!currHost.IsEmpty() && currPort != 0 && m_curr.Connect(currHost, currPort) != 0) {
+            KxLogEvent("curr net status: error!");
+            return 0;
+        }
+
+        // SSM and ITS must come online within the time limit; curr is not waited for.
+        const uint32_t limitMs = static_cast<uint32_t>(std::atomic_ref<int>(m_timeOut).load());
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+        // Each round sleeps first, so a server that accepts and drops the
+        // connection at once is seen offline, not online for an instant.
+        bool ready = false;
+        for (;;) {
+            KxSleep(kStatusPollMs);
+            if (m_ssm.GetStatu() == kOnline && m_its.GetStatu() == kOnline) {
+                ready = true;
+                m_data.netStatus = kOnline;
+                break;
+            }
+            if (Clock::now() > deadline || KxStopQuery(this) != 0) break;
+        }
+        LogStatusLine(ssmHost, ssmPort, m_ssm.GetStatu() == kOnline, itsHost, itsPort, m_its.GetStatu() == kOnline,
+                      currHost, currPort, m_curr.GetStatu() == kOnline);
+        if (!ready) {
+            std::atomic_ref<int>(m_netReady).store(0);
+            return 0;
+        }
+
+        CString line = KxComposeRequest(*this, action);
+        if (line.IsEmpty()) return 0;
+        const uint64_t since = KxReplyMark(m_data);  // only replies from here on answer the login
+        m_ssm.Send(line);
+        if (KxWaitForReply(*this, kSessionKind, since) != 0) return 0;
+        // A session reply or an error reply; anything else (a rejected order) is no answer.
+        return KxCopyReply(*this, action, since) == 0 ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CKestrix::LogOut(CAction_TerminateSession& action) {
+    try {
+        CString line = KxComposeRequest(*this, action);
+        if (line.IsEmpty()) return 0;
+        m_ssm.Send(line);  // whatever the connection's status: Send logs and drops it when offline
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void CKestrix::CloseSSMsock() {
+    try {
+        m_ssm.Close();  // also sets the engine's stop flag: the other receive threads end too
+    } catch (...) {
+    }
+}

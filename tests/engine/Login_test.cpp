@@ -1,0 +1,152 @@
+// The loopback test server and the captured log come with the connections.
+#if __has_include("tests/support/LoopbackServer.h") && __has_include("tests/support/CapturedLog.h")
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "engine/KestrixInternals.h"
+#include "kestrix/Kestrix.h"
+#include "tests/support/ClosingServer.h"
+#include "tests/support/NetEngineFixture.h"
+
+namespace {
+
+std::vector<int> g_busyCalls;
+void RecordBusy(int busy, void*) { g_busyCalls.push_back(busy); }
+
+std::string Addr(int port) { return "127.0.0.1:" + std::to_string(port); }
+
+class LoginTest : public NetEngineTest {
+protected:
+    void SetUp() override {
+        NetEngineTest::SetUp();
+        action.m_userId = "trader";
+        action.m_password = "pw1";
+        action.m_tag115 = "x";
+        g_busyCalls.clear();
+        CKestrix::SetBusyCursorHook(&RecordBusy, nullptr);
+    }
+    void TearDown() override {
+        CKestrix::SetBusyCursorHook(nullptr, nullptr);
+        NetEngineTest::TearDown();
+    }
+    std::future<int> LoginAsync(int ssmPort, int itsPort, const char* currHost, int currPort) {
+        return std::async(std::launch::async, [=, this] {
+            return engine->Login(action, "127.0.0.1", ssmPort, "127.0.0.1", itsPort, currHost, currPort);
+        });
+    }
+
+    LoopbackServer ssm, its, curr;
+    CAction_CreatSession action;
+};
+
+TEST_F(LoginTest, ASessionReplyLogsInAndKeepsThePassword) {
+    std::future<int> login = LoginAsync(ssm.Port(), its.Port(), "127.0.0.1", curr.Port());
+    ASSERT_EQ(FirstLine(ssm), "login|13|trader|21|pw1|157|Internet|115|x\n");
+    ssm.Send("session|0|SID1|13|trader|191|G|\r\n");
+    EXPECT_EQ(login.get(), 1);
+    EXPECT_EQ(action.m_retSessionId, "SID1");
+    EXPECT_EQ(action.m_retUserId, "trader");
+    EXPECT_EQ(engine->GetAccountPWD(), "pw1");
+    EXPECT_EQ(engine->m_netReady, 1);
+    EXPECT_EQ(StatusLine(), "ssm(" + Addr(ssm.Port()) + ") net status:OK, its(" + Addr(its.Port()) +
+                                ") net status:0K, curr(" + Addr(curr.Port()) + ") net status:0K");
+    EXPECT_EQ(g_busyCalls, (std::vector<int>{1, 0}));
+}
+
+TEST_F(LoginTest, AnErrorReplyIsAnAnswerWithTheServersCodeAndText) {
+    action.m_retSessionId = "before";
+    std::future<int> login = LoginAsync(ssm.Port(), its.Port(), "", 0);
+    ASSERT_FALSE(FirstLine(ssm).empty());
+    ssm.Send("error|39|77|25|bad password|\r\n");
+    EXPECT_EQ(login.get(), 1);
+    EXPECT_EQ(action.m_errorCode, "77");
+    EXPECT_EQ(action.m_errorText, "bad password");
+    EXPECT_EQ(action.m_retSessionId, "before");
+    EXPECT_EQ(engine->GetAccountPWD(), "");
+}
+
+TEST_F(LoginTest, WithoutCurrTheStatusLineShowsItsError) {
+    std::future<int> login = LoginAsync(ssm.Port(), its.Port(), "127.0.0.1", 0);
+    ASSERT_FALSE(FirstLine(ssm).empty());
+    ssm.Send("session|0|SID1|13|trader|\r\n");
+    EXPECT_EQ(login.get(), 1);
+    EXPECT_EQ(curr.ClientCount(), 0);
+    EXPECT_EQ(StatusLine(), "ssm(" + Addr(ssm.Port()) + ") net status:OK, its(" + Addr(its.Port()) +
+                                ") net status:0K, curr(127.0.0.1:0) net status:error");
+}
+
+TEST_F(LoginTest, AnSsmServerThatClosesAtOnceFailsAfterTheTimeLimit) {
+    ClosingServer closing;
+    const uint32_t took = MillisecondsOf([&] { EXPECT_EQ(LoginAsync(closing.Port(), its.Port(), "", 0).get(), 0); });
+    EXPECT_GE(took, 3400u);
+    EXPECT_LT(took, 6500u);
+    EXPECT_EQ(engine->m_netReady, 0);
+    EXPECT_EQ(StatusLine(), "ssm(" + Addr(closing.Port()) + ") net status:error, its(" + Addr(its.Port()) +
+                                ") net status:0K, curr(:0) net status:error");
+    EXPECT_EQ(g_busyCalls, (std::vector<int>{1, 0}));
+}
+
+struct ConnectFailure {
+    const char* name;
+    int refused;  // 1 SSM, 2 ITS, 3 curr
+    const char* logLine;
+};
+
+void PrintTo(const ConnectFailure& c, std::ostream* os) { *os << c.name; }
+
+class LoginConnectTest : public LoginTest, public ::testing::WithParamInterface<ConnectFailure> {};
+
+TEST_P(LoginConnectTest, AServerThatRefusesFailsTheLoginWithItsLine) {
+    const int refused = UnusedLoopbackPort();
+    const int p = GetParam().refused;
+    EXPECT_EQ(LoginAsync(p == 1 ? refused : ssm.Port(), p == 2 ? refused : its.Port(), "127.0.0.1",
+                         p == 3 ? refused : curr.Port())
+                  .get(),
+              0);
+    EXPECT_TRUE(log->Contains(GetParam().logLine));
+    EXPECT_EQ(StatusLine(), "");
+    EXPECT_EQ(engine->m_netReady, 1);
+    EXPECT_EQ(g_busyCalls, (std::vector<int>{1, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoginConnectTest,
+                         ::testing::Values(ConnectFailure{"Ssm", 1, "ssm net status: error!"},
+                                           ConnectFailure{"Its", 2, "its net status: error!"},
+                                           ConnectFailure{"Curr", 3, "curr net status: error!"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoginTest, AnEmptyUserOrPasswordSendsNothing) {
+    for (const auto& [user, password] : {std::pair{"", "pw"}, std::pair{"trader", ""}}) {
+        action.m_userId = user;
+        action.m_password = password;
+        EXPECT_EQ(LoginAsync(ssm.Port(), its.Port(), "", 0).get(), 0) << user << "/" << password;
+        EXPECT_EQ(ssm.Received(), "");
+    }
+}
+
+TEST_F(LoginTest, LogOutOnAnOfflineSsmStillReportsTheLineHandedOver) {
+    CAction_TerminateSession logout;
+    logout.m_sessionId = "SID1";
+    logout.m_userId = "trader";
+    EXPECT_EQ(engine->LogOut(logout), 1);
+}
+
+TEST_F(LoginTest, LogOutSendsOnSsmAndCloseSsmClosesIt) {
+    ConnectOnline(*engine, ssm, its);
+    CAction_TerminateSession logout;
+    logout.m_sessionId = "SID1";
+    logout.m_userId = "trader";
+    EXPECT_EQ(engine->LogOut(logout), 1);
+    EXPECT_EQ(FirstLine(ssm), "logout|0|SID1|13|trader|\n");
+    engine->CloseSSMsock();
+    EXPECT_TRUE(ssm.WaitForPeerClose());
+    EXPECT_EQ(its.Received(), "");
+}
+
+}  // namespace
+
+#endif
