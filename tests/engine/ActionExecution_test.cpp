@@ -9,6 +9,7 @@
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/NetEngineFixture.h"
 
 namespace {
 
@@ -111,15 +112,6 @@ TEST_F(DoActionTest, BlockingCallOnAnEngineWithClosedEventsGivesUpAtOnce) {
     engine->SetTimeOut(600000);
     EXPECT_EQ(engine->DoBlockAction(*PositionQuery()), 0);
 }
-
-}  // namespace
-
-// The loopback test server and the captured log come with the connections.
-#if __has_include("tests/support/LoopbackServer.h") && __has_include("tests/support/CapturedLog.h")
-
-#include "tests/support/NetEngineFixture.h"
-
-namespace {
 
 // ---- against loopback servers ----
 
@@ -231,5 +223,3 @@ TEST_F(BlockingTest, TwoEnginesBlockingAtOnceOnTheirOwnServersEachGetTheirAnswer
 }
 
 }  // namespace
-
-#endif

@@ -1,6 +1,3 @@
-// The loopback test server and the captured log come with the connections.
-#if __has_include("tests/support/LoopbackServer.h") && __has_include("tests/support/CapturedLog.h")
-
 #include <gtest/gtest.h>
 
 #include <future>
@@ -148,5 +145,3 @@ TEST_F(LoginTest, LogOutSendsOnSsmAndCloseSsmClosesIt) {
 }
 
 }  // namespace
-
-#endif

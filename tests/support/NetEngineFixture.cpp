@@ -1,6 +1,3 @@
-// The loopback test server and the captured log come with the connections.
-#if __has_include("tests/support/LoopbackServer.h") && __has_include("tests/support/CapturedLog.h")
-
 #include "tests/support/NetEngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -49,5 +46,3 @@ std::string NetEngineTest::StatusLine() {
     }
     return {};
 }
-
-#endif

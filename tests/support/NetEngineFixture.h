@@ -1,8 +1,5 @@
 #pragma once
 
-// The loopback test server and the captured log come with the connections.
-#if __has_include("tests/support/LoopbackServer.h") && __has_include("tests/support/CapturedLog.h")
-
 #include <future>
 #include <memory>
 #include <string>
@@ -28,5 +25,3 @@ protected:
 
     std::unique_ptr<CapturedLog> log;
 };
-
-#endif
