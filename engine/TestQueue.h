@@ -16,7 +16,7 @@ class CKestrix;
 void KxTestQueueItem(CKestrix& engine, int connectionId, const CString& item);
 
 // Parsers that every worker started from now on adds to its own registry,
-// after the built-in ones; each worker gets a fresh set. Empty function: none.
+// ahead of the built-in ones; each worker gets a fresh set. Empty function: none.
 using KxExtraParserFactory = std::function<std::vector<std::unique_ptr<CReplyParser>>()>;
 void KxSetExtraParserFactory(KxExtraParserFactory factory);
 

@@ -76,7 +76,7 @@ int WorkerProc(CKestrix* engine, CWorkerState& state) {
 
     std::vector<std::unique_ptr<CReplyParser>> extraParsers = KxMakeExtraParsers();
     CProtocolHandler handler;
-    for (const std::unique_ptr<CReplyParser>& parser : extraParsers) handler.m_registry.m_parsers.Add(parser.get());
+    for (auto it = extraParsers.rbegin(); it != extraParsers.rend(); ++it) handler.m_registry.RegisterFirst(it->get());
 
     for (;;) {
         // Earliest signalled wins, so stop comes before any line.

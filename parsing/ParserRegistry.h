@@ -18,10 +18,17 @@ public:
     // The first registered parser whose name equals name exactly, or null.
     CReplyParser* FindParser(std::string_view name) const;
 
+    // Puts a parser ahead of every registered one (the worker's test hook
+    // uses it so a test parser answers before the system's own).
+    void RegisterFirst(CReplyParser* parser);
+
     // Non-owning, in lookup order.
     CArray<CReplyParser*, CReplyParser*> m_parsers;
 
 private:
-    struct Parsers;  // the parser objects, in construction order
+    void Register(CReplyParser* parser);
+
+    CStringArray m_names;  // GetName of each entry of m_parsers, read once at registration
+    struct Parsers;        // the parser objects, in construction order
     std::unique_ptr<Parsers> m_own;
 };

@@ -75,9 +75,33 @@ bool KxAssignTag(const KxTagField<Fields> (&table)[N], Fields& fields, int tag, 
     bool found = false;
     for (const KxTagField<Fields>& entry : table) {
         if (entry.tag == tag) {
-            fields.*entry.member = CString(value);
+            fields.*entry.member = value;
             found = true;
         }
     }
     return found;
+}
+
+// The pair loop with every pair going through a tag table; unlisted tags are
+// skipped. False = rejected.
+template <class Fields, size_t N>
+bool KxScanTagged(std::string_view message, int position, const KxTagField<Fields> (&table)[N], Fields& fields) {
+    return KxScanPairs(message, position,
+                       [&](int tag, std::string_view value) { KxAssignTag(table, fields, tag, value); });
+}
+
+// The whole scan of a message kind without a header token: name check, then
+// the pair loop through the table. 0 accepted, 1 rejected.
+template <class Fields, size_t N>
+int KxParseTagged(std::string_view message, const char* name, const KxTagField<Fields> (&table)[N], Fields& fields) {
+    KxMessageHead head;
+    if (!KxScanHead(message, name, false, head)) return 1;
+    return KxScanTagged(message, head.position, table, fields) ? 0 : 1;
+}
+
+// A family change counter: 1, 2, ..., 32001, then 1 again (a value above 32000
+// goes back to 0 before the increment).
+inline void KxAdvanceCounter(int& id) {
+    if (id > 32000) id = 0;
+    ++id;
 }

@@ -1,5 +1,7 @@
 #include "store/DataStoreReset.h"
 
+#include "store/OrderBook.h"
+
 void KxCleanErrorFields(CDataStore& store) {
     CLockGuard guard(store.storeLock);
     store.errorType = "";
@@ -9,11 +11,8 @@ void KxCleanErrorFields(CDataStore& store) {
 
 void KxResetDataStore(CDataStore& store) {
     {
-        USER_QX_DATA::order& order = store.order;
-        CLockGuard guard(order.lock);
-        order.rows.RemoveAll();
-        order.id = 0;
-        store.orderIndex.clear();  // follows order.rows
+        CLockGuard guard(store.order.lock);
+        KxResetOrderBook(store);  // rows, their number index and the counter
     }
     {
         USER_QX_DATA::position& position = store.position;

@@ -66,7 +66,7 @@ protected:
     DispatchTest() {
         for (const char* name : {"alpha", "beta", "image|ORD"}) {
             parsers.push_back(std::make_unique<CRecordingParser>(name, journal));
-            handler.m_registry.m_parsers.Add(parsers.back().get());
+            handler.m_registry.RegisterFirst(parsers.back().get());
         }
     }
 

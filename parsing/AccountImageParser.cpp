@@ -1,0 +1,48 @@
+#include "parsing/AccountImageParser.h"
+
+#include <string_view>
+
+#include "parsing/ReplyScan.h"
+
+namespace {
+
+const KxTagField<CQX_Currency> kCurrencyTags[] = {
+    {186, &CQX_Currency::tag186},       {185, &CQX_Currency::tag185},          {156, &CQX_Currency::balance},
+    {155, &CQX_Currency::tradingLimit}, {604, &CQX_Currency::tag604},          {996, &CQX_Currency::tag996},
+    {606, &CQX_Currency::tag606},       {468, &CQX_Currency::webTradingLimit}, {607, &CQX_Currency::tag607},
+    {23, &CQX_Currency::currency},
+};
+
+// Account images carry a header token that begins with this.
+constexpr std::string_view kAccountHeader = "ACCT";
+
+}  // namespace
+
+int CAccountImageParser::Parse(const CString& message) {
+    std::string_view text = message.View();
+    KxMessageHead head;
+    // The message's own name is "image"; routing already chose this parser,
+    // so the header token is what is checked.
+    if (!KxScanHead(text, nullptr, true, head)) return 1;
+    if (!head.header.starts_with(kAccountHeader)) return 1;
+    return KxScanTagged(text, head.position, kCurrencyTags, m_currency) ? 0 : 1;
+}
+
+int CAccountImageParser::Apply(CDataStore& store) {
+    {
+        CLockGuard guard(store.accountInfo.lock);
+        bool replaced = false;
+        for (CQX_Currency& entry : store.currencies) {
+            if (entry.currency == m_currency.currency) {
+                entry = m_currency;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) store.currencies.Add(m_currency);
+        KxAdvanceCounter(store.accountInfo.id);
+    }
+    CLockGuard guard(store.storeLock);
+    store.replyState = kReplyState;
+    return 0;
+}

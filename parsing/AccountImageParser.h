@@ -1,0 +1,19 @@
+#pragma once
+
+#include "kestrix/Records.h"
+#include "parsing/ReplyParser.h"
+
+// "image|ACC": the figures of one currency of the account. Replaces the
+// store's entry for that currency or appends a new one; advances
+// accountInfo.id.
+class CAccountImageParser : public CReplyParser {
+public:
+    static constexpr const char* kName = "image|ACC";
+    static constexpr int kReplyState = 4;
+
+    CString GetName() override { return CString(kName); }
+    int Parse(const CString& message) override;
+    int Apply(CDataStore& store) override;
+
+    CQX_Currency m_currency;
+};

@@ -1,0 +1,33 @@
+#include "parsing/CustomQueryParser.h"
+
+#include "parsing/ReplyScan.h"
+
+namespace {
+const KxTagField<CCustomQueryParser> kCustomQueryTags[] = {
+    {457, &CCustomQueryParser::m_queryName},
+    {0, &CCustomQueryParser::m_key},
+    {609, &CCustomQueryParser::m_value},
+    {11, &CCustomQueryParser::m_accountTypeText},
+};
+}  // namespace
+
+int CCustomQueryParser::Parse(const CString& message) {
+    std::string_view text = message.View();
+    KxMessageHead head;
+    if (!KxScanHead(text, kName, true, head)) return 1;
+    // Later parts are refused before their pairs are read, so they leave
+    // nothing behind for the next answer.
+    if (KxParsePartCounter(head.header).part != 1) return 1;
+    return KxScanTagged(text, head.position, kCustomQueryTags, *this) ? 0 : 1;
+}
+
+int CCustomQueryParser::Apply(CDataStore& store) {
+    CLockGuard guard(store.storeLock);
+    store.replyState = kReplyState;
+    if (m_queryName == "GetMarginRatio") {
+        if (!m_key.IsEmpty() && !m_value.IsEmpty()) store.ratioMap.SetAt(m_key, m_value);
+    } else if (m_queryName == "GetAccountInfo") {
+        store.accountType = KxLeadingInt(m_accountTypeText.View());
+    }
+    return 0;
+}

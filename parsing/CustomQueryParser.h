@@ -1,0 +1,21 @@
+#pragma once
+
+#include "parsing/ReplyParser.h"
+
+// "customquery": answers to the custom queries. "GetMarginRatio" sets one
+// margin ratio; "GetAccountInfo" sets the account type. Only part 1 of an
+// answer is taken.
+class CCustomQueryParser : public CReplyParser {
+public:
+    static constexpr const char* kName = "customquery";
+    static constexpr int kReplyState = 9;
+
+    CString GetName() override { return CString(kName); }
+    int Parse(const CString& message) override;
+    int Apply(CDataStore& store) override;
+
+    CString m_queryName;        // 457
+    CString m_key;              // 0
+    CString m_value;            // 609
+    CString m_accountTypeText;  // 11
+};

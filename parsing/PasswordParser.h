@@ -1,0 +1,17 @@
+#pragma once
+
+#include "parsing/ReplyParser.h"
+
+// "password": the answer to a change of password. Stores the password the
+// server returns and raises the change-password flag.
+class CPasswordParser : public CReplyParser {
+public:
+    static constexpr const char* kName = "password";
+    static constexpr int kReplyState = 8;
+
+    CString GetName() override { return CString(kName); }
+    int Parse(const CString& message) override;
+    int Apply(CDataStore& store) override;
+
+    CString m_password;  // 25
+};

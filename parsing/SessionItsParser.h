@@ -1,0 +1,10 @@
+#pragma once
+
+#include "parsing/SessionReplyParser.h"
+
+// "session_its": a session reply from the order server; reply state 14.
+class CSessionItsParser : public CSessionReplyParser {
+public:
+    static constexpr int kReplyState = 14;
+    CSessionItsParser() : CSessionReplyParser("session_its", kReplyState) {}
+};

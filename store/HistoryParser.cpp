@@ -1,0 +1,35 @@
+#include "store/HistoryParser.h"
+
+#include "store/ChangeCounter.h"
+#include "store/TableScan.h"
+
+namespace {
+
+using USER_QX_DATA::historyItem;
+
+// Tag 400 is listed twice: both members take its value.
+const KxTagField<historyItem> kHistoryTags[] = {
+    {0, &historyItem::contract}, {4, &historyItem::quantity},       {3, &historyItem::price},
+    {400, &historyItem::tag400}, {5, &historyItem::status},         {6, &historyItem::orderNo},
+    {11, &historyItem::side},    {33, &historyItem::tag33},         {34, &historyItem::filledQuantity},
+    {134, &historyItem::tag134}, {400, &historyItem::tag400Repeat}, {42, &historyItem::tag42},
+};
+
+}  // namespace
+
+int CHistoryParser::Parse(const CString& message) {
+    return KxParsePagedReply(message, "history", kHistoryTags, values, pageNo, pageCount);
+}
+
+int CHistoryParser::Apply(CDataStore& store) {
+    historyItem item = values;
+    CLockGuard storeGuard(store.storeLock);
+    USER_QX_DATA::orderHistory& history = store.orderHistory;
+    history.rowCount = pageCount;
+    if (pageNo == 1) history.rows.RemoveAll();
+    history.rows.Add(item);
+    store.replyState = 5;
+    history.id = KxNextChangeId(history.id);
+    history.historyFlag = 1;
+    return 0;
+}

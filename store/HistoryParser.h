@@ -1,0 +1,18 @@
+#pragma once
+
+#include "kestrix/Records.h"
+#include "parsing/ReplyParser.h"
+
+// The paged answer to an order history query: one order per "history"
+// message, written straight into orderHistory.rows. The counter and
+// historyFlag announce every page.
+class CHistoryParser : public CReplyParser {
+public:
+    CString GetName() override { return "history"; }
+    int Parse(const CString& message) override;
+    int Apply(CDataStore& store) override;
+
+    USER_QX_DATA::historyItem values;  // tag 400 fills tag400 and tag400Repeat; spare stays empty
+    int pageNo = 0;
+    int pageCount = 0;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "kestrix/DataStore.h"
+#include "kestrix/Records.h"
+
+// The account's order book: order.rows with the index from order number to
+// the first row carrying it (CDataStore::orderIndex). Every function here
+// expects the caller to hold order.lock.
+
+// Empties the rows, the index and the change counter. InitData calls it.
+void KxResetOrderBook(CDataStore& store);
+
+// Merges one order image by its number: the first row with the same number
+// is replaced whole, otherwise the image is appended. True when it replaced.
+bool KxMergeOrderImage(CDataStore& store, const USER_QX_DATA::orderItem& image);

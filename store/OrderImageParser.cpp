@@ -1,0 +1,126 @@
+#include "store/OrderImageParser.h"
+
+#include <string_view>
+
+#include "store/ChangeCounter.h"
+#include "store/OrderBook.h"
+#include "store/TableScan.h"
+
+namespace {
+
+using USER_QX_DATA::commission;
+using USER_QX_DATA::errorderItem;
+using USER_QX_DATA::orderItem;
+
+struct KindPrefix {
+    std::string_view prefix;
+    int kind;
+};
+
+// Tested in this order against the second token.
+constexpr KindPrefix kKindPrefixes[] = {
+    {"CALCD_", COrderImageParser::kCalculation},
+    {"ORD_", COrderImageParser::kOrder},
+    {"ORDA_", COrderImageParser::kOrder},
+    {"ERRORD_", COrderImageParser::kRejected},
+};
+
+// Tag 1118 is not listed: the values are cleared before each order image, so
+// tag1118 stays empty whatever the image carries.
+const KxTagField<orderItem> kOrderTags[] = {
+    {6, &orderItem::orderNo},  {0, &orderItem::contract}, {11, &orderItem::side},    {4, &orderItem::quantity},
+    {3, &orderItem::price},    {5, &orderItem::status},   {33, &orderItem::tag33},   {34, &orderItem::filledQuantity},
+    {39, &orderItem::tag39},   {501, &orderItem::tag501}, {25, &orderItem::tag25},   {440, &orderItem::condition},
+    {400, &orderItem::tag400}, {23, &orderItem::tag23},   {122, &orderItem::tag122}, {42, &orderItem::tag42},
+    {40, &orderItem::tag40},   {41, &orderItem::tag41},   {490, &orderItem::tag490},
+};
+
+const KxTagField<commission> kCalculationTags[] = {
+    {0, &commission::contract}, {11, &commission::side},    {4, &commission::quantity}, {3, &commission::price},
+    {100, &commission::tag100}, {402, &commission::tag402}, {403, &commission::tag403}, {404, &commission::tag404},
+    {405, &commission::tag405}, {406, &commission::tag406},
+};
+
+const KxTagField<errorderItem> kRejectedTags[] = {
+    {0, &errorderItem::contract},        {11, &errorderItem::side},    {4, &errorderItem::quantity},
+    {3, &errorderItem::price},           {5, &errorderItem::status},   {33, &errorderItem::tag33},
+    {34, &errorderItem::filledQuantity}, {39, &errorderItem::tag39},   {501, &errorderItem::tag501},
+    {25, &errorderItem::tag25},          {464, &errorderItem::tag464}, {191, &errorderItem::tag191},
+    {490, &errorderItem::tag490},
+};
+
+int KindOf(std::string_view token) {
+    for (const KindPrefix& entry : kKindPrefixes)
+        if (token.starts_with(entry.prefix)) return entry.kind;
+    return COrderImageParser::kNone;
+}
+
+}  // namespace
+
+int COrderImageParser::Parse(const CString& message) {
+    const std::string_view text = message.View();
+    KxMessageHead head;
+    if (!KxScanHead(text, "image", true, head)) return 1;
+    const int found = KindOf(head.header);
+    bool closed = false;
+    switch (found) {
+        case kOrder:
+            orderValues = orderItem();
+            closed = KxScanIntoTable(text, head.position, kOrderTags, orderValues);
+            break;
+        case kCalculation:
+            closed = KxScanIntoTable(text, head.position, kCalculationTags, calculation);
+            break;
+        case kRejected:
+            closed = KxScanIntoTable(text, head.position, kRejectedTags, rejectedValues);
+            break;
+        default:
+            return 1;
+    }
+    if (!closed) return 1;
+    kind = found;
+    return 0;
+}
+
+int COrderImageParser::Apply(CDataStore& store) {
+    switch (kind) {
+        case kOrder:
+            ApplyOrder(store);
+            break;
+        case kCalculation:
+            ApplyCalculation(store);
+            break;
+        case kRejected:
+            ApplyRejected(store);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void COrderImageParser::ApplyOrder(CDataStore& store) {
+    CLockGuard orderGuard(store.order.lock);  // order.lock first, storeLock inside it
+    const bool replaced = KxMergeOrderImage(store, orderValues);
+    store.order.id = KxNextChangeId(store.order.id);
+    CLockGuard storeGuard(store.storeLock);
+    // "0" stands for a new order that has no number yet.
+    const bool matches = replaced ? store.operatingOrdId == orderValues.orderNo : store.operatingOrdId == "0";
+    if (matches) store.operatingOrdId.Empty();
+    store.replyState = 7;
+}
+
+void COrderImageParser::ApplyCalculation(CDataStore& store) {
+    CLockGuard storeGuard(store.storeLock);
+    const int id = store.commission.id;
+    store.commission = calculation;
+    store.commission.id = KxNextChangeId(id);
+    store.replyState = 13;
+}
+
+void COrderImageParser::ApplyRejected(CDataStore& store) {
+    CLockGuard storeGuard(store.storeLock);
+    store.errorder.current = rejectedValues;
+    store.errorder.id = KxNextChangeId(store.errorder.id);
+    store.replyState = 12;
+}

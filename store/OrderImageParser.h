@@ -1,0 +1,27 @@
+#pragma once
+
+#include "kestrix/Records.h"
+#include "parsing/ReplyParser.h"
+
+// The "image" messages that are not account images: order images, rejected
+// orders and order calculation answers, told apart by the second token.
+// Order values are cleared before each order image; the values of the other
+// two kinds carry over from the previous message of their kind.
+class COrderImageParser : public CReplyParser {
+public:
+    enum Kind { kNone = 0, kCalculation = 1, kOrder = 2, kRejected = 4 };
+
+    CString GetName() override { return "image|ORD"; }
+    int Parse(const CString& message) override;
+    int Apply(CDataStore& store) override;
+
+    int kind = kNone;                           // kind recognised by the last accepted Parse
+    USER_QX_DATA::commission calculation;       // the ten calculation values; its id is not used
+    USER_QX_DATA::orderItem orderValues;        // the order image being parsed
+    USER_QX_DATA::errorderItem rejectedValues;  // the rejected order being parsed
+
+private:
+    void ApplyOrder(CDataStore& store);
+    void ApplyCalculation(CDataStore& store);
+    void ApplyRejected(CDataStore& store);
+};

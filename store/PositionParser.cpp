@@ -1,0 +1,37 @@
+#include "store/PositionParser.h"
+
+#include "store/ChangeCounter.h"
+#include "store/TableScan.h"
+
+namespace {
+
+using Values = CPositionParser::Values;
+
+const KxTagField<Values> kPositionTags[] = {
+    {0, &Values::contract},
+    {38, &Values::tag38},
+    {4, &Values::quantity},
+    {115, &Values::price},
+};
+
+}  // namespace
+
+int CPositionParser::Parse(const CString& message) {
+    return KxParsePagedReply(message, "position", kPositionTags, values, pageNo, pageCount);
+}
+
+int CPositionParser::Apply(CDataStore& store) {
+    USER_QX_DATA::positionItem item{values.contract, values.quantity, values.price};
+    USER_QX_DATA::position& position = store.position;
+    CLockGuard positionGuard(position.lock);  // position.lock first, storeLock inside it
+    if (pageNo == 1) position.pendingRows.RemoveAll();
+    position.pendingRows.Add(item);
+    if (pageNo == pageCount) {
+        position.rows.Copy(position.pendingRows);
+        position.rowCount = pageCount;
+        position.id = KxNextChangeId(position.id);
+    }
+    CLockGuard storeGuard(store.storeLock);
+    store.replyState = 3;
+    return 0;
+}

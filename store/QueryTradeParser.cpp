@@ -1,0 +1,37 @@
+#include "store/QueryTradeParser.h"
+
+#include "store/ChangeCounter.h"
+#include "store/TableScan.h"
+
+namespace {
+
+using USER_QX_DATA::tradeItem;
+
+const KxTagField<tradeItem> kTradeTags[] = {
+    {0, &tradeItem::contract}, {3, &tradeItem::price},  {4, &tradeItem::quantity}, {5, &tradeItem::tag5},
+    {7, &tradeItem::tag7},     {8, &tradeItem::tag8},   {10, &tradeItem::account}, {11, &tradeItem::side},
+    {13, &tradeItem::tag13},   {33, &tradeItem::tag33},
+};
+
+}  // namespace
+
+int CQueryTradeParser::Parse(const CString& message) {
+    return KxParsePagedReply(message, "querytrade", kTradeTags, values, pageNo, pageCount);
+}
+
+int CQueryTradeParser::Apply(CDataStore& store) {
+    tradeItem item = values;
+    USER_QX_DATA::tradeQuery& trades = store.tradeQuery;
+    CLockGuard tradeGuard(trades.lock);  // tradeQuery.lock first, storeLock inside it
+    if (pageNo == 1) trades.rows.RemoveAll();
+    trades.rows.Add(item);
+    trades.rowCount = pageCount;
+    {
+        CLockGuard storeGuard(store.storeLock);
+        store.replyState = 11;
+    }
+    // The wrap is checked on every page; the counter moves only on the last.
+    trades.id = KxWrapChangeId(trades.id);
+    if (pageNo == pageCount) ++trades.id;
+    return 0;
+}

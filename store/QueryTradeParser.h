@@ -1,0 +1,18 @@
+#pragma once
+
+#include "kestrix/Records.h"
+#include "parsing/ReplyParser.h"
+
+// The paged answer to a fill query: one fill per "querytrade" message,
+// written straight into tradeQuery.rows. The counter advances once per
+// complete reply.
+class CQueryTradeParser : public CReplyParser {
+public:
+    CString GetName() override { return "querytrade"; }
+    int Parse(const CString& message) override;
+    int Apply(CDataStore& store) override;
+
+    USER_QX_DATA::tradeItem values;
+    int pageNo = 0;
+    int pageCount = 0;
+};

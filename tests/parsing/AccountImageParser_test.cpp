@@ -1,0 +1,63 @@
+#include "parsing/AccountImageParser.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ParserHarness.h"
+
+namespace {
+
+class AccountImageTest : public ::testing::Test {
+protected:
+    int Feed(const char* message) { return KxFeed(parser, store, message); }
+    const CQX_Currency& Entry(int i) { return store.currencies[i]; }
+    CAccountImageParser parser;
+    CDataStore store;
+};
+
+TEST_F(AccountImageTest, OneEntryPerCurrencyReplacedInPlace) {
+    ASSERT_EQ(Feed("image|ACCT|23|USD|155|1|"), 0);
+    ASSERT_EQ(Feed("image|ACCT|23|HKD|155|2|"), 0);
+    ASSERT_EQ(Feed("image|ACCT|23|USD|155|3|"), 0);
+    ASSERT_EQ(store.currencies.GetSize(), 2);
+    EXPECT_EQ(Entry(0).currency, "USD");
+    EXPECT_EQ(Entry(0).tradingLimit, "3");
+    EXPECT_EQ(Entry(1).currency, "HKD");
+    EXPECT_EQ(Entry(1).tradingLimit, "2");
+    EXPECT_EQ(store.accountInfo.id, 3);
+    EXPECT_EQ(store.replyState, 4);
+    EXPECT_EQ(store.accountInfo.tradingLimit, "");  // the summary is not touched
+}
+
+TEST_F(AccountImageTest, EveryFigureReachesItsMember) {
+    ASSERT_EQ(Feed("image|ACCT_1|186|a|185|b|156|c|155|d|604|e|996|f|606|g|468|h|607|i|23|EUR|"), 0);
+    const CQX_Currency& e = Entry(0);
+    const CString got[] = {e.tag186, e.tag185, e.balance,         e.tradingLimit, e.tag604,
+                           e.tag996, e.tag606, e.webTradingLimit, e.tag607,       e.currency};
+    const char* want[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "EUR"};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(got[i], want[i]) << i;
+}
+
+TEST_F(AccountImageTest, AbsentCurrencyRepeatsThePreviousOneAndEmptyMatchesEmpty) {
+    ASSERT_EQ(Feed("image|ACCT|155|1|"), 0);  // no currency yet: the empty code
+    ASSERT_EQ(Feed("image|ACCT|155|2|"), 0);
+    ASSERT_EQ(store.currencies.GetSize(), 1);
+    EXPECT_EQ(Entry(0).tradingLimit, "2");
+    ASSERT_EQ(Feed("image|ACCT|23|JPY|"), 0);
+    ASSERT_EQ(Feed("image|ACCT|156|9|"), 0);  // still JPY, with the limit carried over
+    ASSERT_EQ(store.currencies.GetSize(), 2);
+    EXPECT_EQ(Entry(1).currency, "JPY");
+    EXPECT_EQ(Entry(1).tradingLimit, "2");
+    EXPECT_EQ(Entry(1).balance, "9");
+}
+
+TEST_F(AccountImageTest, HeaderMustBeginWithAcct) {
+    for (const char* message : {"image|ACC|23|USD|", "image|acct|23|USD|", "image|XACCT|23|USD|", "image||23|USD|",
+                                "image|ACCT", "image|ACCT|23|USD", "image"}) {
+        EXPECT_EQ(Feed(message), 1) << message;
+    }
+    EXPECT_TRUE(store.currencies.IsEmpty());
+    EXPECT_EQ(store.accountInfo.id, 0);
+    EXPECT_EQ(store.replyState, 0);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "store/OrderBook.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using USER_QX_DATA::orderItem;
+
+orderItem Image(const std::string& orderNo, const std::string& status) {
+    orderItem item;
+    item.orderNo = CString(orderNo);
+    item.status = CString(status);
+    return item;
+}
+
+// The merge as a plain scan from the first row: the reference the index must match.
+void LinearMerge(std::vector<orderItem>& book, const orderItem& image) {
+    for (orderItem& row : book) {
+        if (row.orderNo == image.orderNo) {
+            row = image;
+            return;
+        }
+    }
+    book.push_back(image);
+}
+
+void ExpectSameBook(const CDataStore& store, const std::vector<orderItem>& reference) {
+    ASSERT_EQ(store.order.rows.GetSize(), static_cast<int>(reference.size()));
+    for (int i = 0; i < store.order.rows.GetSize(); ++i) {
+        EXPECT_EQ(store.order.rows[i].orderNo, reference[static_cast<size_t>(i)].orderNo) << "row " << i;
+        EXPECT_EQ(store.order.rows[i].status, reference[static_cast<size_t>(i)].status) << "row " << i;
+    }
+}
+
+TEST(OrderBook, IndexedMergeMatchesLinearMergeOverRandomImages) {
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> number(0, 1000);
+    std::uniform_int_distribution<int> status(0, 9);
+    CDataStore store;
+    std::vector<orderItem> reference;
+    for (int i = 0; i < 20000; ++i) {
+        // Mostly short numbers, so that prefixes and lookalikes ("1", "10", "01") collide often.
+        std::string orderNo = std::to_string(number(random));
+        if (i % 7 == 0) orderNo = "0" + orderNo;
+        if (i % 11 == 0) orderNo.clear();
+        const orderItem image = Image(orderNo, std::to_string(status(random)));
+        const bool replaced = KxMergeOrderImage(store, image);
+        const size_t before = reference.size();
+        LinearMerge(reference, image);
+        ASSERT_EQ(replaced, reference.size() == before) << "image " << i;
+    }
+    ExpectSameBook(store, reference);
+    // The index is exact: one entry per number, pointing at its row.
+    ASSERT_EQ(store.orderIndex.size(), reference.size());
+    for (const auto& [orderNo, row] : store.orderIndex) EXPECT_EQ(store.order.rows[row].orderNo, orderNo);
+}
+
+TEST(OrderBook, ResetEmptiesRowsIndexAndCounter) {
+    CDataStore store;
+    KxMergeOrderImage(store, Image("A", "1"));
+    KxMergeOrderImage(store, Image("B", "1"));
+    store.order.id = 2;
+    KxResetOrderBook(store);
+    EXPECT_EQ(store.order.rows.GetSize(), 0);
+    EXPECT_TRUE(store.orderIndex.empty());
+    EXPECT_EQ(store.order.id, 0);
+
+    EXPECT_FALSE(KxMergeOrderImage(store, Image("B", "2")));
+    EXPECT_TRUE(KxMergeOrderImage(store, Image("B", "3")));
+    ASSERT_EQ(store.order.rows.GetSize(), 1);
+    EXPECT_EQ(store.order.rows[0].status, "3");
+}
+
+// Rows emptied without the index (a reset that forgot it) must not send an
+// image to a row of another order or past the end of the book.
+TEST(OrderBook, StaleIndexIsNeverTrusted) {
+    CDataStore store;
+    std::vector<orderItem> reference;
+    for (const char* orderNo : {"A", "B", "C", "D"}) KxMergeOrderImage(store, Image(orderNo, "1"));
+    store.order.rows.RemoveAll();  // index still holds A..D
+    for (const char* orderNo : {"C", "A", "D", "C", "E", "B", "A"}) {
+        const orderItem image = Image(orderNo, std::string("s") + orderNo);
+        KxMergeOrderImage(store, image);
+        LinearMerge(reference, image);
+    }
+    ExpectSameBook(store, reference);
+}
+
+}  // namespace

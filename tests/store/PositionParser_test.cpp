@@ -1,0 +1,99 @@
+#include "store/PositionParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/ParserFeed.h"
+
+namespace {
+
+using Messages = std::vector<std::string>;
+using Contracts = std::vector<std::string>;
+
+Contracts ContractsOf(const CArray<USER_QX_DATA::positionItem, USER_QX_DATA::positionItem&>& rows) {
+    Contracts contracts;
+    for (const USER_QX_DATA::positionItem& item : rows) contracts.push_back(item.contract.ToStdString());
+    return contracts;
+}
+
+struct PageCase {
+    const char* name;
+    Messages pages;
+    Contracts rows;
+    Contracts pending;
+    int id;
+    int rowCount;
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+class PositionPages : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(PositionPages, PublishOnlyCompleteReplies) {
+    const PageCase& c = GetParam();
+    CPositionParser parser;
+    CDataStore store;
+    for (int result : KxFeedParser(parser, store, c.pages)) EXPECT_EQ(result, 0);
+    EXPECT_EQ(ContractsOf(store.position.rows), c.rows);
+    EXPECT_EQ(ContractsOf(store.position.pendingRows), c.pending);
+    EXPECT_EQ(store.position.id, c.id);
+    EXPECT_EQ(store.position.rowCount, c.rowCount);
+    EXPECT_EQ(store.replyState, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, PositionPages,
+    ::testing::Values(
+        PageCase{"IncompleteReplyNotPublished", {"position|1/3|0|A|", "position|2/3|0|B|"}, {}, {"A", "B"}, 0, 0},
+        PageCase{"ThreePagesPublishOnce",
+                 {"position|1/3|0|A|", "position|2/3|0|B|", "position|3/3|0|C|"},
+                 {"A", "B", "C"},
+                 {"A", "B", "C"},
+                 1,
+                 3},
+        PageCase{"SinglePage", {"position|1/1|0|A|"}, {"A"}, {"A"}, 1, 1},
+        PageCase{"NewReplyKeepsOldListUntilComplete", {"position|1/1|0|A|", "position|1/2|0|B|"}, {"A"}, {"B"}, 1, 1},
+        PageCase{"LastPageWithoutFirstAppendsToPrevious",
+                 {"position|1/1|0|A|", "position|2/2|0|B|"},
+                 {"A", "B"},
+                 {"A", "B"},
+                 2,
+                 2},
+        PageCase{"ZeroOfZeroPublishesAtOnce", {"position|1/2|0|A|", "position|0/0|0|B|"}, {"A", "B"}, {"A", "B"}, 1, 0},
+        PageCase{"CounterWithoutSlashIsATotal", {"position|2|0|A|"}, {}, {"A"}, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PositionParser, MissingTagRepeatsThePreviousPage) {
+    CPositionParser parser;
+    CDataStore store;
+    KxFeedParser(parser, store, {"position|1/2|0|A|38|x|4|10|115|99.5|", "position|2/2|0|B|4|-3|"});
+    ASSERT_EQ(store.position.rows.GetSize(), 2);
+    const USER_QX_DATA::positionItem& second = store.position.rows[1];
+    EXPECT_EQ(second.contract, "B");
+    EXPECT_EQ(second.quantity, "-3");
+    EXPECT_EQ(second.price, "99.5");
+    EXPECT_EQ(parser.values.tag38, "x");
+}
+
+TEST(PositionParser, RejectsOtherNamesAndUnclosedTokens) {
+    for (const char* message :
+         {"positions|1/1|0|A|", "querytrade|1/1|0|A|", "position", "position|1/1", "position|1/1|0|A", "|1/1|0|A|"}) {
+        CPositionParser parser;
+        CDataStore store;
+        EXPECT_EQ(parser.Parse(message), 1) << message;
+    }
+}
+
+TEST(PositionParser, CounterWraps) {
+    CPositionParser parser;
+    CDataStore store;
+    store.position.id = 32000;
+    KxFeedParser(parser, store, {"position|1/1|0|A|"});
+    EXPECT_EQ(store.position.id, 32001);
+    KxFeedParser(parser, store, {"position|1/1|0|A|"});
+    EXPECT_EQ(store.position.id, 1);
+}
+
+}  // namespace
