@@ -11,7 +11,7 @@
 extern char** environ;
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& outPath,
-                           const std::string& errPath) {
+                           const std::string& errPath, const std::string& inPath) {
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -20,7 +20,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
@@ -48,8 +48,14 @@ void ChildProcess::Stop() {
 }
 
 RunResult RunToEnd(const std::string& program, const std::vector<std::string>& args, const std::string& folder) {
-    const std::string out = folder + "run.out", err = folder + "run.err";
-    ChildProcess child(program, args, out, err);
+    return RunWithInput(program, args, folder, "");
+}
+
+RunResult RunWithInput(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+                       const std::string& input) {
+    const std::string out = folder + "run.out", err = folder + "run.err", in = folder + "run.in";
+    WriteFileBytes(in, input);
+    ChildProcess child(program, args, out, err, in);
     int status = child.Wait();
     return RunResult{status, ReadFileBytes(out), ReadFileBytes(err)};
 }

@@ -8,8 +8,9 @@
 // Runs a program with its standard output and error sent to files.
 class ChildProcess {
 public:
+    // inPath: what the program reads as its standard input.
     ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& outPath,
-                 const std::string& errPath);
+                 const std::string& errPath, const std::string& inPath = "/dev/null");
     ~ChildProcess();  // ends the program if it still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -33,3 +34,6 @@ struct RunResult {
 
 // Runs program to its end; its output goes through files in folder.
 RunResult RunToEnd(const std::string& program, const std::vector<std::string>& args, const std::string& folder);
+// The same with input as the program's standard input.
+RunResult RunWithInput(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+                       const std::string& input);

@@ -1,0 +1,213 @@
+#include "tools/cli/EngineSession.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// How long a call waits after the engine's blocking call for a reply that
+// spans several messages, and for order images.
+constexpr int kSettleMs = 1500;
+constexpr int kOrderImageMs = 5000;
+// The error code a server gives when a query has nothing to report.
+constexpr const char* kNothingToReport = "130";
+
+bool IsError(const CString& code) { return !code.IsEmpty() && code != "0"; }
+
+}  // namespace
+
+EngineSession::EngineSession() = default;
+
+EngineSession::~EngineSession() {
+    if (m_loggedIn) Logout();
+    if (m_started) {
+        m_engine.StopNet();
+        m_engine.Stop();
+    }
+}
+
+bool EngineSession::WaitUntil(const std::function<bool()>& done, int ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+Outcome EngineSession::Login(LoginSettings settings) {
+    if (!m_started) {
+        if (m_engine.Start(settings.cipher ? 1 : 0) != 1) return Outcome::Failed("the engine did not start");
+        m_started = true;
+    }
+    CAction_CreatSession action;
+    action.m_userId = settings.user.c_str();
+    action.m_password = settings.password.c_str();
+    settings.password.assign(settings.password.size(), '\0');
+    const Endpoint& curr = settings.curr;
+    int answered = m_engine.Login(action, settings.ssm.host.c_str(), settings.ssm.port, settings.its.host.c_str(),
+                                  settings.its.port, curr.port != 0 ? curr.host.c_str() : "", curr.port);
+    action.m_password = "";
+    if (answered != 1) {
+        return Outcome::Failed("login failed before an answer: ssm " + std::to_string(m_engine.GetSSMStatu()) +
+                               ", its " + std::to_string(m_engine.GetITSStatu()) +
+                               " (1 connecting, 2 online, 3 offline)");
+    }
+    if (IsError(action.m_errorCode) || action.m_retSessionId.IsEmpty())
+        return Outcome::Failed("login refused: error " + action.m_errorCode.ToStdString() + ": " +
+                               action.m_errorText.ToStdString());
+    m_user = settings.user;
+    m_account = settings.account.empty() ? settings.user : settings.account;
+    m_loggedIn = true;
+    return Outcome{};
+}
+
+Outcome EngineSession::Logout() {
+    if (!m_loggedIn) return Outcome::Failed("not logged in");
+    USER_QX_DATA::session session;
+    m_engine.GetSession(session);
+    CAction_TerminateSession action;
+    action.m_sessionId = session.sessionId;
+    action.m_userId = session.userId.IsEmpty() ? CString(m_user.c_str()) : session.userId;
+    m_loggedIn = false;
+    if (m_engine.LogOut(action) != 1) return Outcome::Failed("the logout request could not be made");
+    // The server confirms with a logout notice; the session is over either way.
+    WaitUntil([&] { return m_engine.GetKickOut() != 0; }, kSettleMs);
+    m_engine.StopNet();
+    return Outcome{};
+}
+
+Outcome EngineSession::ServerError(CAction& action) {
+    CString code = action.m_errorCode.IsEmpty() ? m_engine.GetErrorCode() : action.m_errorCode;
+    if (!IsError(code)) return Outcome::Failed("no reply in time");
+    std::string what = "server error " + code.ToStdString();
+    CString type = m_engine.GetErrorType();
+    if (!type.IsEmpty()) what += " (" + type.ToStdString() + ")";
+    if (!action.m_errorText.IsEmpty()) what += ": " + action.m_errorText.ToStdString();
+    return Outcome::Failed(what);
+}
+
+Outcome EngineSession::Blocking(CAction& action, const std::function<int()>& counter) {
+    if (m_engine.GetSSMStatu() != 2 || m_engine.GetITSStatu() != 2) return Outcome::Failed("not connected");
+    const int before = counter();
+    m_engine.DoBlockAction(action);  // 0 for every query: the outcome is read from the store
+    auto changed = [&] { return counter() != before; };
+    if (changed()) return Outcome{};
+    CString code = m_engine.GetErrorCode();
+    if (code == kNothingToReport) return Outcome{};  // an empty answer
+    if (IsError(code) || !action.m_errorCode.IsEmpty()) return ServerError(action);
+    if (WaitUntil(changed, kSettleMs)) return Outcome{};
+    return ServerError(action);
+}
+
+Outcome EngineSession::QueryAccount() {
+    CAction_QueryAccount action;
+    action.m_account = m_account.c_str();
+    return Blocking(action, [&] { return m_engine.GetAccountID(); });
+}
+
+Outcome EngineSession::QueryPositions() {
+    CAction_QueryPosition action;
+    action.m_account = m_account.c_str();
+    return Blocking(action, [&] { return m_engine.GetPositionID(); });
+}
+
+Outcome EngineSession::QueryFills() {
+    CAction_QueryTrade action;
+    action.m_account = m_account.c_str();
+    return Blocking(action, [&] { return m_engine.GetTradeID(); });
+}
+
+Outcome EngineSession::QueryHistory() {
+    CAction_QueryHistory action;
+    action.m_account = m_account.c_str();
+    return Blocking(action, [&] { return m_engine.GetHistoryOrderID(); });
+}
+
+Outcome EngineSession::QueryBod() {
+    CAction_BodData action;
+    return Blocking(action, [&] { return m_engine.GetBODPositionID() + m_engine.IsRequested(); });
+}
+
+Outcome EngineSession::QueryRatio(const std::string& contract) {
+    CAction_CustomQuery action;
+    action.m_queryKind = 1;
+    action.m_tag0 = contract.c_str();
+    action.m_account = m_account.c_str();
+    return Blocking(action, [&] {
+        CMapStringToString ratios;
+        m_engine.GetRatio(ratios);
+        return ratios.GetCount();  // a ratio entry appearing
+    });
+}
+
+Outcome EngineSession::Calculate(CAction_CalcOrder& action) {
+    action.m_account = m_account.c_str();
+    return Blocking(action, [&] {
+        USER_QX_DATA::commission answer;
+        m_engine.GetCommission(answer);
+        return answer.id;
+    });
+}
+
+std::set<std::string> EngineSession::OrderNumbers() {
+    USER_QX_DATA::order book;
+    std::set<std::string> numbers;
+    if (m_engine.GetOrder(book))
+        for (const USER_QX_DATA::orderItem& row : book.rows) numbers.insert(row.orderNo.ToStdString());
+    return numbers;
+}
+
+std::string EngineSession::OrderStatus(const std::string& orderNo) {
+    USER_QX_DATA::order book;
+    if (m_engine.GetOrder(book))
+        for (const USER_QX_DATA::orderItem& row : book.rows)
+            if (row.orderNo == orderNo.c_str()) return row.status.ToStdString();
+    return "";
+}
+
+int EngineSession::RejectedId() {
+    USER_QX_DATA::errorder rejected;
+    m_engine.GetErrorOrder(rejected);
+    return rejected.id;
+}
+
+std::string EngineSession::RejectionText() {
+    USER_QX_DATA::errorder rejected;
+    m_engine.GetErrorOrder(rejected);
+    const USER_QX_DATA::errorderItem& item = rejected.current;
+    return "order rejected: error " + item.tag39.ToStdString() + ": " + item.tag25.ToStdString();
+}
+
+Outcome EngineSession::Submit(CAction& action, int legs, std::vector<std::string>* newOrders) {
+    if (m_engine.GetSSMStatu() != 2 || m_engine.GetITSStatu() != 2) return Outcome::Failed("not connected");
+    const std::set<std::string> before = OrderNumbers();
+    const int rejectedBefore = RejectedId();
+    auto fresh = [&] {
+        std::vector<std::string> found;
+        for (const std::string& number : OrderNumbers())
+            if (!before.count(number)) found.push_back(number);
+        return found;
+    };
+    auto wasRejected = [&] { return RejectedId() != rejectedBefore; };
+    if (m_engine.DoBlockAction(action) == 0 && m_engine.GetSSMStatu() != 2) return Outcome::Failed("not connected");
+    WaitUntil([&] { return wasRejected() || static_cast<int>(fresh().size()) >= legs; }, kOrderImageMs);
+    if (wasRejected()) return Outcome::Failed(RejectionText());
+    std::vector<std::string> found = fresh();
+    if (newOrders) *newOrders = found;
+    if (found.empty()) return ServerError(action);
+    return Outcome{};
+}
+
+Outcome EngineSession::Amend(CAction& action, const std::string& orderNo) {
+    if (m_engine.GetSSMStatu() != 2 || m_engine.GetITSStatu() != 2) return Outcome::Failed("not connected");
+    if (OrderStatus(orderNo).empty()) return Outcome::Failed("no order " + orderNo + " in the book");
+    const int before = m_engine.GetOrderID();
+    const int rejectedBefore = RejectedId();
+    auto wasRejected = [&] { return RejectedId() != rejectedBefore; };
+    m_engine.DoBlockAction(action);
+    bool imaged = WaitUntil([&] { return wasRejected() || m_engine.GetOrderID() != before; }, kOrderImageMs);
+    if (wasRejected()) return Outcome::Failed(RejectionText());
+    if (!imaged) return ServerError(action);
+    return Outcome{};
+}

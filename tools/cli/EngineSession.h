@@ -1,0 +1,79 @@
+#pragma once
+
+#include <kestrix/Kestrix.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/cli/Endpoint.h"
+
+// How a call to the servers ended: ok, or what failed in words (a server's
+// error with its code and text where the engine passes them on).
+struct Outcome {
+    bool ok = true;
+    std::string what;  // "" when ok, else why not
+    static Outcome Failed(std::string why) { return Outcome{false, std::move(why)}; }
+};
+
+struct LoginSettings {
+    Endpoint ssm;
+    Endpoint its;
+    Endpoint curr;  // port 0: no curr server
+    bool cipher = false;
+    std::string user;
+    std::string password;  // held only until the login line is made
+    std::string account;   // "" = the user
+};
+
+// One engine and its session, seen as a host sees it: every call goes
+// through the exported interface. Calls wait for the reply family they ask
+// for (its change counter moving) or for an error, within bounded time.
+class EngineSession {
+public:
+    EngineSession();
+    ~EngineSession();  // logs out when still logged in, then stops the engine
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+
+    CKestrix& Engine() { return m_engine; }
+    const std::string& Account() const { return m_account; }
+    bool LoggedIn() const { return m_loggedIn; }
+
+    Outcome Login(LoginSettings settings);
+    Outcome Logout();
+
+    Outcome QueryAccount();
+    Outcome QueryPositions();
+    Outcome QueryFills();
+    Outcome QueryHistory();
+    Outcome QueryBod();
+    Outcome QueryRatio(const std::string& contract);
+    Outcome Calculate(CAction_CalcOrder& action);
+
+    // Sends an order request of `legs` orders and waits for their images or
+    // a rejection; newOrders receives the numbers of orders that appeared.
+    Outcome Submit(CAction& action, int legs, std::vector<std::string>* newOrders = nullptr);
+    // Sends a change or cancel of orderNo and waits for the order's next image.
+    Outcome Amend(CAction& action, const std::string& orderNo);
+
+    // Polls until done() holds or ms milliseconds passed; the last done().
+    static bool WaitUntil(const std::function<bool()>& done, int ms);
+
+    std::set<std::string> OrderNumbers();
+    // The status of orderNo in the order book ("" when not there).
+    std::string OrderStatus(const std::string& orderNo);
+
+private:
+    Outcome Blocking(CAction& action, const std::function<int()>& counter);
+    Outcome ServerError(CAction& action);
+    int RejectedId();
+    std::string RejectionText();
+
+    CKestrix m_engine;
+    std::string m_account;
+    std::string m_user;
+    bool m_started = false;
+    bool m_loggedIn = false;
+};

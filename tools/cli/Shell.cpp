@@ -1,0 +1,250 @@
+#include "tools/cli/Shell.h"
+
+#include <chrono>
+
+#include "tools/cli/BookTables.h"
+
+namespace {
+
+constexpr int kWatchLimitSeconds = 600;  // watch ends by itself after ten minutes
+
+}  // namespace
+
+const Shell::Command Shell::kCommands[] = {
+    {"account", "account                          account figures per currency", &Shell::Account},
+    {"orders", "orders [working|finished]        the order book", &Shell::Orders},
+    {"positions", "positions                        open positions", &Shell::Positions},
+    {"summary", "summary                          both position summaries", &Shell::Summary},
+    {"fills", "fills                            today's fills", &Shell::Fills},
+    {"history", "history                          order history", &Shell::History},
+    {"bod", "bod                              beginning-of-day positions", &Shell::Bod},
+    {"ratio", "ratio CONTRACT                   margin ratio", &Shell::Ratio},
+    {"buy", "buy|sell CONTRACT QTY [@ PRICE]  plain order, market without a price", &Shell::Order},
+    {"sell", nullptr, &Shell::Order},
+    {"stop", "stop buy|sell CONTRACT QTY ACT [@ PRICE]   stop order", &Shell::Order},
+    {"oco", "oco buy|sell CONTRACT QTY @ PRICE stop ACT  limit and stop legs, one cancels the other", &Shell::Order},
+    {"oao", "oao LEG / LEG / LEG              LEG = buy|sell CONTRACT QTY @ PRICE; 2 and 3 after 1 fills",
+     &Shell::Order},
+    {"change", "change ORDER QTY [@ PRICE]       change an order", &Shell::Order},
+    {"cancel", "cancel ORDER                     cancel an order", &Shell::Order},
+    {"calc", "calc buy|sell CONTRACT QTY @ PRICE   cost of an order", &Shell::Calc},
+    {"watch", "watch [SECONDS]                  redraw the book as images arrive, until a key", &Shell::Watch},
+    {"log", "log on|off                       the plain log", &Shell::Log},
+    {"market", "market CONTRACT PRICE            move the simulated market (--sim)", &Shell::Market},
+    {"logout", "logout                           end the session and the shell", &Shell::Logout},
+    {"quit", nullptr, &Shell::Logout},
+    {"help", "help                             this list", &Shell::Help},
+};
+
+Shell::Shell(EngineSession& session, LineInput& input, FILE* out, MarketMover market)
+    : m_session(session), m_input(input), m_out(out), m_market(std::move(market)) {}
+
+int Shell::Run() {
+    std::string line;
+    while (!m_done && m_input.Read("kestrix> ", line))
+        if (!Execute(line)) break;
+    if (m_session.LoggedIn()) return Report(m_session.Logout()) ? 0 : 1;
+    return 0;
+}
+
+bool Shell::Execute(const std::string& line) {
+    Words words = SplitWords(line);
+    if (words.empty() || words[0][0] == '#') return true;
+    for (const Command& command : kCommands) {
+        if (words[0] != command.name) continue;
+        (this->*command.run)(words);
+        std::fflush(m_out);
+        return !m_done;
+    }
+    std::fprintf(m_out, "unknown command '%s' (help lists them)\n", words[0].c_str());
+    return true;
+}
+
+bool Shell::Report(const Outcome& outcome) {
+    if (!outcome.ok) std::fprintf(m_out, "error: %s\n", outcome.what.c_str());
+    return outcome.ok;
+}
+
+void Shell::Account(const Words&) {
+    if (!Report(m_session.QueryAccount())) return;
+    USER_QX_DATA::accountInfo account;
+    BookTables::Currencies currencies;
+    m_session.Engine().GetAccount(account);
+    m_session.Engine().GetAccount(currencies);
+    std::fputs(BookTables::Account(account, currencies).Render().c_str(), m_out);
+}
+
+void Shell::PrintBook(const char* which) {
+    USER_QX_DATA::order book;
+    CKestrix& engine = m_session.Engine();
+    std::string kind = which;
+    if (kind == "working")
+        engine.GetModifyOrder(book);
+    else if (kind == "finished")
+        engine.GetFinishOrder(book);
+    else
+        engine.GetOrder(book);
+    std::fputs(BookTables::Orders(book).Render().c_str(), m_out);
+}
+
+void Shell::Orders(const Words& words) {
+    std::string which = words.size() > 1 ? words[1] : "";
+    if (which != "" && which != "working" && which != "finished") {
+        std::fputs("usage: orders [working|finished]\n", m_out);
+        return;
+    }
+    PrintBook(which.c_str());
+}
+
+void Shell::Positions(const Words&) {
+    if (!Report(m_session.QueryPositions())) return;
+    USER_QX_DATA::position positions;
+    m_session.Engine().GetPosition(positions);
+    std::fputs(BookTables::Positions(positions).Render().c_str(), m_out);
+}
+
+void Shell::Summary(const Words&) {
+    BookTables::Summary held, traded;
+    m_session.Engine().GetUserPosition(held);
+    m_session.Engine().GetUserPosition_usertrade(traded, 0);
+    std::fputs("positions with working orders:\n", m_out);
+    std::fputs(BookTables::PositionSummary(held).Render().c_str(), m_out);
+    std::fputs("positions from fills:\n", m_out);
+    std::fputs(BookTables::TradeSummary(traded).Render().c_str(), m_out);
+}
+
+void Shell::Fills(const Words&) {
+    if (!Report(m_session.QueryFills())) return;
+    USER_QX_DATA::tradeQuery fills;
+    m_session.Engine().GetTrade(fills);
+    std::fputs(BookTables::Fills(fills).Render().c_str(), m_out);
+}
+
+void Shell::History(const Words&) {
+    if (!Report(m_session.QueryHistory())) return;
+    USER_QX_DATA::orderHistory history;
+    m_session.Engine().GetHistoryOrder(history);
+    std::fputs(BookTables::History(history).Render().c_str(), m_out);
+}
+
+void Shell::Bod(const Words&) {
+    if (!Report(m_session.QueryBod())) return;
+    USER_QX_DATA::bodPosition bod;
+    m_session.Engine().GetBODPosition(bod);
+    std::fputs(BookTables::BodPositions(bod).Render().c_str(), m_out);
+}
+
+void Shell::Ratio(const Words& words) {
+    if (words.size() != 2 || !IsContractName(words[1])) {
+        std::fputs("usage: ratio CONTRACT\n", m_out);
+        return;
+    }
+    if (!Report(m_session.QueryRatio(words[1]))) return;
+    CMapStringToString ratios;
+    m_session.Engine().GetRatio(ratios);
+    std::fputs(BookTables::Ratios(ratios).Render().c_str(), m_out);
+}
+
+void Shell::Order(const Words& words) {
+    OrderRequest request;
+    std::string error;
+    if (!ParseOrderCommand(words, m_session.Account(), request, error)) {
+        std::fprintf(m_out, "error: %s\n", error.c_str());
+        return;
+    }
+    if (!request.orderNo.empty()) {
+        if (Report(m_session.Amend(*request.action, request.orderNo)))
+            std::fprintf(m_out, "order %s: %s\n", request.orderNo.c_str(),
+                         BookTables::StatusText(m_session.OrderStatus(request.orderNo).c_str()).c_str());
+        return;
+    }
+    std::vector<std::string> placed;
+    if (!Report(m_session.Submit(*request.action, request.legs, &placed))) return;
+    for (const std::string& number : placed)
+        std::fprintf(m_out, "order %s: %s\n", number.c_str(),
+                     BookTables::StatusText(m_session.OrderStatus(number).c_str()).c_str());
+}
+
+void Shell::Calc(const Words& words) {
+    OrderRequest request;
+    std::string error;
+    if (!ParseOrderCommand(words, m_session.Account(), request, error)) {
+        std::fprintf(m_out, "error: %s\n", error.c_str());
+        return;
+    }
+    if (!Report(m_session.Calculate(static_cast<CAction_CalcOrder&>(*request.action)))) return;
+    USER_QX_DATA::commission answer;
+    m_session.Engine().GetCommission(answer);
+    TextTable table(
+        {{"contract"}, {"side"}, {"qty", true}, {"price", true}, {"100"}, {"402"}, {"403"}, {"404"}, {"405"}, {"406"}});
+    table.AddRow({answer.contract.ToStdString(), BookTables::SideText(answer.side), answer.quantity.ToStdString(),
+                  answer.price.ToStdString(), answer.tag100.ToStdString(), answer.tag402.ToStdString(),
+                  answer.tag403.ToStdString(), answer.tag404.ToStdString(), answer.tag405.ToStdString(),
+                  answer.tag406.ToStdString()});
+    std::fputs(table.Render().c_str(), m_out);
+}
+
+void Shell::Watch(const Words& words) {
+    int seconds = kWatchLimitSeconds;
+    if (words.size() > 1) {
+        seconds = std::atoi(words[1].c_str());
+        if (seconds <= 0 || seconds > kWatchLimitSeconds) {
+            std::fprintf(m_out, "usage: watch [SECONDS], 1 to %d\n", kWatchLimitSeconds);
+            return;
+        }
+    }
+    std::fputs("watching the order book; press a key to stop\n", m_out);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int shown = -1;
+    bool ended = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int id = m_session.Engine().GetOrderID();
+        if (id != shown) {
+            shown = id;
+            if (m_input.Terminal()) std::fputs("\033[H\033[2J", m_out);
+            PrintBook("");
+            std::fflush(m_out);
+        }
+        if (m_input.KeyWithin(200, ended)) break;
+    }
+    if (ended) m_done = true;
+}
+
+void Shell::Log(const Words& words) {
+    std::string state = words.size() > 1 ? words[1] : "";
+    if (state != "on" && state != "off") {
+        std::fputs("usage: log on|off\n", m_out);
+        return;
+    }
+    m_session.Engine().SetLogFlag(state == "on" ? 1 : 0);
+    std::fprintf(m_out, "plain log %s\n", state.c_str());
+}
+
+void Shell::Logout(const Words&) {
+    if (Report(m_session.Logout())) std::fputs("logged out\n", m_out);
+    m_done = true;
+}
+
+void Shell::Help(const Words&) {
+    for (const Command& command : kCommands) {
+        if (command.usage == nullptr) continue;
+        if (!m_market && std::string(command.name) == "market") continue;
+        std::fprintf(m_out, "  %s\n", command.usage);
+    }
+}
+
+void Shell::Market(const Words& words) {
+    if (!m_market) {
+        std::fputs("market: only against the built-in simulator (shell --sim)\n", m_out);
+        return;
+    }
+    if (words.size() != 3) {
+        std::fputs("usage: market CONTRACT PRICE\n", m_out);
+        return;
+    }
+    std::string error;
+    if (m_market(words[1], words[2], error))
+        std::fprintf(m_out, "%s now %s\n", words[1].c_str(), words[2].c_str());
+    else
+        std::fprintf(m_out, "error: %s\n", error.c_str());
+}
