@@ -1,9 +1,50 @@
 #include "kestrix/NetConnection.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
 #include "engine/ContextOps.h"
+#include "transport/NetThread.h"
+#include "transport/SocketSend.h"
+#include "transport/TrafficLog.h"
 
-// Placeholder connection: it never connects, so every connection stays offline.
+namespace {
 
+// First IPv4 address of host, with port in network byte order.
+bool Resolve(const CString& host, int port, sockaddr_in& addr) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.GetString(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
+    addr = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    ::freeaddrinfo(found);
+    return true;
+}
+
+int ConnectBlocking(int sock, const sockaddr_in& addr) {
+    int rc;
+    do {
+        rc = ::connect(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+int GiveUpWhenClosing(const void* net) { return static_cast<const CNetConnection*>(net)->m_closing.load(); }
+
+}  // namespace
+
+// POSIX sockets need no library start-up, so the start-up failure of the
+// original platform (and its "No 2.2 net" box) has no counterpart here.
 CNetConnection::CNetConnection() = default;
 
 CNetConnection::~CNetConnection() { Close(); }
@@ -15,13 +56,107 @@ void CNetConnection::Setup(int id, int newMode) {
 }
 
 int CNetConnection::Connect(CString host, int port) {
+    CLockGuard threadGuard(m_threadLock);
+
+    // Cipher session: created on the first Connect whatever the mode, and
+    // kept until Close. Plugged in with the session cipher library.
+
+    // A leftover receive thread of this connection ends on its own signal;
+    // the engine-wide stop flag stays as it is for the other connections.
+    EndReceiveThread();
+    m_closing.store(0);
+
     m_SI.host = host;
     m_SI.port = port;
-    SetStatu(3);
-    return 1;
+    KxSetStopFlag(m_SI.engine, 0);
+    SetStatu(1);
+
+    sockaddr_in addr{};
+    if (!Resolve(host, port, addr)) {
+        SetStatu(3);
+        return 1;
+    }
+
+    CloseConnectionSocket(*this);  // an unconnected socket of an earlier attempt
+    int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0) {
+        SetStatu(3);
+        LogNetEvent("NetThread: WSASocket,m_SI.socket==INVALID_SOCKET, m_SI.statu==_OFFLINE_");
+        return 1;
+    }
+    int rc = ConnectBlocking(sock, addr);
+    {
+        CLockGuard sendGuard(m_sendLock);
+        m_SI.socket = sock;  // kept even when the connect failed, until the next Connect or Close
+    }
+    if (rc != 0) {
+        SetStatu(3);
+        LogNetEvent("NetThread: connect == INVALID_SOCKET, m_SI.stau == _OFFLINE_");
+        return 1;
+    }
+
+    // Non-blocking from here on: the receive thread never blocks past its
+    // wait slice and sends wait for room themselves.
+    ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL, 0) | O_NONBLOCK);
+
+    auto* handle = new CNetThreadHandle(*this, sock);
+    try {
+        handle->thread = std::thread(NetThread, handle);
+    } catch (const std::system_error&) {
+        delete handle;
+        SetStatu(3);
+        return 1;
+    }
+    m_thread = handle;
+    return 0;
 }
 
-int CNetConnection::Send(CString&) { return 0; }
+int CNetConnection::Send(CString& text) {
+    if (mode == 0) {
+        LogNetEvent(MaskSecrets(text.View()).c_str());
+        SendPlain(text);
+        return 0;
+    }
+
+    // Cipher mode: one push per line, each line with its "\n"; text after
+    // the last "\n" is not sent.
+    std::string_view all = text.View();
+    size_t start = 0;
+    size_t end = all.size() > 1 ? all.find('\n', 1) : std::string_view::npos;
+    while (end != std::string_view::npos) {
+        if (GetSocket() < 0) {
+            SetStatu(3);
+            return 0;
+        }
+        if (GetStatu() != 2) {
+            LogNetEvent("Send(): net offline");
+            return 0;
+        }
+        // The line all.substr(start, end + 1 - start) goes to the session
+        // cipher library here (plugged in with it); should the push throw:
+        // statu 3 and "Send(): PushOutgoingMsg() error.".
+        start = end + 1;
+        end = start < all.size() ? all.find('\n', start) : std::string_view::npos;
+    }
+    LogNetEvent(MaskSecrets(all).c_str());
+    return 0;
+}
+
+// Every byte of the text goes out, or the connection is offline and the
+// failure logged.
+void CNetConnection::SendPlain(const CString& text) {
+    CLockGuard sendGuard(m_sendLock);  // m_sendLock before m_statusLock
+    if (m_SI.socket < 0) {
+        SetStatu(3);
+        return;
+    }
+    int error =
+        KxSendAll(m_SI.socket, text.GetString(), static_cast<size_t>(text.GetLength()), GiveUpWhenClosing, this);
+    if (error != 0) {
+        SetStatu(3);
+        LogNetEventFormat("Send(): send,WSAGetLastError(%d), statu(%d) == _OFFLINE_", error, GetStatu());
+    }
+}
 
 int CNetConnection::GetStatu() {
     CLockGuard guard(m_statusLock);
@@ -33,6 +168,28 @@ void CNetConnection::SetStatu(int statu) {
     m_SI.statu = statu;
 }
 
-int CNetConnection::GetSocket() { return m_SI.socket; }
+int CNetConnection::GetSocket() {
+    CLockGuard sendGuard(m_sendLock);
+    return m_SI.socket;
+}
 
-void CNetConnection::Close() { KxSetStopFlag(m_SI.engine, 1); }
+// The receive thread is signalled and joined before the socket is closed, so
+// it never works on a closed (or reused) handle; statu keeps what the thread
+// left.
+void CNetConnection::Close() {
+    m_closing.store(1);
+    KxSetStopFlag(m_SI.engine, 1);
+    CLockGuard threadGuard(m_threadLock);
+    EndReceiveThread();
+    CloseConnectionSocket(*this);
+    // Cipher session: disposed here (an exception swallowed) and forgotten.
+    // Plugged in with the session cipher library.
+}
+
+void CNetConnection::EndReceiveThread() {
+    if (m_thread == nullptr) return;
+    m_thread->stop.store(1);
+    if (m_thread->thread.joinable()) m_thread->thread.join();
+    delete m_thread;
+    m_thread = nullptr;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
 
@@ -8,17 +10,19 @@ struct CNetThreadHandle;
 
 // What a connection's receive thread works on.
 struct SocketInfo {
-    int socket = -1;           // -1 when there is none
-    CString host;              // as last given to Connect
-    int port = 0;              // as last given to Connect
-    int statu = 3;             // 1 connecting, 2 online, 3 offline
-    int id = 0;                // 1 SSM, 2 ITS, 3 curr
-    void* session = nullptr;   // session of the session cipher library; null = none
-    void* engine = nullptr;    // owning engine: the key of its context
-    CNetConnection* pNet = nullptr;
+    int socket = -1;                 // -1 when there is none; written under the connection's send lock
+    CString host;                    // as last given to Connect
+    int port = 0;                    // as last given to Connect
+    int statu = 3;                   // 1 connecting, 2 online, 3 offline; under the status lock
+    int id = 0;                      // 1 SSM, 2 ITS, 3 curr
+    void* session = nullptr;         // session of the session cipher library; null = none
+    void* engine = nullptr;          // owning engine: the key of its context
+    CNetConnection* pNet = nullptr;  // the owning connection
 };
 
-// One TCP connection of an engine to one server.
+// One TCP connection of an engine to one server. Connect, Send and Close are
+// called on host threads; one receive thread per open connection queues what
+// arrives on the engine's inbound queue.
 class CNetConnection {
 public:
     CNetConnection();
@@ -37,6 +41,18 @@ public:
 
     int mode = 1;  // non-zero: cipher mode
     SocketInfo m_SI;
-    CNetThreadHandle* m_thread = nullptr;  // the running receive thread, or null
+    CNetThreadHandle* m_thread = nullptr;  // the receive thread, or null; under m_threadLock
     CRecursiveLock m_statusLock;           // guards m_SI.statu
+    // Guards m_SI.socket and every write on it, so the handle is never closed
+    // (and its number reused) while a send is under way. Taken before
+    // m_statusLock when both are held.
+    CRecursiveLock m_sendLock;
+    // Serialises Connect and Close and guards m_thread; held while a receive
+    // thread is joined (that thread never takes it).
+    CRecursiveLock m_threadLock;
+    std::atomic<int> m_closing{0};  // set by Close: a send waiting for room gives up
+
+private:
+    void EndReceiveThread();
+    void SendPlain(const CString& text);
 };

@@ -1,0 +1,133 @@
+#include "transport/NetThread.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+#include "engine/ContextOps.h"
+#include "transport/TrafficLog.h"
+
+namespace {
+
+int SocketError(int sock) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+    return error;
+}
+
+// The connection is gone: offline, socket closed, event logged, thread ends.
+int Lost(CNetThreadHandle& h) {
+    h.net.SetStatu(3);
+    {
+        CLockGuard sendGuard(h.net.m_sendLock);
+        if (h.net.m_SI.socket == h.socket) CloseConnectionSocket(h.net);
+    }
+    return 1;
+}
+
+void Queue(CNetThreadHandle& h, const CString& item) {
+    KxQueueReceivedItem(h.engine, h.id, item);
+    LogTraffic(item.View());
+}
+
+// Plain mode: only complete messages are queued, all that one receive
+// completed as one item; the incomplete tail waits for the next receive.
+void DeliverPlain(CNetThreadHandle& h, std::string_view bytes) {
+    CString item;
+    CPlainFramer::Outcome outcome = h.framer.Push(bytes, item);
+    if (outcome == CPlainFramer::kNothing) return;
+    if (outcome == CPlainFramer::kOverflow)
+        LogNetEventFormat("NetThread: no CR LF in %d bytes, queued as it is", item.GetLength() - 2);
+    Queue(h, item);
+}
+
+void Deliver(CNetThreadHandle& h, int count) {
+    if (h.mode == 0) {
+        DeliverPlain(h, std::string_view(h.buffer.data(), static_cast<size_t>(count)));
+        return;
+    }
+    // Cipher mode: the received bytes (zero after them in the buffer) go to
+    // the session cipher library, which hands each complete message back
+    // through the message callback. Plugged in with the cipher library.
+    h.buffer[static_cast<size_t>(count)] = '\0';
+}
+
+// What the peer sent before closing is queued: a final incomplete message
+// too, so nothing the server sent is lost.
+void FlushTail(CNetThreadHandle& h) {
+    CString item;
+    if (h.framer.Flush(item)) Queue(h, item);
+}
+
+}  // namespace
+
+CNetThreadHandle::CNetThreadHandle(CNetConnection& owner, int sock)
+    : net(owner),
+      socket(sock),
+      id(owner.m_SI.id),
+      port(owner.m_SI.port),
+      mode(owner.mode),
+      engine(owner.m_SI.engine),
+      buffer(kReceiveSize + 1, '\0') {}
+
+void CloseConnectionSocket(CNetConnection& net) {
+    CLockGuard sendGuard(net.m_sendLock);
+    if (net.m_SI.socket >= 0) ::close(net.m_SI.socket);
+    net.m_SI.socket = -1;
+}
+
+int NetThreadStep(CNetThreadHandle& h, int waitMs) {
+    if (h.stop.load() != 0 || KxStopQuery(h.engine) != 0) {
+        char plain[64];
+        std::snprintf(plain, sizeof plain, "port=%d %s", h.port, "NetThread() exit");
+        LogNetEventSplit(plain, "NetThread() exit");
+        return 0;
+    }
+
+    pollfd pfd{h.socket, POLLIN, 0};
+    int ready = ::poll(&pfd, 1, waitMs);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) return kNetThreadRunning;
+    if (ready < 0 || (pfd.revents & POLLNVAL) != 0) {
+        int error = ready < 0 ? errno : EBADF;
+        int code = Lost(h);
+        LogNetEventFormat("NetThread: WSAEnumNetworkEvents,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
+                          h.net.GetStatu());
+        return code;
+    }
+
+    // Readable, hung up or in error: the receive tells which. Data that came
+    // with the peer's close is read (and queued) before the close is seen.
+    ssize_t got = ::recv(h.socket, h.buffer.data(), kReceiveSize, 0);
+    if (got > 0) {
+        Deliver(h, static_cast<int>(got));
+        return kNetThreadRunning;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        LogNetEventFormat("NetThread: errCode==WSAEWOULDBLOCK , si.statu(%d) == _OFFLINE_", h.net.GetStatu());
+        return kNetThreadRunning;
+    }
+    if (got < 0 && errno == EINTR) return kNetThreadRunning;
+
+    int error = got == 0 ? SocketError(h.socket) : errno;
+    FlushTail(h);
+    int code = Lost(h);
+    if (got == 0) {
+        LogNetEventFormat("NetThread: FD_CLOSE,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
+                          h.net.GetStatu());
+    } else {
+        LogNetEventFormat("NetThread: recv,WSAGetLastError(%d)(%d=recv()) , si.statu(%d) == _OFFLINE_", error,
+                          static_cast<int>(got), h.net.GetStatu());
+    }
+    return code;
+}
+
+void NetThread(CNetThreadHandle* h) {
+    h->net.SetStatu(2);
+    while (NetThreadStep(*h) == kNetThreadRunning) {
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "kestrix/NetConnection.h"
+#include "transport/PlainFramer.h"
+
+// Bytes taken from the socket per readiness event.
+constexpr int kReceiveSize = 65536;
+
+// How long one round of the receive loop waits for the socket, at most.
+constexpr int kReceiveWaitMs = 100;
+
+// NetThreadStep's answer while the thread goes on; otherwise it answers the
+// thread's exit code (0 stopped on request, 1 connection lost).
+constexpr int kNetThreadRunning = -1;
+
+// One receive thread of a connection and everything it works on. What it
+// needs of the connection is copied in when the thread starts, so a later
+// Setup or Connect on the host's thread never races with it.
+struct CNetThreadHandle {
+    CNetThreadHandle(CNetConnection& owner, int sock);
+
+    CNetConnection& net;
+    const int socket;  // stays open while the thread runs; closed by it only when the connection is lost
+    const int id;
+    const int port;
+    const int mode;
+    const void* const engine;
+    std::atomic<int> stop{0};  // this connection's own stop signal
+    CPlainFramer framer;       // plain mode: the incomplete tail between receives
+    std::vector<char> buffer;  // kReceiveSize bytes and a terminating zero
+    std::thread thread;
+};
+
+// One round of the receive loop: ends on a stop request, waits at most waitMs
+// for the socket, takes one receive and queues what it completes. Returns
+// kNetThreadRunning or the exit code.
+int NetThreadStep(CNetThreadHandle& h, int waitMs = kReceiveWaitMs);
+
+// The receive thread: online, then rounds until one ends it.
+void NetThread(CNetThreadHandle* h);
+
+// Closes the connection's socket (if any) under its send lock and marks it
+// gone, so the handle is never used again.
+void CloseConnectionSocket(CNetConnection& net);

@@ -1,0 +1,80 @@
+#include "transport/TrafficLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "logging/EventLog.h"
+
+namespace {
+
+// The secret-bearing tags, in masking order; a tag with a guard is masked
+// only when the text holds the guard.
+struct SecretTag {
+    std::string_view tag;
+    std::string_view guard;
+};
+constexpr SecretTag kSecretTags[] = {
+    {"|21|", {}},
+    {"|25|", "password|"},
+    {"|510|", {}},
+};
+
+constexpr std::string_view kMask = "***";
+
+// Replaces every "|value|" in text by "|***|". A closing bar may open the
+// next occurrence, so back-to-back copies are all masked.
+std::string ReplaceBarred(std::string_view text, std::string_view value) {
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    size_t at = text.find('|');
+    while (at != std::string_view::npos) {
+        size_t close = at + 1 + value.size();
+        if (close < text.size() && text[close] == '|' && text.substr(at + 1, value.size()) == value) {
+            out.append(text.substr(from, at + 1 - from));
+            out.append(kMask);
+            from = close;
+            at = close;
+        } else {
+            at = text.find('|', at + 1);
+        }
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+}  // namespace
+
+void LogNetEvent(const char* text) { KxLogEvent(text); }
+
+void LogNetEventSplit(const char* plainText, const char* cipherText) { KxLogEventSplit(plainText, cipherText); }
+
+void LogNetEventFormat(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    LogNetEvent(line);
+}
+
+void LogTraffic(std::string_view text) {
+    std::string copy = MaskSecrets(text);
+    if (copy.size() > kTrafficLogLimit) copy.resize(kTrafficLogLimit);
+    LogNetEvent(copy.c_str());
+}
+
+std::string MaskSecrets(std::string_view text) {
+    std::string masked(text);
+    for (const SecretTag& secret : kSecretTags) {
+        if (!secret.guard.empty() && masked.find(secret.guard) == std::string::npos) continue;
+        size_t tag = masked.find(secret.tag);
+        if (tag == std::string::npos) continue;
+        size_t start = tag + secret.tag.size();
+        size_t end = masked.find('|', start);
+        if (end == std::string::npos || end == start) continue;  // unclosed, or nothing to hide
+        std::string value = masked.substr(start, end - start);
+        masked = ReplaceBarred(masked, value);
+    }
+    return masked;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What the connections write to the logs. Secrets never reach a log: every
+// request and reply text goes through MaskSecrets first.
+
+// Received text is logged cut to this many characters (it is queued whole).
+constexpr size_t kTrafficLogLimit = 2972;
+
+// Logs a connection event (plain log when g_logFlag is set, then the
+// encrypted log).
+void LogNetEvent(const char* text);
+
+// As LogNetEvent, with a different text for the plain log.
+void LogNetEventSplit(const char* plainText, const char* cipherText);
+
+// printf-style LogNetEvent.
+void LogNetEventFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Logs received text: masked, then cut to kTrafficLogLimit. Masking comes
+// first so that a cut can never leave part of a secret in the clear.
+void LogTraffic(std::string_view text);
+
+// The log copy of a request or reply with its secrets replaced by "***":
+//  1. the value after the first "|21|" (the password), wherever it stands
+//     between two bars;
+//  2. when the text holds "password|" (a password change), likewise the
+//     value after the first "|25|" (the new password);
+//  3. likewise the value after the first "|510|".
+// A tag whose value has no closing bar is left as it is.
+std::string MaskSecrets(std::string_view text);
