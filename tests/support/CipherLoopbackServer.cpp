@@ -17,6 +17,7 @@ CipherLoopbackServer::~CipherLoopbackServer() {
 
 void CipherLoopbackServer::SendMessage(const std::string& text) {
     std::lock_guard<std::mutex> guard(m_lock);
+    SyncClient();
     if (m_session == nullptr) return;
     try {
         PushOutgoingMsg(m_session, text.data(), static_cast<int>(text.size()));
@@ -30,6 +31,7 @@ std::vector<std::string> CipherLoopbackServer::MessagesWhenAtLeast(size_t count,
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(m_lock);
+            SyncClient();
             if (m_messages.size() >= count || std::chrono::steady_clock::now() >= deadline) return m_messages;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -52,7 +54,12 @@ void CipherLoopbackServer::DamageNextSend() {
     m_damageNext = true;
 }
 
-void CipherLoopbackServer::RenewSession() {
+// A newly accepted client gets a new session before anything is sent to it
+// or read of it.
+void CipherLoopbackServer::SyncClient() {
+    const int clients = m_raw.ClientCount();
+    if (clients == m_client) return;
+    m_client = clients;
     DisposeSession(m_session);
     m_session = CreateServerSession(m_identity, OnMessage, OnSend, this);
     m_consumed = 0;
@@ -60,20 +67,15 @@ void CipherLoopbackServer::RenewSession() {
     m_error.clear();
 }
 
-// Feeds what the current client sent into its session, a few times a
-// millisecond; a newly accepted client gets a new session.
+// Feeds what the current client sent into its session, about once a
+// millisecond.
 void CipherLoopbackServer::Run() {
     while (!m_stop) {
-        const int clients = m_raw.ClientCount();
-        std::string received = m_raw.Received();
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (clients != m_raw.ClientCount()) continue;  // a client came between the two reads
-            if (clients != m_client) {
-                m_client = clients;
-                RenewSession();
-            }
-            if (m_session != nullptr && m_error.empty() && received.size() > m_consumed) {
+            SyncClient();
+            std::string received = m_raw.Received();
+            if (m_raw.ClientCount() == m_client && m_error.empty() && received.size() > m_consumed) {
                 try {
                     PushIncomingMsg(m_session, received.data() + m_consumed,
                                     static_cast<int>(received.size() - m_consumed));

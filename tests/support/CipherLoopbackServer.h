@@ -43,12 +43,12 @@ private:
     static void OnMessage(const char* text, int length, void* context);
     static void OnSend(const char* bytes, int count, void* context);
     void Run();
-    void RenewSession();  // m_lock held
+    void SyncClient();  // m_lock held
 
     std::shared_ptr<const CServerIdentity> m_identity;
     LoopbackServer m_raw;
 
-    std::mutex m_lock;  // guards everything below; held while the session runs
+    std::mutex m_lock;  // guards everything below; held while the session runs (taken before m_raw's)
     void* m_session = nullptr;
     int m_client = 0;       // the client count the session serves
     size_t m_consumed = 0;  // bytes of the client's data already pushed
