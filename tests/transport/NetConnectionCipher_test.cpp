@@ -69,8 +69,8 @@ TEST_P(CipherSliceConnectionTest, LinesAndRepliesPassEncrypted) {
     server.SendMessage("image|ORD_7|" + std::string(3000, 'p') + "|");
     const Strings expected = {"session|1|ok|\r\n", "image|ORD_7|" + std::string(3000, 'p') + "|\r\n"};
     EXPECT_EQ(ItemsWhenBytes(Joined(expected).size()), expected);
-    EXPECT_TRUE(log->Contains("session|1|ok|\r\n"));
-    EXPECT_TRUE(log->Contains("image|ORD_7|" + std::string(2960, 'p'))) << "logged cut to its first 2972";
+    EXPECT_TRUE(log->WaitFor("session|1|ok|\r\n"));  // logged just after it is queued
+    EXPECT_TRUE(log->WaitFor("image|ORD_7|" + std::string(2960, 'p'))) << "logged cut to its first 2972";
     EXPECT_EQ(Conn(1).GetStatu(), 2);
 
     EXPECT_EQ(server.Raw().Received().find("secret-pw"), std::string::npos);
