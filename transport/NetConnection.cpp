@@ -11,7 +11,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "cipher/SessionCipher.h"
 #include "engine/ContextOps.h"
+#include "transport/CipherCallbacks.h"
 #include "transport/NetThread.h"
 #include "transport/SocketSend.h"
 #include "transport/TrafficLog.h"
@@ -59,7 +61,15 @@ int CNetConnection::Connect(CString host, int port) {
     CLockGuard threadGuard(m_threadLock);
 
     // Cipher session: created on the first Connect whatever the mode, and
-    // kept until Close. Plugged in with the session cipher library.
+    // kept until Close; later connects reuse it.
+    if (m_SI.session == nullptr) {
+        try {
+            m_SI.session = CreateSession(OnCipherMessage, OnCipherSend, this);
+        } catch (...) {
+            SetStatu(3);
+            return 1;
+        }
+    }
 
     // A leftover receive thread of this connection ends on its own signal;
     // the engine-wide stop flag stays as it is for the other connections.
@@ -99,6 +109,20 @@ int CNetConnection::Connect(CString host, int port) {
     // wait slice and sends wait for room themselves.
     ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL, 0) | O_NONBLOCK);
 
+    // Every connection in cipher mode is a new TLS connection on the same
+    // session: the client's hello goes out now, the reply reaches the
+    // receive thread.
+    if (mode != 0) {
+        try {
+            StartSession(m_SI.session);
+        } catch (...) {
+            CloseConnectionSocket(*this);
+            SetStatu(3);
+            LogNetEvent("Connect(): StartSession() error.");
+            return 1;
+        }
+    }
+
     auto* handle = new CNetThreadHandle(*this, sock);
     try {
         handle->thread = std::thread(NetThread, handle);
@@ -114,7 +138,7 @@ int CNetConnection::Connect(CString host, int port) {
 int CNetConnection::Send(CString& text) {
     if (mode == 0) {
         LogNetEvent(MaskSecrets(text.View()).c_str());
-        SendPlain(text);
+        SendBytes(text.GetString(), static_cast<size_t>(text.GetLength()));
         return 0;
     }
 
@@ -132,9 +156,7 @@ int CNetConnection::Send(CString& text) {
             LogNetEvent("Send(): net offline");
             return 0;
         }
-        // The line all.substr(start, end + 1 - start) goes to the session
-        // cipher library here (plugged in with it); should the push throw:
-        // statu 3 and "Send(): PushOutgoingMsg() error.".
+        PushLine(all.substr(start, end + 1 - start));
         start = end + 1;
         end = start < all.size() ? all.find('\n', start) : std::string_view::npos;
     }
@@ -142,16 +164,27 @@ int CNetConnection::Send(CString& text) {
     return 0;
 }
 
-// Every byte of the text goes out, or the connection is offline and the
-// failure logged.
-void CNetConnection::SendPlain(const CString& text) {
+// One line to the cipher session; the library hands the bytes to
+// OnCipherSend. The session pointer is read and used under m_threadLock, so a
+// Close on another thread cannot dispose of it meanwhile.
+void CNetConnection::PushLine(std::string_view line) {
+    CLockGuard threadGuard(m_threadLock);  // m_threadLock before the session's lock
+    try {
+        PushOutgoingMsg(m_SI.session, line.data(), static_cast<int>(line.size()));
+    } catch (...) {
+        SetStatu(3);
+        LogNetEvent("Send(): PushOutgoingMsg() error.");
+    }
+}
+
+// Every byte goes out, or the connection is offline and the failure logged.
+void CNetConnection::SendBytes(const char* data, size_t length) {
     CLockGuard sendGuard(m_sendLock);  // m_sendLock before m_statusLock
     if (m_SI.socket < 0) {
         SetStatu(3);
         return;
     }
-    int error =
-        KxSendAll(m_SI.socket, text.GetString(), static_cast<size_t>(text.GetLength()), GiveUpWhenClosing, this);
+    int error = KxSendAll(m_SI.socket, data, length, GiveUpWhenClosing, this);
     if (error != 0) {
         SetStatu(3);
         LogNetEventFormat("Send(): send,WSAGetLastError(%d), statu(%d) == _OFFLINE_", error, GetStatu());
@@ -182,8 +215,14 @@ void CNetConnection::Close() {
     CLockGuard threadGuard(m_threadLock);
     EndReceiveThread();
     CloseConnectionSocket(*this);
-    // Cipher session: disposed here (an exception swallowed) and forgotten.
-    // Plugged in with the session cipher library.
+    if (m_SI.session != nullptr) {
+        // The receive thread has ended and m_threadLock keeps Send out.
+        try {
+            DisposeSession(m_SI.session);
+        } catch (...) {
+        }
+        m_SI.session = nullptr;
+    }
 }
 
 void CNetConnection::EndReceiveThread() {

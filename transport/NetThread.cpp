@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/ContextOps.h"
+#include "transport/CipherCallbacks.h"
 #include "transport/TrafficLog.h"
 
 namespace {
@@ -51,10 +52,18 @@ void Deliver(CNetThreadHandle& h, int count) {
         DeliverPlain(h, std::string_view(h.buffer.data(), static_cast<size_t>(count)));
         return;
     }
-    // Cipher mode: the received bytes (zero after them in the buffer) go to
-    // the session cipher library, which hands each complete message back
-    // through the message callback. Plugged in with the cipher library.
-    h.buffer[static_cast<size_t>(count)] = '\0';
+    // Cipher mode: the received bytes go to the session cipher library, which
+    // hands each complete message back through OnCipherMessage. Whatever it
+    // throws (a failed handshake or certificate check, a damaged or oversized
+    // frame, an alert) ends the connection, and the thread through its stop exit.
+    try {
+        PushReceivedToCipher(h, count);
+    } catch (...) {
+        Lost(h);
+        LogNetEventSplit("receive:  PushIncomingMsg  catch(...) statu = _OFFLINE_ \r\n",
+                         "receive: PushIncomingMsg  catch(...) statu = _OFFLINE_");
+        h.stop.store(1);
+    }
 }
 
 // What the peer sent before closing is queued: a final incomplete message
@@ -73,6 +82,7 @@ CNetThreadHandle::CNetThreadHandle(CNetConnection& owner, int sock)
       port(owner.m_SI.port),
       mode(owner.mode),
       engine(owner.m_SI.engine),
+      session(owner.m_SI.session),
       buffer(kReceiveSize + 1, '\0') {}
 
 void CloseConnectionSocket(CNetConnection& net) {

@@ -29,6 +29,7 @@ struct CNetThreadHandle {
     const int port;
     const int mode;
     const void* const engine;
+    void* const session;       // the connection's cipher session; disposed only after this thread ends
     std::atomic<int> stop{0};  // this connection's own stop signal
     CPlainFramer framer;       // plain mode: the incomplete tail between receives
     std::vector<char> buffer;  // kReceiveSize bytes and a terminating zero

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <string_view>
 
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
@@ -37,6 +39,9 @@ public:
     void SetStatu(int statu);
     int GetSocket();
     void Close();
+    // Writes every byte on the socket under m_sendLock; a failure for good
+    // sets statu 3 and is logged. Also the cipher library's send path.
+    void SendBytes(const char* data, size_t length);
     void SetEngine(void* engine) { m_SI.engine = engine; }
 
     int mode = 1;  // non-zero: cipher mode
@@ -47,12 +52,14 @@ public:
     // (and its number reused) while a send is under way. Taken before
     // m_statusLock when both are held.
     CRecursiveLock m_sendLock;
-    // Serialises Connect and Close and guards m_thread; held while a receive
-    // thread is joined (that thread never takes it).
+    // Serialises Connect and Close and guards m_thread and m_SI.session; held
+    // while a receive thread is joined (that thread never takes it) and while
+    // Send pushes a line into the cipher session. Taken before the session's
+    // own lock, which is taken before m_sendLock.
     CRecursiveLock m_threadLock;
     std::atomic<int> m_closing{0};  // set by Close: a send waiting for room gives up
 
 private:
     void EndReceiveThread();
-    void SendPlain(const CString& text);
+    void PushLine(std::string_view line);
 };

@@ -11,22 +11,14 @@
 #include "cipher/SessionCipher.h"
 #include "tests/support/CipherSessionPair.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TestServerIdentity.h"
 
 namespace {
 
 class CipherSessionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_certs = new TestCertificates(MakeTestCertificates());
-        s_identity = new std::shared_ptr<const CServerIdentity>(
-            CipherServerIdentityFromPem(s_certs->serverCertPem, s_certs->serverKeyPem));
-    }
-    static void TearDownTestSuite() {
-        delete s_identity;
-        delete s_certs;
-    }
     void SetUp() override {
-        CipherSetTrustPem(s_certs->caPem);
+        CipherSetTrustPem(m_certs->caPem);
         CipherSetServerName("");
     }
     void TearDown() override {
@@ -34,12 +26,9 @@ protected:
         CipherSetServerName("");
     }
 
-    static TestCertificates* s_certs;
-    static std::shared_ptr<const CServerIdentity>* s_identity;
+    const TestCertificates* m_certs = &SharedTestServerIdentity().certs;
+    const std::shared_ptr<const CServerIdentity>* m_identity = &SharedTestServerIdentity().identity;
 };
-
-TestCertificates* CipherSessionTest::s_certs = nullptr;
-std::shared_ptr<const CServerIdentity>* CipherSessionTest::s_identity = nullptr;
 
 void Push(void* session, const std::string& message) {
     PushOutgoingMsg(session, message.data(), static_cast<int>(message.size()));
@@ -50,7 +39,7 @@ void Push(void* session, const std::string& message) {
 class CipherSliceTest : public CipherSessionTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(CipherSliceTest, MessagesArriveWholeAndInOrderBothWays) {
-    CCipherSessionPair pair(*s_identity);
+    CCipherSessionPair pair(*m_identity);
     const std::vector<std::string> requests = {"login|21|secret-pass|\n", "", std::string(100000, 'q') + "\n",
                                                "query|7|\n"};
     // Pushed before any handshake: they wait, in order, and the first push says hello.
@@ -93,8 +82,8 @@ TEST_F(CipherSessionTest, ClientAcceptsOnlyServersItTrusts) {
     for (const TrustCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        c.configure(*s_certs);
-        CCipherSessionPair pair(*s_identity);
+        c.configure(*m_certs);
+        CCipherSessionPair pair(*m_identity);
         Push(pair.client.session, "login|21|pw|\n");
         const bool ok = pair.Pump();
         EXPECT_EQ(ok, c.accepted) << pair.client.error;
@@ -113,7 +102,7 @@ TEST_F(CipherSessionTest, ClientAcceptsOnlyServersItTrusts) {
 // ---- damaged traffic ----
 
 TEST_F(CipherSessionTest, FlippedByteInServerStreamFailsTheClient) {
-    CCipherSessionPair pair(*s_identity);
+    CCipherSessionPair pair(*m_identity);
     Push(pair.client.session, "hello\n");
     ASSERT_TRUE(pair.Pump());
     Push(pair.server.session, "reply one");
@@ -125,7 +114,7 @@ TEST_F(CipherSessionTest, FlippedByteInServerStreamFailsTheClient) {
 }
 
 TEST_F(CipherSessionTest, MessageSizeLimit) {
-    CCipherSessionPair pair(*s_identity);
+    CCipherSessionPair pair(*m_identity);
     const std::string largest(CFrameReader::kMaxFrame, 'm');
     Push(pair.client.session, largest);
     EXPECT_THROW(Push(pair.client.session, largest + "m"), CipherError);
@@ -139,7 +128,7 @@ TEST_F(CipherSessionTest, MessageSizeLimit) {
 // ---- new connections on the same session ----
 
 TEST_F(CipherSessionTest, StartSessionRenewsTheConnection) {
-    CCipherSessionPair pair(*s_identity);
+    CCipherSessionPair pair(*m_identity);
     Push(pair.client.session, "first\n");
     ASSERT_TRUE(pair.Pump());
 
@@ -166,7 +155,7 @@ TEST_F(CipherSessionTest, StartSessionRenewsTheConnection) {
 TEST_F(CipherSessionTest, DisposeAndCreateAgain) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        CCipherSessionPair pair(*s_identity);
+        CCipherSessionPair pair(*m_identity);
         Push(pair.client.session, "ping\n");
         ASSERT_TRUE(pair.Pump());
         Push(pair.server.session, "pong");
@@ -176,7 +165,7 @@ TEST_F(CipherSessionTest, DisposeAndCreateAgain) {
 }
 
 TEST_F(CipherSessionTest, PushesFromTwoThreadsArriveWholeAndInEachThreadsOrder) {
-    CCipherSessionPair pair(*s_identity);
+    CCipherSessionPair pair(*m_identity);
     Push(pair.client.session, "start\n");
     ASSERT_TRUE(pair.Pump());
     constexpr int kPerThread = 200;

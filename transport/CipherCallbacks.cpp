@@ -1,0 +1,45 @@
+#include "transport/CipherCallbacks.h"
+
+#include "cipher/SessionCipher.h"
+#include "engine/ContextOps.h"
+#include "kestrix/NetConnection.h"
+#include "transport/NetThread.h"
+#include "transport/TrafficLog.h"
+
+namespace {
+
+// The receive thread now pushing bytes into a session: the messages the push
+// completes belong to its engine and connection id, which it copied when it
+// started (a later Setup on a host thread never races with it).
+thread_local const CNetThreadHandle* t_receiving = nullptr;
+
+}  // namespace
+
+void OnCipherSend(const char* bytes, int count, void* context) {
+    if (context == nullptr || count <= 0) return;
+    static_cast<CNetConnection*>(context)->SendBytes(bytes, static_cast<size_t>(count));
+}
+
+void OnCipherMessage(const char* text, int /*length*/, void* context) {
+    if (context == nullptr || text == nullptr || text[0] == '\0') return;
+    const auto* net = static_cast<const CNetConnection*>(context);
+    CString item(text);
+    item += "\r\n";
+    const CNetThreadHandle* h = t_receiving;
+    if (h != nullptr && &h->net == net) {
+        KxQueueReceivedItem(h->engine, h->id, item);
+    } else {
+        KxQueueReceivedItem(net->m_SI.engine, net->m_SI.id, item);
+    }
+    LogTraffic(item.View());
+}
+
+void PushReceivedToCipher(CNetThreadHandle& h, int count) {
+    struct Receiving {
+        explicit Receiving(const CNetThreadHandle* now) : earlier(t_receiving) { t_receiving = now; }
+        ~Receiving() { t_receiving = earlier; }
+        const CNetThreadHandle* earlier;
+    } receiving(&h);
+    h.buffer[static_cast<size_t>(count)] = '\0';
+    PushIncomingMsg(h.session, h.buffer.data(), count);
+}
