@@ -9,6 +9,7 @@
 #include "tools/cli/EngineSession.h"
 #include "tools/cli/LogTail.h"
 #include "tools/cli/OrderSyntax.h"
+#include "tools/cli/ServerTrust.h"
 #include "tools/cli/SimServer.h"
 #include "tools/cli/StepLog.h"
 
@@ -77,6 +78,8 @@ private:
     Outcome StartSim() {
         std::string error;
         if (!m_sim.Start(m_cipher, error)) return Outcome::Failed(error);
+        if (m_cipher && !ServerTrust::FromPem(m_sim.AuthorityPem(), {m_sim.Ssm(), m_sim.Its(), m_sim.Curr()}, error))
+            return Outcome::Failed(error);
         m_contract = m_sim.Contract();
         m_price = std::atof(m_sim.Price(m_contract).c_str());
         return Outcome{true, "ssm " + std::to_string(m_sim.Ssm().port) + ", its " + std::to_string(m_sim.Its().port) +
