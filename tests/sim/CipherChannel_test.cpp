@@ -185,10 +185,26 @@ TEST_F(CipherModeTest, FaultsApplyToTheBytesOnTheWire) {
 
     sim_->SendUnknownMessage(kxsim::kIts);
     EXPECT_EQ(its.Read(1), std::vector<std::string>{"unknownmsg|1|x|\r\n"});
+}
 
-    sim_->SendGarbage(kxsim::kIts, 40);
-    EXPECT_TRUE(its.WaitEnded());
-    EXPECT_FALSE(its.Error().empty());
+TEST_F(CipherModeTest, BytesTheSessionCannotCarryEndTheConnection) {
+    struct Case {
+        const char* name;
+        void (*order)(kxsim::Simulator&);
+        bool clientFails;  // the client's session refuses what it got, rather than seeing a close
+    };
+    const Case cases[] = {
+        {"garbage on the wire", [](kxsim::Simulator& sim) { sim.SendGarbage(kxsim::kIts, 40); }, true},
+        {"a message above the frame limit",
+         [](kxsim::Simulator& sim) { sim.SendOverlongLine(kxsim::kIts, 2 * 1024 * 1024); }, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(LogInAndQuery()) << c.name;
+        c.order(*sim_);
+        EXPECT_TRUE(its_->WaitEnded()) << c.name;
+        EXPECT_EQ(!its_->Error().empty(), c.clientFails) << c.name << ": " << its_->Error();
+        EXPECT_TRUE(its_->Read(1, 100).empty()) << c.name;
+    }
 }
 
 TEST(CipherModeStart, RefusesAMissingOrUnusableIdentity) {
