@@ -3,10 +3,12 @@
 #include <chrono>
 #include <thread>
 
+#include "kestrix/CipherTrust.h"
 #include "tests/acceptance/ActionTable.h"
 #include "tests/acceptance/HostQueries.h"
 #include "tests/acceptance/LinePattern.h"
 #include "tests/acceptance/StepText.h"
+#include "tests/support/TestServerIdentity.h"
 
 namespace kxaccept {
 namespace {
@@ -37,9 +39,24 @@ long long NumberOr(const std::vector<std::string>& words, size_t at, long long f
     return at < words.size() ? std::stoll(words[at]) : fallback;
 }
 
+// Plain mode, or cipher mode with the test program's throwaway certificate,
+// which the engine's process then trusts.
+kxsim::SimOptions OptionsFor(bool cipher) {
+    kxsim::SimOptions options;
+    if (cipher) {
+        const TestCertificates& certs = SharedTestServerIdentity().certs;
+        options.cipher = true;
+        options.certificatePem = certs.serverCertPem;
+        options.keyPem = certs.serverKeyPem;
+        KxCipherSetTrustPem(certs.caPem.c_str());
+    }
+    return options;
+}
+
 }  // namespace
 
-ScriptRunner::ScriptRunner() : engine_(std::make_unique<CKestrix>()) {}
+ScriptRunner::ScriptRunner(bool cipher)
+    : cipher_(cipher), sim_(OptionsFor(cipher)), engine_(std::make_unique<CKestrix>()) {}
 
 ScriptRunner::~ScriptRunner() {
     for (std::thread& thread : later_) thread.join();
@@ -73,7 +90,7 @@ const std::map<std::string, ScriptRunner::Handler>& ScriptRunner::Handlers() {
 std::string ScriptRunner::Run(const Script& script) {
     std::string error;
     if (!sim_.Start(&error)) return "the simulator did not start: " + error;
-    if (engine_->Start(0) != 1) return "the engine did not start";
+    if (engine_->Start(cipher_ ? 1 : 0) != 1) return "the engine did not start";
     for (const Step& step : script.steps) {
         auto handler = Handlers().find(step.command);
         std::string failure =

@@ -19,7 +19,8 @@ namespace kxaccept {
 
 class ScriptRunner {
 public:
-    ScriptRunner();
+    // cipher: the simulator and the engine speak through the session cipher library.
+    explicit ScriptRunner(bool cipher = false);
     ~ScriptRunner();
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
@@ -58,6 +59,7 @@ private:
     // "" when a received line after the server's cursor matches (and moves the cursor past it).
     std::string FindReceived(int server, const std::string& pattern, bool advance);
 
+    bool cipher_;
     kxsim::Simulator sim_;
     std::unique_ptr<CKestrix> engine_;
     std::unique_ptr<CAction> last_;   // the action of the last login/do/block step
