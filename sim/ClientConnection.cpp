@@ -16,7 +16,18 @@ bool ClientConnection::Read(std::vector<std::string>& lines) {
     ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
     if (got == 0) return false;
     if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    input_.append(buffer, static_cast<size_t>(got));
+    if (channel_) {
+        std::string wire;
+        bool ok = channel_->Receive(buffer, static_cast<size_t>(got), input_, wire, failure_);
+        SimTime now = std::chrono::steady_clock::now();
+        if (!wire.empty()) Queue({Chunk{std::move(wire), now}});
+        if (!ok) {
+            Flush(now);  // best effort: the alert tells the peer why it is being closed
+            return false;
+        }
+    } else {
+        input_.append(buffer, static_cast<size_t>(got));
+    }
     size_t start = 0;
     for (size_t nl = input_.find('\n'); nl != std::string::npos; nl = input_.find('\n', start)) {
         size_t end = nl > start && input_[nl - 1] == '\r' ? nl - 1 : nl;
@@ -26,6 +37,14 @@ bool ClientConnection::Read(std::vector<std::string>& lines) {
     }
     input_.erase(0, start);
     return input_.size() <= kMaxLine;
+}
+
+bool ClientConnection::Seal(const std::string& replies, std::string& wire) {
+    if (!channel_) {
+        wire = replies;
+        return true;
+    }
+    return channel_->Seal(replies, wire, failure_);
 }
 
 void ClientConnection::Queue(std::vector<Chunk> chunks) {

@@ -42,8 +42,8 @@ std::string CommandLine::Help() {
            "  --its-port N      ITS (trading) port, default 7002\n"
            "  --curr-port N     curr (quotes) port, default 7003\n"
            "  --mode M          plain (default) or cipher\n"
-           "  --cert FILE       certificate for cipher mode\n"
-           "  --key FILE        private key for cipher mode\n"
+           "  --cert FILE       cipher mode: the server certificate, PEM, followed by any intermediates\n"
+           "  --key FILE        cipher mode: the certificate's private key, PEM\n"
            "  --account SPEC    add user:password:account[:CCY[,CCY...]] (repeatable; replaces the demo users)\n"
            "  --accounts FILE   add one SPEC per line ('#' starts a comment)\n"
            "  --seed N          seed of the market and session identifiers, default 1\n"
@@ -116,6 +116,16 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
             error = "bad value for " + arg + ": " + value;
             return Outcome::kError;
         }
+    }
+    const bool haveCert = !options.certificateFile.empty();
+    const bool haveKey = !options.keyFile.empty();
+    if (options.cipher && !(haveCert && haveKey)) {
+        error = "--mode cipher needs --cert and --key";
+        return Outcome::kError;
+    }
+    if (!options.cipher && (haveCert || haveKey)) {
+        error = "--cert and --key need --mode cipher";  // never let a host believe it is encrypted
+        return Outcome::kError;
     }
     if (haveCustom) {
         options.accounts = custom;

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cipher/CipherError.h"
+
 namespace kxsim {
 namespace {
 
@@ -208,8 +210,19 @@ void EventLoop::Accept(int server) {
         }
         int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // each chunk leaves as written
+        std::unique_ptr<CipherChannel> channel;
+        if (identity_) {
+            try {
+                channel = std::make_unique<CipherChannel>(identity_);
+            } catch (const CipherError& failure) {
+                ::close(fd);
+                if (hooks_.trace)
+                    hooks_.trace(std::string(ServerName(server)) + " refused a connection: " + failure.what());
+                continue;
+            }
+        }
         int id = nextId_++;
-        conns_[id] = std::make_unique<ClientConnection>(fd, server);
+        conns_[id] = std::make_unique<ClientConnection>(fd, server, std::move(channel));
         if (hooks_.trace)
             hooks_.trace(std::string(ServerName(server)) + " connection " + std::to_string(id) + " opened");
         ServiceOf(server).OnOpened(id);
@@ -235,7 +248,7 @@ void EventLoop::HandleLine(int id, ClientConnection& conn, const std::string& li
     Deliver(out);
 }
 
-void EventLoop::Deliver(const Outbox& out) {
+void EventLoop::Deliver(const Outbox& out, bool raw) {
     SimTime now = std::chrono::steady_clock::now();
     for (const Outgoing& message : out) {
         auto it = conns_.find(message.conn);
@@ -249,7 +262,16 @@ void EventLoop::Deliver(const Outbox& out) {
                 hooks_.trace(std::string(ServerName(server)) + " > " + text);
             });
         }
-        it->second->Queue(faults.Shape(message.bytes, now, message.closeAfter));
+        // The faults act on the bytes on the wire: in cipher mode they cut, delay and close the
+        // sealed stream.
+        std::string wire;
+        if (raw) {
+            wire = message.bytes;
+        } else if (!it->second->Seal(message.bytes, wire)) {
+            Drop(message.conn);
+            continue;
+        }
+        it->second->Queue(faults.Shape(std::move(wire), now, message.closeAfter));
         if (!it->second->Flush(now)) Drop(message.conn);
     }
 }
@@ -264,12 +286,12 @@ void EventLoop::CloseAll(int server, bool reset) {
     for (int id : ids) Drop(id);
 }
 
-void EventLoop::SendToAll(int server, const std::string& bytes) {
+void EventLoop::SendToAll(int server, const std::string& bytes, bool raw) {
     Outbox out;
     for (const auto& [id, conn] : conns_) {
         if (conn->Server() == server) out.push_back({id, bytes});
     }
-    Deliver(out);
+    Deliver(out, raw);
 }
 
 size_t EventLoop::Connections(int server) const {
@@ -282,8 +304,12 @@ void EventLoop::Drop(int id) {
     auto it = conns_.find(id);
     if (it == conns_.end()) return;
     int server = it->second->Server();
+    std::string failure = it->second->Failure();
     conns_.erase(it);
-    if (hooks_.trace) hooks_.trace(std::string(ServerName(server)) + " connection " + std::to_string(id) + " closed");
+    if (hooks_.trace) {
+        hooks_.trace(std::string(ServerName(server)) + " connection " + std::to_string(id) + " closed" +
+                     (failure.empty() ? "" : ": " + failure));
+    }
     ServiceOf(server).OnClosed(id);
 }
 

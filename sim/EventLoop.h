@@ -1,7 +1,8 @@
 // The simulator's single thread: one poll() over the three listeners (SSM, ITS, curr, bound to
 // 127.0.0.1 only), every client connection and a wake-up descriptor. It reads request lines,
 // hands them to the broker's servers, applies each server's fault plan to what they send, moves
-// the market on its timer and runs tasks posted from other threads (the control API).
+// the market on its timer and runs tasks posted from other threads (the control API). In cipher
+// mode every accepted connection gets a server session of the cipher library.
 #pragma once
 
 #include <array>
@@ -20,6 +21,8 @@
 #include "sim/ReplyFormats.h"
 #include "sim/Service.h"
 #include "sim/SimText.h"
+
+class CServerIdentity;
 
 namespace kxsim {
 
@@ -45,6 +48,9 @@ public:
     // Binds the three listeners on 127.0.0.1 (port 0 = any free port).
     bool Listen(const std::array<int, kServerCount>& ports, std::string& error);
     int Port(int server) const { return ports_[server]; }
+    // Cipher mode: every connection accepted from now on proves itself with `identity`. Called
+    // before Run.
+    void UseCipher(std::shared_ptr<const CServerIdentity> identity) { identity_ = std::move(identity); }
     // Runs until RequestStop; tasks still posted when it ends are run before it returns.
     void Run();
     // Thread-safe.
@@ -53,9 +59,11 @@ public:
 
     // The operations below run on the loop's thread only (inside posted tasks).
     FaultPlan& Faults(int server) { return faults_[server]; }
-    void Deliver(const Outbox& out);
+    // Sends each message through its connection's fault plan. In cipher mode the messages are
+    // sealed first, unless `raw` asks for the bytes to go on the wire as they are.
+    void Deliver(const Outbox& out, bool raw = false);
     void CloseAll(int server, bool reset);
-    void SendToAll(int server, const std::string& bytes);
+    void SendToAll(int server, const std::string& bytes, bool raw = false);
     size_t Connections(int server) const;
 
 private:
@@ -73,6 +81,7 @@ private:
     std::array<int, kServerCount> listeners_{-1, -1, -1};
     std::array<int, kServerCount> ports_{0, 0, 0};
     std::array<FaultPlan, kServerCount> faults_;
+    std::shared_ptr<const CServerIdentity> identity_;  // null in plain mode
     std::map<int, std::unique_ptr<ClientConnection>> conns_;
     int nextId_ = 1;
     int wakeFd_ = -1;

@@ -15,9 +15,13 @@ struct SimOptions {
     int ssmPort = 0;  // 0 = an ephemeral port, read back with Simulator::Port
     int itsPort = 0;
     int currPort = 0;
-    bool cipher = false;  // cipher mode: not available in this build; Start refuses it
+    // Cipher mode: every connection runs TLS 1.3 with the server's certificate (followed by any
+    // intermediates) and private key, taken as PEM text when given, otherwise from the files.
+    bool cipher = false;
     std::string certificateFile;
     std::string keyFile;
+    std::string certificatePem;
+    std::string keyPem;
     AccountBook accounts = AccountBook::Demo();
     Market market = DemoMarket();
     std::vector<std::pair<std::string, BodRecord>> bod = DemoBod();  // (account, position)

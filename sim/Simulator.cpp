@@ -2,9 +2,27 @@
 
 #include <future>
 
+#include "cipher/SessionCipher.h"
 #include "sim/SimText.h"
 
 namespace kxsim {
+namespace {
+
+// The server identity of cipher mode, or null with the reason.
+std::shared_ptr<const CServerIdentity> LoadIdentity(const SimOptions& options, std::string& reason) {
+    try {
+        if (!options.certificatePem.empty() || !options.keyPem.empty())
+            return CipherServerIdentityFromPem(options.certificatePem, options.keyPem);
+        if (!options.certificateFile.empty() && !options.keyFile.empty())
+            return CipherServerIdentityFromFiles(options.certificateFile, options.keyFile);
+        reason = "cipher mode needs a certificate and a private key";
+    } catch (const CipherError& failure) {
+        reason = std::string("cipher mode: ") + failure.what();
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
     broker_ = std::make_unique<Broker>(options_.accounts, options_.market, options_.seed);
@@ -21,12 +39,13 @@ Simulator::~Simulator() { Stop(); }
 
 bool Simulator::Start(std::string* error) {
     std::string reason;
+    std::shared_ptr<const CServerIdentity> identity;
     if (thread_.joinable()) {
         reason = "already started";
-    } else if (options_.cipher) {
-        reason = "cipher mode is not available in this build";
+    } else if (options_.cipher && !(identity = LoadIdentity(options_, reason))) {
     } else if (!loop_->Listen({options_.ssmPort, options_.itsPort, options_.currPort}, reason)) {
     } else {
+        loop_->UseCipher(std::move(identity));
         thread_ = std::thread([this] { loop_->Run(); });
         return true;
     }
@@ -182,7 +201,7 @@ void Simulator::SendGarbage(int server, size_t bytes) {
     Call<void>([&] {
         std::string junk;
         for (size_t i = 0; i < bytes; ++i) junk += static_cast<char>(broker_->Rng().Below(256));
-        loop_->SendToAll(server, junk + "\r\n");
+        loop_->SendToAll(server, junk + "\r\n", true);
     });
 }
 
@@ -190,13 +209,17 @@ void Simulator::SendOverlongLine(int server, size_t length) {
     const std::string head = "update|LONG|1|";
     const std::string tail = "|\r\n";
     size_t fill = length > head.size() + tail.size() ? length - head.size() - tail.size() : 0;
-    SendRaw(server, head + std::string(fill, 'A') + tail);
+    SendMessage(server, head + std::string(fill, 'A') + tail);
 }
 
-void Simulator::SendUnknownMessage(int server) { SendRaw(server, "unknownmsg|1|x|\r\n"); }
+void Simulator::SendUnknownMessage(int server) { SendMessage(server, "unknownmsg|1|x|\r\n"); }
+
+void Simulator::SendMessage(int server, const std::string& messages) {
+    Call<void>([&] { loop_->SendToAll(server, messages); });
+}
 
 void Simulator::SendRaw(int server, const std::string& bytes) {
-    Call<void>([&] { loop_->SendToAll(server, bytes); });
+    Call<void>([&] { loop_->SendToAll(server, bytes, true); });
 }
 
 void Simulator::FailNext(int server, int code, const std::string& text, const std::string& verb) {

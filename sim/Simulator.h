@@ -41,7 +41,7 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     // Binds the listeners and starts the loop thread; false (with a reason) when a port is taken,
-    // the set-up is invalid or cipher mode is asked for. Start once per object.
+    // the set-up is invalid or cipher mode lacks a usable certificate and key. Start once per object.
     bool Start(std::string* error = nullptr);
     void Stop();
     bool Running() const { return thread_.joinable(); }
@@ -73,6 +73,9 @@ public:
     void Kick(const std::string& user);
 
     // --- faults (per server; `gapMs` is the pause between the pieces of a cut reply) ---
+    // In cipher mode the splits, delays, closes and resets act on the encrypted bytes on the wire,
+    // garbage and raw bytes go on the wire unencrypted (the client's session must refuse them),
+    // and the messages below are sealed like any reply.
     void SplitAt(int server, std::vector<uint64_t> positions, int gapMs = 30);
     void SplitEvery(int server, size_t pieceSize, int gapMs = 30);
     void DelayReplies(int server, int ms);
@@ -80,9 +83,12 @@ public:
     void ResetConnections(int server);
     void CloseAfterNextReply(int server);
     void ResetAfterNextReply(int server);
-    void SendGarbage(int server, size_t bytes);        // seeded random bytes, then CR LF
+    void SendGarbage(int server, size_t bytes);        // seeded random bytes, then CR LF, on the wire
     void SendOverlongLine(int server, size_t length);  // "update|LONG|1|AAA...|" CR LF, `length` bytes in all
     void SendUnknownMessage(int server);               // "unknownmsg|1|x|" CR LF
+    // Messages (each ended by CR LF) as a server would send them: sealed in cipher mode.
+    void SendMessage(int server, const std::string& messages);
+    // Bytes on the wire as they are, in either mode.
     void SendRaw(int server, const std::string& bytes);
     // The next request with this verb (lower case, "" = any) is answered with an error: an
     // "error" message, or a rejected-order image for "ORD|" requests.

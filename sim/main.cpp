@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
             break;
     }
     if (verbose) options.trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    const bool cipher = options.cipher;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     kxsim::Simulator simulator(std::move(options));
@@ -39,8 +40,9 @@ int main(int argc, char** argv) {
         std::cerr << "kestrix-sim: " << error << "\n";
         return 1;
     }
-    std::printf("kestrix-sim: SSM 127.0.0.1:%d, ITS 127.0.0.1:%d, curr 127.0.0.1:%d\n", simulator.Port(kxsim::kSsm),
-                simulator.Port(kxsim::kIts), simulator.Port(kxsim::kCurr));
+    std::printf("kestrix-sim: SSM 127.0.0.1:%d, ITS 127.0.0.1:%d, curr 127.0.0.1:%d, %s mode\n",
+                simulator.Port(kxsim::kSsm), simulator.Port(kxsim::kIts), simulator.Port(kxsim::kCurr),
+                cipher ? "cipher" : "plain");
     std::fflush(stdout);
     while (!g_stop) {
         struct timespec pause {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "cipher/SessionCipher.h"
 #include "sim/Simulator.h"
+#include "tests/support/CipherClient.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestCertificates.h"
 
 namespace {
 
@@ -41,6 +45,9 @@ TEST(CommandLine, RefusesBadInput) {
         {"--seed"},
         {"--nonsense", "1"},
         {"--accounts", "/nonexistent/accounts.txt"},
+        {"--mode", "cipher"},
+        {"--mode", "cipher", "--cert", "server.pem"},
+        {"--cert", "server.pem", "--key", "server.key"},  // plain mode would quietly ignore them
     };
     for (const auto& args : cases) {
         kxsim::SimOptions options;
@@ -57,12 +64,26 @@ TEST(CommandLine, HelpAndCipherMode) {
     std::string error;
     EXPECT_EQ(kxsim::CommandLine::Parse({"--help"}, options, verbose, error), Outcome::kHelp);
     EXPECT_NE(kxsim::CommandLine::Help().find("--verbose"), std::string::npos);
-    ASSERT_EQ(kxsim::CommandLine::Parse({"--mode", "cipher", "--ssm-port", "0", "--its-port", "0", "--curr-port", "0"},
-                                        options, verbose, error),
-              Outcome::kRun);
+
+    const TestCertificates certs = MakeTestCertificates();
+    TempFolder folder;
+    WriteFileBytes(folder.Path() + "server.pem", certs.serverCertPem);
+    WriteFileBytes(folder.Path() + "server.key", certs.serverKeyPem);
+    ASSERT_EQ(kxsim::CommandLine::Parse(
+                  {"--mode", "cipher", "--cert", folder.Path() + "server.pem", "--key", folder.Path() + "server.key",
+                   "--ssm-port", "0", "--its-port", "0", "--curr-port", "0", "--tick-ms", "0"},
+                  options, verbose, error),
+              Outcome::kRun)
+        << error;
     kxsim::Simulator sim(options);
-    EXPECT_FALSE(sim.Start(&error));  // no session cipher library in this build yet
-    EXPECT_NE(error.find("cipher"), std::string::npos);
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    CipherSetTrustPem(certs.caPem);
+    CipherClient ssm(sim.Port(kxsim::kSsm));
+    ssm.Send("login|13|demo|21|demo|157|Internet|115|x\n");
+    std::vector<std::string> reply = ssm.Read(1);
+    ASSERT_EQ(reply.size(), 1u) << ssm.Error();
+    EXPECT_EQ(reply[0].rfind("session|39|0|0|", 0), 0u);
+    CipherClearTrust();
 }
 
 }  // namespace

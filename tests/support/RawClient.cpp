@@ -1,7 +1,5 @@
 #include "RawClient.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,17 +7,11 @@
 #include <cerrno>
 #include <chrono>
 
-RawClient::RawClient(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
+#include "tests/support/LoopbackConnect.h"
+
+#include "tests/support/LoopbackConnect.h"
+
+RawClient::RawClient(int port) : fd_(ConnectLoopback(port)) {}
 
 RawClient::~RawClient() {
     if (fd_ >= 0) ::close(fd_);
