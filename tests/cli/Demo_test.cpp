@@ -66,6 +66,13 @@ TEST(CliDemoTest, RunsAWholeSessionAndExitsZero) {
     ExpectWholeSession(RunToEnd(kCli, {"demo"}, folder.Path()));
 }
 
+TEST(CliDemoTest, RunsTheSameSessionInCipherMode) {
+    TempFolder folder;
+    RunResult run = RunToEnd(kCli, {"demo", "--cipher"}, folder.Path());
+    ExpectWholeSession(run);
+    EXPECT_NE(run.out.find("start the simulator (cipher mode)"), std::string::npos) << run.out;
+}
+
 TEST(CliDemoTest, RefusesUnknownArguments) {
     TempFolder folder;
     EXPECT_EQ(RunToEnd(kCli, {"demo", "--bogus"}, folder.Path()).status, 2);

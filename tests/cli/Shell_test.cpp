@@ -40,6 +40,25 @@ TEST(CliShellTest, PlacesAndCancelsAnOrderThroughStandardInput) {
     EXPECT_NE(run.out.find("logged out"), std::string::npos);
 }
 
+TEST(CliShellTest, TalksToTheSimulatorInCipherMode) {
+    TempFolder folder;
+    RunResult run = RunWithInput(kCli, {"shell", "--sim", "--cipher"}, folder.Path(), "buy FUTA 1 @ 4400.00\nlogout\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("order 100001: working (1)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("logged out"), std::string::npos) << run.out;
+}
+
+TEST(CliShellTest, ATrustFileWithoutACertificateIsRefusedBeforeLogin) {
+    TempFolder folder;
+    WriteFileBytes(folder.Path() + "trust.pem", "not a certificate\n");
+    RunResult run = RunToEnd(kCli,
+                             {"shell", "--ssm", "127.0.0.1:1", "--its", "127.0.0.1:2", "--user", "u", "--cipher",
+                              "--trust", folder.Path() + "trust.pem"},
+                             folder.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("no certificate could be read"), std::string::npos) << run.err;
+}
+
 TEST(CliShellTest, AServerErrorIsShownWithItsCode) {
     TempFolder folder;
     RunResult run = RunWithInput(kCli, {"shell", "--sim"}, folder.Path(), "buy NOSUCH 1 @ 10\nlogout\n");

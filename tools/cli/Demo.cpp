@@ -180,9 +180,14 @@ private:
         if (!outcome.ok) return outcome;
         USER_QX_DATA::accountInfo account;
         BookTables::Currencies currencies;
+        // The per-currency images follow the account reply as messages of
+        // their own (in cipher mode each in its own frame).
+        auto arrived = [&] {
+            m_session.Engine().GetAccount(currencies);
+            return currencies.GetSize() != 0;
+        };
+        if (!EngineSession::WaitUntil(arrived, kFillWaitMs)) return Outcome::Failed("no currency in the account reply");
         m_session.Engine().GetAccount(account);
-        m_session.Engine().GetAccount(currencies);
-        if (currencies.GetSize() == 0) return Outcome::Failed("no currency in the account reply");
         return Outcome{
             true,
             Counted(currencies.GetSize(), "currency", "currencies") + ", balance " + account.balance.ToStdString(),

@@ -25,6 +25,8 @@ struct SimServer::Impl {
         kxsim::SimOptions options;
         if (identity != nullptr) {
             options.cipher = true;
+            options.certificatePem = identity->serverPem;
+            options.keyPem = identity->serverKeyPem;
             authorityPem = identity->authorityPem;
         }
         sim = std::make_unique<kxsim::Simulator>(options);
