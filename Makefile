@@ -36,8 +36,7 @@ test-tsan: deps
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest $(CTEST_FLAGS)
 
 demo: build
-	@if [ -x build/tools/cli/kestrix-cli ]; then build/tools/cli/kestrix-cli demo; \
-	else echo "The demo is coming: kestrix-cli is not built yet."; fi
+	build/tools/cli/kestrix-cli demo
 
 bench: deps
 	@bash scripts/install-bench-deps.sh

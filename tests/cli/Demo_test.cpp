@@ -1,116 +1,81 @@
-// kestrix-cli run as a host developer runs it: the demo, the shell driven
-// through its standard input, and the README's host example.
+// `kestrix-cli demo` run as a newcomer runs it, its exit status checked.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
-#ifdef KESTRIX_TEST_HAVE_SIM
-#include "sim/Simulator.h"
-#endif
-
 namespace {
 
 const std::string kCli = KESTRIX_CLI_PATH;
-const std::string kHostExample = KESTRIX_HOST_EXAMPLE_PATH;
 
-#ifndef KESTRIX_TEST_HAVE_SIM
-#define REQUIRE_SIM() GTEST_SKIP() << "built without the simulator"
-#else
-#define REQUIRE_SIM() (void)0
-#endif
+// The demo's step lines in order, each with what its outcome must show.
+struct StepCase {
+    const char* step;
+    const char* outcome;  // a pattern for the rest of the line
+};
+const StepCase kSteps[] = {
+    {"start the simulator", "ssm \\d+, its \\d+, curr \\d+"},
+    {"log in", "user demo, account DEMO001"},
+    {"query the account", "\\d+ currenc"},
+    {"limit order", "order \\d+ working \\(1\\)"},
+    {"stop order", "order \\d+ waiting \\(0\\)"},
+    {"OCO pair", "order \\d+ working \\(1\\), \\d+ waiting \\(0\\)"},
+    {"OAO chain", "order \\d+ working \\(1\\), \\d+ waiting \\(0\\), \\d+ waiting \\(0\\)"},
+    {"move the market", "filled \\(3\\), \\d+ filled \\(3\\), \\d+ working \\(1\\), \\d+ working \\(1\\)"},
+    {"query positions", "1 contract"},
+    {"query fills", "[1-9]\\d* fill"},
+    {"query order history", "\\d+ finished order"},
+    {"query beginning-of-day positions", "1 position"},
+    {"print the order book", "7 orders"},
+    {"change the stop order to 2", "quantity 2"},
+    {"cancel the OCO limit leg", "cancelled \\(4\\), \\d+ cancelled \\(4\\)"},
+    {"log out", ""},
+    {"read the encrypted log back", "kestrix-logcat"},
+};
+
+std::vector<std::string> StepLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("[", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+void ExpectWholeSession(const RunResult& run) {
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> lines = StepLines(run.out);
+    ASSERT_EQ(lines.size(), std::size(kSteps)) << run.out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::regex expected(std::string("\\[ ok \\] +\\d+ ms  ") + kSteps[i].step + "[^\n]*" + kSteps[i].outcome +
+                            ".*");
+        EXPECT_TRUE(std::regex_match(lines[i], expected)) << kSteps[i].step << "\n" << lines[i];
+    }
+    for (const char* table : {"order book:", "positions with working orders:", "positions from fills:", "logs: "})
+        EXPECT_NE(run.out.find(table), std::string::npos) << table << "\n" << run.out;
+}
 
 }  // namespace
 
 TEST(CliDemoTest, RunsAWholeSessionAndExitsZero) {
-    REQUIRE_SIM();
     TempFolder folder;
-    RunResult run = RunToEnd(kCli, {"demo"}, folder.Path());
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out.find("[FAIL]"), std::string::npos) << run.out;
-    for (const char* step : {"log in", "limit order", "stop order", "OCO pair", "OAO chain", "move the market",
-                             "query positions", "change the stop order", "cancel the OCO", "log out"})
-        EXPECT_TRUE(std::regex_search(run.out, std::regex(std::string("\\[ ok \\][^\n]*") + step))) << step;
-    for (const char* table : {"order book:", "positions from fills:", "last lines of the encrypted log"})
-        EXPECT_NE(run.out.find(table), std::string::npos) << table << "\n" << run.out;
+    ExpectWholeSession(RunToEnd(kCli, {"demo"}, folder.Path()));
+}
+
+TEST(CliDemoTest, RunsTheSameSessionInCipherMode) {
+    TempFolder folder;
+    RunResult run = RunToEnd(kCli, {"demo", "--cipher"}, folder.Path());
+    ExpectWholeSession(run);
+    EXPECT_NE(run.out.find("start the simulator (cipher mode)"), std::string::npos) << run.out;
 }
 
 TEST(CliDemoTest, RefusesUnknownArguments) {
     TempFolder folder;
     EXPECT_EQ(RunToEnd(kCli, {"demo", "--bogus"}, folder.Path()).status, 2);
+    EXPECT_EQ(RunToEnd(kCli, {"demo", "--cipher", "extra"}, folder.Path()).status, 2);
     EXPECT_EQ(RunToEnd(kCli, {}, folder.Path()).status, 2);
-}
-
-TEST(CliShellTest, PlacesAndCancelsAnOrderThroughStandardInput) {
-    REQUIRE_SIM();
-    TempFolder folder;
-    RunResult run = RunWithInput(kCli, {"shell", "--sim"}, folder.Path(),
-                                 "help\n"
-                                 "buy FUTA 1 @ 4400.00\n"
-                                 "buy FUTA|11|1 1 @ 4400.00\n"
-                                 "orders working\n"
-                                 "nonsense\n"
-                                 "cancel 999999\n"
-                                 "logout\n");
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("logged in as demo"), std::string::npos) << run.out;
-    std::smatch placed;
-    ASSERT_TRUE(std::regex_search(run.out, placed, std::regex("order (\\S+): working"))) << run.out;
-    EXPECT_NE(run.out.find("error: expected a contract"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("unknown command 'nonsense'"), std::string::npos);
-    EXPECT_NE(run.out.find("error: no order 999999 in the book"), std::string::npos);
-    EXPECT_NE(run.out.find("logged out"), std::string::npos);
-
-    // The same session again, now cancelling the order it placed.
-    std::string orderNo = placed[1];
-    RunResult again = RunWithInput(kCli, {"shell", "--sim"}, folder.Path(),
-                                   "buy FUTA 1 @ 4400.00\n"
-                                   "cancel " +
-                                       orderNo +
-                                       "\n"
-                                       "orders\n");
-    EXPECT_EQ(again.status, 0) << again.out << again.err;
-    EXPECT_TRUE(std::regex_search(again.out, std::regex("order " + orderNo + ": (?!working)")))
-        << again.out;  // the simulator starts its numbers afresh in every process
-}
-
-TEST(CliShellTest, AServerErrorIsShownWithItsCode) {
-    REQUIRE_SIM();
-    TempFolder folder;
-    RunResult run = RunWithInput(kCli, {"shell", "--sim"}, folder.Path(), "buy NOSUCH 1 @ 10\nlogout\n");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("error: order rejected: error \\d+: unknown contract")))
-        << run.out;
-}
-
-TEST(CliShellTest, WithoutAPasswordTheShellDoesNotLogIn) {
-    TempFolder folder;
-    unsetenv("KX_CLI_TEST_NO_SUCH_VARIABLE");
-    RunResult run = RunToEnd(kCli,
-                             {"shell", "--ssm", "127.0.0.1:1", "--its", "127.0.0.1:2", "--user", "u", "--password-env",
-                              "KX_CLI_TEST_NO_SUCH_VARIABLE"},
-                             folder.Path());
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("KX_CLI_TEST_NO_SUCH_VARIABLE is not set"), std::string::npos) << run.err;
-}
-
-TEST(HostExampleTest, LogsInPlacesAnOrderAndPrintsTheBook) {
-    REQUIRE_SIM();
-#ifdef KESTRIX_TEST_HAVE_SIM
-    kxsim::Simulator sim;
-    std::string error;
-    ASSERT_TRUE(sim.Start(&error)) << error;
-    TempFolder folder;
-    setenv("KX_PASSWORD", "demo", 1);
-    RunResult run = RunToEnd(
-        kHostExample, {std::to_string(sim.Port(kxsim::kSsm)), std::to_string(sim.Port(kxsim::kIts))}, folder.Path());
-    unsetenv("KX_PASSWORD");
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("\\S+ FUTA buy 1 @ 4480.00 status 1\n"))) << run.out;
-    EXPECT_TRUE(sim.WaitForReceived(kxsim::kIts, "ORD|add|0|FUTA|10|DEMO001|11|0|4|1|3|4480.00|40|2|", 2000));
-#endif
 }

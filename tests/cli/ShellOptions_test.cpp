@@ -38,7 +38,9 @@ TEST(ShellOptionsTest, RefusesWhatCannotBeUsed) {
         {"--ssm", "h:65536", "--its", "h:2", "--user", "u"},
         {"--ssm", "h:12x", "--its", "h:2", "--user", "u"},
         {"--ssm", "h|x:1", "--its", "h:2", "--user", "u"},
-        {"--ssm", "h:1", "--its", "h:2", "--user", "u", "--cipher"},  // cipher needs a trust certificate
+        {"--ssm", "h:1", "--its", "h:2", "--user", "u", "--cipher"},           // cipher needs a trust certificate
+        {"--ssm", "h:1", "--its", "h:2", "--user", "u", "--trust", "ca.pem"},  // a trust file is for cipher mode
+        {"--sim", "--cipher", "--trust", "ca.pem"},  // the simulator brings its own throwaway authority
         {"--ssm", "h:1", "--its", "h:2", "--user"},
         {"--bogus"},
     };

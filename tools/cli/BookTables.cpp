@@ -14,6 +14,16 @@ std::string Money(double value) {
     return text;
 }
 
+// The order statuses as the simulator documents them (tag 5 of an order image).
+struct StatusName {
+    const char* code;
+    const char* word;
+};
+constexpr StatusName kStatusNames[] = {
+    {"0", "waiting"},   {"1", "working"}, {"2", "partly filled"}, {"3", "filled"},
+    {"4", "cancelled"}, {"5", "expired"}, {"6", "rejected"},
+};
+
 }  // namespace
 
 std::string SideText(const CString& side) {
@@ -23,8 +33,8 @@ std::string SideText(const CString& side) {
 }
 
 std::string StatusText(const CString& code) {
-    if (code == "1") return "working";
-    if (code == "2") return "partly filled";
+    for (const StatusName& name : kStatusNames)
+        if (code == name.code) return std::string(name.word) + " (" + name.code + ")";
     return Text(code);
 }
 

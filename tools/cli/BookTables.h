@@ -12,8 +12,10 @@ namespace BookTables {
 using Summary = CArray<USER_QX_DATA::CombinationPosition, USER_QX_DATA::CombinationPosition&>;
 using Currencies = CArray<CQX_Currency, CQX_Currency&>;
 
-std::string SideText(const CString& side);    // "buy", "sell" or the code as sent
-std::string StatusText(const CString& code);  // "working", "partly filled" or the code as sent
+std::string SideText(const CString& side);  // "buy", "sell" or the code as sent
+// "working (1)", "filled (3)" and so on: the word with the code as sent; an
+// unknown code as sent.
+std::string StatusText(const CString& code);
 
 TextTable Orders(const USER_QX_DATA::order& book);
 TextTable Positions(const USER_QX_DATA::position& positions);

@@ -9,6 +9,7 @@
 #include "tools/cli/EngineSession.h"
 #include "tools/cli/LogTail.h"
 #include "tools/cli/OrderSyntax.h"
+#include "tools/cli/ServerTrust.h"
 #include "tools/cli/SimServer.h"
 #include "tools/cli/StepLog.h"
 
@@ -16,11 +17,18 @@ namespace {
 
 constexpr size_t kLogLinesShown = 8;
 constexpr int kFillWaitMs = 10000;
+const std::string kWorking = "1";
+const std::string kFilled = "3";  // order statuses as order images carry them
+const std::string kCancelled = "4";
 
 std::string PriceText(double price) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", price);
     return text;
+}
+
+std::string Counted(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 std::string Joined(const std::vector<std::string>& numbers) {
@@ -37,8 +45,7 @@ public:
     int Run() {
         m_steps.Run("start the simulator" + std::string(m_cipher ? " (cipher mode)" : ""), [&] { return StartSim(); });
         m_steps.Run("log in", [&] { return LogIn(); });
-        m_steps.Run("query the account", [&] { return m_session.QueryAccount(); });
-        ShowAccount();
+        m_steps.Run("query the account", [&] { return QueryAccount(); });
         m_steps.Run("limit order: buy 2 " + m_contract + " @ " + Below(1),
                     [&] { return Place("buy " + m_contract + " 2 @ " + Below(1), m_limit); });
         m_steps.Run("stop order: sell 1 " + m_contract + " below " + Below(20),
@@ -46,21 +53,21 @@ public:
         m_steps.Run("OCO pair: sell 1 " + m_contract + " @ " + Above(20) + ", stop " + Below(25), [&] {
             return Place("oco sell " + m_contract + " 1 @ " + Above(20) + " stop " + Below(25), m_oco);
         });
-        m_steps.Run("OAO chain: buy @ " + Below(1) + ", then sell @ " + Above(10) + " / " + Below(30), [&] {
+        m_steps.Run("OAO chain: buy @ " + Below(1) + ", then sell @ " + Above(10) + " or " + Above(30), [&] {
             return Place("oao buy " + m_contract + " 1 @ " + Below(1) + " / sell " + m_contract + " 1 @ " + Above(10) +
-                             " / sell " + m_contract + " 1 @ " + Below(30),
+                             " / sell " + m_contract + " 1 @ " + Above(30),
                          m_oao);
         });
         m_steps.Run("move the market to " + Below(2) + " so the buys fill", [&] { return MoveMarket(); });
-        m_steps.Run("query positions", [&] { return m_session.QueryPositions(); });
-        m_steps.Run("query fills", [&] { return m_session.QueryFills(); });
-        m_steps.Run("query order history", [&] { return m_session.QueryHistory(); });
-        m_steps.Run("query beginning-of-day positions", [&] { return m_session.QueryBod(); });
-        ShowBook();
+        m_steps.Run("query positions", [&] { return QueryPositions(); });
+        m_steps.Run("query fills", [&] { return QueryFills(); });
+        m_steps.Run("query order history", [&] { return QueryHistory(); });
+        m_steps.Run("query beginning-of-day positions", [&] { return QueryBod(); });
+        m_steps.Run("print the order book, positions and position summaries", [&] { return ShowBook(); });
         m_steps.Run("change the stop order to 2", [&] { return ChangeStop(); });
         m_steps.Run("cancel the OCO limit leg", [&] { return CancelOco(); });
         m_steps.Run("log out", [&] { return m_session.Logout(); });
-        ShowLog();
+        m_steps.Run("read the encrypted log back", [&] { return ReadLog(); });
         return m_steps.Failed() ? 1 : 0;
     }
 
@@ -71,6 +78,8 @@ private:
     Outcome StartSim() {
         std::string error;
         if (!m_sim.Start(m_cipher, error)) return Outcome::Failed(error);
+        if (m_cipher && !ServerTrust::FromPem(m_sim.AuthorityPem(), {m_sim.Ssm(), m_sim.Its(), m_sim.Curr()}, error))
+            return Outcome::Failed(error);
         m_contract = m_sim.Contract();
         m_price = std::atof(m_sim.Price(m_contract).c_str());
         return Outcome{true, "ssm " + std::to_string(m_sim.Ssm().port) + ", its " + std::to_string(m_sim.Its().port) +
@@ -97,77 +106,158 @@ private:
         std::string error;
         if (!ParseOrderCommand(SplitWords(command), m_session.Account(), request, error)) return Outcome::Failed(error);
         Outcome outcome = m_session.Submit(*request.action, request.legs, &placed);
-        if (outcome.ok) outcome.what = "order " + Joined(placed);
+        if (outcome.ok) outcome.what = Described(placed);
         return outcome;
     }
 
     Outcome MoveMarket() {
         std::string error;
+        if (m_limit.empty() || m_oao.empty()) return Outcome::Failed("no buy orders to fill");
         if (!m_sim.SetPrice(m_contract, Below(2), error)) return Outcome::Failed(error);
+        const std::vector<std::string> buys = {m_limit[0], m_oao[0]};
+        // The OAO chain's later legs work once its first leg has filled.
+        const std::vector<std::string> released(m_oao.begin() + 1, m_oao.end());
         auto filled = [&] {
-            return !m_limit.empty() && !m_oao.empty() && m_session.OrderStatus(m_limit[0]) != "1" &&
-                   m_session.OrderStatus(m_oao[0]) != "1";
+            for (const std::string& order : buys)
+                if (m_session.OrderStatus(order) != kFilled) return false;
+            for (const std::string& order : released)
+                if (m_session.OrderStatus(order) != kWorking) return false;
+            return true;
         };
-        if (!EngineSession::WaitUntil(filled, kFillWaitMs)) return Outcome::Failed("the buy orders did not fill");
-        return Outcome{true,
-                       "order " + m_limit[0] + " " + BookTables::StatusText(m_session.OrderStatus(m_limit[0]).c_str())};
+        bool done = EngineSession::WaitUntil(filled, kFillWaitMs);
+        std::vector<std::string> shown = buys;
+        shown.insert(shown.end(), released.begin(), released.end());
+        Outcome outcome{done, Described(shown)};
+        if (!done) outcome.what = "the buy orders did not fill or release their legs: " + outcome.what;
+        return outcome;
     }
 
     Outcome ChangeStop() {
         if (m_stop.empty()) return Outcome::Failed("no stop order");
+        const std::string& order = m_stop[0];
         CAction_ChangeOrder action;
-        action.m_orderId = m_stop[0].c_str();
+        action.m_orderId = order.c_str();
         action.m_tag4 = 2;
         action.m_tag3 = Below(20).c_str();
-        return m_session.Amend(action, m_stop[0]);
+        Outcome outcome = m_session.Amend(action, order);
+        if (!outcome.ok) return outcome;
+        USER_QX_DATA::orderItem row;
+        if (!m_session.FindOrder(order, row) || row.quantity != "2")
+            return Outcome::Failed("order " + order + " still has quantity " + row.quantity.ToStdString());
+        return Outcome{true, Described({order}) + ", quantity 2"};
     }
 
     Outcome CancelOco() {
-        if (m_oco.empty()) return Outcome::Failed("no OCO order");
+        if (m_oco.size() != 2) return Outcome::Failed("no OCO pair");
+        Outcome outcome = Cancel(m_oco[0]);
+        if (!outcome.ok) return outcome;
+        // The other leg of the pair ends with it.
+        auto ended = [&] { return m_session.OrderStatus(m_oco[1]) == kCancelled; };
+        if (!EngineSession::WaitUntil(ended, kFillWaitMs))
+            return Outcome::Failed("the stop leg did not end: " + Described({m_oco[1]}));
+        return Outcome{true, Described(m_oco)};
+    }
+
+    Outcome Cancel(const std::string& order) {
         CAction_CancelOrder action;
-        action.m_orderId = m_oco[0].c_str();
-        Outcome outcome = m_session.Amend(action, m_oco[0]);
-        if (outcome.ok)
-            outcome.what = "order " + m_oco[0] + " " + BookTables::StatusText(m_session.OrderStatus(m_oco[0]).c_str());
+        action.m_orderId = order.c_str();
+        Outcome outcome = m_session.Amend(action, order);
+        if (outcome.ok && m_session.OrderStatus(order) != kCancelled)
+            return Outcome::Failed("order " + order + " was not cancelled: " + Described({order}));
         return outcome;
     }
 
-    void ShowAccount() {
-        if (m_steps.Failed()) return;
+    // "order 100001 filled (3), 100002 working (1)"
+    std::string Described(const std::vector<std::string>& orders) {
+        std::vector<std::string> parts;
+        for (const std::string& order : orders)
+            parts.push_back(order + " " + BookTables::StatusText(m_session.OrderStatus(order).c_str()));
+        return "order " + Joined(parts);
+    }
+
+    Outcome QueryAccount() {
+        Outcome outcome = m_session.QueryAccount();
+        if (!outcome.ok) return outcome;
         USER_QX_DATA::accountInfo account;
         BookTables::Currencies currencies;
+        // The per-currency images follow the account reply as messages of
+        // their own (in cipher mode each in its own frame).
+        auto arrived = [&] {
+            m_session.Engine().GetAccount(currencies);
+            return currencies.GetSize() != 0;
+        };
+        if (!EngineSession::WaitUntil(arrived, kFillWaitMs)) return Outcome::Failed("no currency in the account reply");
         m_session.Engine().GetAccount(account);
-        m_session.Engine().GetAccount(currencies);
-        m_steps.Print(BookTables::Account(account, currencies).Render());
+        return Outcome{
+            true,
+            Counted(currencies.GetSize(), "currency", "currencies") + ", balance " + account.balance.ToStdString(),
+            BookTables::Account(account, currencies).Render()};
     }
 
-    void ShowBook() {
-        if (m_steps.Failed()) return;
+    // A query's outcome with the rows it brought; none is a failure where
+    // the session so far must have made some (noneWhy).
+    static Outcome Rows(Outcome query, size_t rows, const char* one, const char* many, const char* noneWhy = nullptr) {
+        if (!query.ok) return query;
+        if (rows == 0 && noneWhy != nullptr) return Outcome::Failed(noneWhy);
+        return Outcome{true, Counted(rows, one, many)};
+    }
+
+    Outcome QueryPositions() {
+        Outcome outcome = m_session.QueryPositions();
+        USER_QX_DATA::position positions;
+        m_session.Engine().GetPosition(positions);
+        return Rows(outcome, positions.rows.GetSize(), "contract", "contracts", "no position after the fills");
+    }
+
+    Outcome QueryFills() {
+        Outcome outcome = m_session.QueryFills();
+        USER_QX_DATA::tradeQuery fills;
+        m_session.Engine().GetTrade(fills);
+        return Rows(outcome, fills.rows.GetSize(), "fill", "fills", "no fill in the reply");
+    }
+
+    Outcome QueryHistory() {
+        Outcome outcome = m_session.QueryHistory();
+        USER_QX_DATA::orderHistory history;
+        m_session.Engine().GetHistoryOrder(history);
+        return Rows(outcome, history.rows.GetSize(), "finished order", "finished orders");
+    }
+
+    Outcome QueryBod() {
+        Outcome outcome = m_session.QueryBod();
+        USER_QX_DATA::bodPosition bod;
+        m_session.Engine().GetBODPosition(bod);
+        return Rows(outcome, bod.rows.GetSize(), "position", "positions");
+    }
+
+    Outcome ShowBook() {
         CKestrix& engine = m_session.Engine();
         USER_QX_DATA::order book;
-        engine.GetOrder(book);
-        m_steps.Print("\norder book:\n" + BookTables::Orders(book).Render());
         USER_QX_DATA::position positions;
-        engine.GetPosition(positions);
-        m_steps.Print("\npositions:\n" + BookTables::Positions(positions).Render());
         BookTables::Summary held, traded;
+        if (!engine.GetOrder(book) || book.rows.GetSize() == 0) return Outcome::Failed("the order book is empty");
+        engine.GetPosition(positions);
         engine.GetUserPosition(held);
         engine.GetUserPosition_usertrade(traded, 0);
-        m_steps.Print("\npositions with working orders:\n" + BookTables::PositionSummary(held).Render());
-        m_steps.Print("\npositions from fills:\n" + BookTables::TradeSummary(traded).Render() + "\n");
+        std::string tables = "order book:\n" + BookTables::Orders(book).Render() + "\npositions:\n" +
+                             BookTables::Positions(positions).Render() + "\npositions with working orders:\n" +
+                             BookTables::PositionSummary(held).Render() + "\npositions from fills:\n" +
+                             BookTables::TradeSummary(traded).Render();
+        return Outcome{true,
+                       Counted(book.rows.GetSize(), "order", "orders") + ", " +
+                           Counted(traded.GetSize(), "contract held", "contracts held"),
+                       tables};
     }
 
-    void ShowLog() {
-        std::string path = LogTail::CipherLogPath();
-        m_steps.Print("\nlogs: " + LogTail::LogFolder() + " (encrypted: " + path + ")\n");
+    Outcome ReadLog() {
+        const std::string path = LogTail::CipherLogPath();
         std::vector<std::string> lines;
         std::string error;
-        if (!LogTail::LastLines(path, kLogLinesShown, lines, error)) {
-            m_steps.Print("the encrypted log could not be read back: " + error + "\n");
-            return;
-        }
-        m_steps.Print("last lines of the encrypted log, read back with kestrix-logcat:\n");
-        for (const std::string& line : lines) m_steps.Print("  " + line + "\n");
+        if (!LogTail::LastLines(path, kLogLinesShown, lines, error)) return Outcome::Failed(error);
+        if (lines.empty()) return Outcome::Failed("the encrypted log " + path + " is empty");
+        std::string shown = "logs: " + LogTail::LogFolder() + " (encrypted: " + path + ")\n";
+        for (const std::string& line : lines) shown += "  " + line + "\n";
+        return Outcome{true, "its last " + Counted(lines.size(), "line", "lines") + " with kestrix-logcat", shown};
     }
 
     bool m_cipher;

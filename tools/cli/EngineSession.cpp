@@ -158,12 +158,20 @@ std::set<std::string> EngineSession::OrderNumbers() {
     return numbers;
 }
 
-std::string EngineSession::OrderStatus(const std::string& orderNo) {
+bool EngineSession::FindOrder(const std::string& orderNo, USER_QX_DATA::orderItem& found) {
     USER_QX_DATA::order book;
     if (m_engine.GetOrder(book))
         for (const USER_QX_DATA::orderItem& row : book.rows)
-            if (row.orderNo == orderNo.c_str()) return row.status.ToStdString();
-    return "";
+            if (row.orderNo == orderNo.c_str()) {
+                found = row;
+                return true;
+            }
+    return false;
+}
+
+std::string EngineSession::OrderStatus(const std::string& orderNo) {
+    USER_QX_DATA::orderItem row;
+    return FindOrder(orderNo, row) ? row.status.ToStdString() : "";
 }
 
 int EngineSession::RejectedId() {

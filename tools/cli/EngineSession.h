@@ -12,9 +12,14 @@
 // How a call to the servers ended: ok, or what failed in words (a server's
 // error with its code and text where the engine passes them on).
 struct Outcome {
+    Outcome() = default;
+    Outcome(bool succeeded, std::string text, std::string tables = "")
+        : ok(succeeded), what(std::move(text)), shown(std::move(tables)) {}
+    static Outcome Failed(std::string why) { return Outcome(false, std::move(why)); }
+
     bool ok = true;
-    std::string what;  // "" when ok, else why not
-    static Outcome Failed(std::string why) { return Outcome{false, std::move(why)}; }
+    std::string what;   // "" when ok, else why not
+    std::string shown;  // what the call has to show beneath its outcome (tables), "" for nothing
 };
 
 struct LoginSettings {
@@ -62,6 +67,8 @@ public:
     static bool WaitUntil(const std::function<bool()>& done, int ms);
 
     std::set<std::string> OrderNumbers();
+    // orderNo's row of the order book; false when it is not there.
+    bool FindOrder(const std::string& orderNo, USER_QX_DATA::orderItem& row);
     // The status of orderNo in the order book ("" when not there).
     std::string OrderStatus(const std::string& orderNo);
 

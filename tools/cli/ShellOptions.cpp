@@ -59,6 +59,11 @@ bool ParseShellOptions(int argc, char** argv, ShellOptions& options, std::string
             return false;
         }
     }
+    if (!options.trustPem.empty() && (!options.cipher || options.sim)) {
+        error =
+            options.sim ? "--sim makes its own throwaway certificate: --trust is not used" : "--trust is for --cipher";
+        return false;
+    }
     if (options.sim) return true;
     if (options.ssm.port == 0 || options.its.port == 0 || options.user.empty()) {
         error = "--ssm, --its and --user are needed (or --sim)";

@@ -1,5 +1,7 @@
 #include "tools/cli/SimServer.h"
 
+#include "tools/cli/ThrowawayCertificate.h"
+
 #if defined(KESTRIX_CLI_HAVE_SIM) && __has_include("sim/Simulator.h")
 #include "sim/Simulator.h"
 #define KESTRIX_CLI_SIM 1
@@ -18,18 +20,27 @@ constexpr const char* kLoopback = "127.0.0.1";
 #ifdef KESTRIX_CLI_SIM
 
 struct SimServer::Impl {
-    explicit Impl(bool cipher) {
+    // identity: the server certificate and key in cipher mode, else null.
+    explicit Impl(const ThrowawayCertificate* identity) {
         kxsim::SimOptions options;
-        options.cipher = cipher;
+        if (identity != nullptr) {
+            options.cipher = true;
+            options.certificatePem = identity->serverPem;
+            options.keyPem = identity->serverKeyPem;
+            authorityPem = identity->authorityPem;
+        }
         sim = std::make_unique<kxsim::Simulator>(options);
     }
     std::unique_ptr<kxsim::Simulator> sim;
+    std::string authorityPem;
 };
 
 bool SimServer::Built() { return true; }
 
 bool SimServer::Start(bool cipher, std::string& error) {
-    m_impl = std::make_unique<Impl>(cipher);
+    ThrowawayCertificate identity;
+    if (cipher && !MakeThrowawayCertificate(identity, error)) return false;
+    m_impl = std::make_unique<Impl>(cipher ? &identity : nullptr);
     if (m_impl->sim->Start(&error)) return true;
     m_impl.reset();
     return false;
@@ -49,6 +60,7 @@ Endpoint SimServer::Ssm() const { return Loopback(m_impl ? m_impl->sim->Port(kxs
 Endpoint SimServer::Its() const { return Loopback(m_impl ? m_impl->sim->Port(kxsim::kIts) : 0); }
 Endpoint SimServer::Curr() const { return Loopback(m_impl ? m_impl->sim->Port(kxsim::kCurr) : 0); }
 std::string SimServer::Price(const std::string& contract) const { return m_impl ? m_impl->sim->Price(contract) : ""; }
+std::string SimServer::AuthorityPem() const { return m_impl ? m_impl->authorityPem : ""; }
 
 bool SimServer::SetPrice(const std::string& contract, const std::string& price, std::string& error) {
     if (!m_impl) {
@@ -76,6 +88,7 @@ Endpoint SimServer::Ssm() const { return {}; }
 Endpoint SimServer::Its() const { return {}; }
 Endpoint SimServer::Curr() const { return {}; }
 std::string SimServer::Price(const std::string&) const { return ""; }
+std::string SimServer::AuthorityPem() const { return ""; }
 
 bool SimServer::SetPrice(const std::string&, const std::string&, std::string& error) {
     error = "no simulator in this build";

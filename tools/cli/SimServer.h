@@ -16,6 +16,7 @@ public:
 
     static bool Built();  // false when this program was built without the simulator
 
+    // In cipher mode the simulator serves a throwaway certificate made here.
     bool Start(bool cipher, std::string& error);
     void Stop();
 
@@ -25,6 +26,9 @@ public:
     std::string User() const;
     std::string Password() const;
     std::string Account() const;
+    // Cipher mode: the authority that signed the simulator's certificate,
+    // which the engine is to trust ("" in plain mode).
+    std::string AuthorityPem() const;
     // A contract the simulated market quotes, and its price now.
     std::string Contract() const;
     std::string Price(const std::string& contract) const;

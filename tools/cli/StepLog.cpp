@@ -15,11 +15,7 @@ bool StepLog::Run(const std::string& name, const std::function<Outcome()>& step)
         std::fprintf(m_out, "[FAIL] %5ld ms  %s: %s\n", ms, name.c_str(), outcome.what.c_str());
         m_failed = true;
     }
+    if (outcome.ok && !outcome.shown.empty()) std::fprintf(m_out, "%s\n", outcome.shown.c_str());
     std::fflush(m_out);
     return outcome.ok;
-}
-
-void StepLog::Print(const std::string& text) {
-    std::fputs(text.c_str(), m_out);
-    std::fflush(m_out);
 }

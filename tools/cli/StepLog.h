@@ -7,14 +7,14 @@
 #include "tools/cli/EngineSession.h"
 
 // The demo's steps: each prints one line with its outcome and how long it
-// took; the first failed step says what failed and ends the run.
+// took, then what it has to show (tables); the first failed step says what
+// failed and ends the run.
 class StepLog {
 public:
     explicit StepLog(FILE* out) : m_out(out) {}
     // false when the step failed (and every later Run does nothing).
     bool Run(const std::string& name, const std::function<Outcome()>& step);
     bool Failed() const { return m_failed; }
-    void Print(const std::string& text);
 
 private:
     FILE* m_out;

@@ -9,6 +9,7 @@
 #include "tools/cli/EngineSession.h"
 #include "tools/cli/LineInput.h"
 #include "tools/cli/PasswordSource.h"
+#include "tools/cli/ServerTrust.h"
 #include "tools/cli/Shell.h"
 #include "tools/cli/ShellOptions.h"
 #include "tools/cli/SimServer.h"
@@ -36,12 +37,22 @@ int RunShell(int argc, char** argv) {
         settings.user = sim.User();
         settings.password = sim.Password();
         settings.account = sim.Account();
+        if (options.cipher &&
+            !ServerTrust::FromPem(sim.AuthorityPem(), {settings.ssm, settings.its, settings.curr}, error)) {
+            std::fprintf(stderr, "kestrix-cli: %s\n", error.c_str());
+            return 1;
+        }
     } else {
         settings.ssm = options.ssm;
         settings.its = options.its;
         settings.curr = options.curr;
         settings.user = options.user;
         settings.account = options.account;
+        if (options.cipher &&
+            !ServerTrust::FromFile(options.trustPem, {settings.ssm, settings.its, settings.curr}, error)) {
+            std::fprintf(stderr, "kestrix-cli: --trust: %s\n", error.c_str());
+            return 2;
+        }
         if (!ReadPassword(options.passwordEnv, stdin, stderr, settings.password, error)) {
             std::fprintf(stderr, "kestrix-cli: %s\n", error.c_str());
             return 2;
