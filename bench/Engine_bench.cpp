@@ -43,8 +43,11 @@ std::unique_ptr<CKestrix> LoggedIn(CLoopbackBroker& broker, const char*& why) {
     return engine;
 }
 
+// A verify: the one kind of blocking call whose answer (the SSM's session
+// reply) is copied back, so DoBlockAction returns 1 exactly when it came. A
+// query's answer goes to the store only and its call returns 0 either way.
 void BM_BlockingRoundTrip(benchmark::State& state) {
-    CLoopbackBroker broker(std::string(KxBenchMessage(kBenchAccountSummary)) + "\r\n");
+    CLoopbackBroker broker("");
     const char* why = "";
     std::unique_ptr<CKestrix> engine = LoggedIn(broker, why);
     if (!engine) {
@@ -57,12 +60,13 @@ void BM_BlockingRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
         ns.clear();
         for (size_t i = 0; i < calls; ++i) {
-            CAction_PlainQueryAccount query;
-            query.m_account = "ACC001";
+            CAction_Verify verify;
+            verify.m_sessionId = "S123456";
+            verify.m_userId = "user01";
             const Clock::time_point start = Clock::now();
-            const int answered = engine->DoBlockAction(query);
+            const int answered = engine->DoBlockAction(verify);
             ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-            if (answered != 1) {
+            if (answered != 1 || verify.m_done != 1) {
                 state.SkipWithError("check failed: a blocking call was not answered");
                 engine->Stop();
                 return;
