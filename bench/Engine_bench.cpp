@@ -13,6 +13,7 @@
 #include "bench/support/BenchMessages.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/LoopbackBroker.h"
+#include "bench/support/RoundTripTimes.h"
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
 
@@ -43,8 +44,11 @@ std::unique_ptr<CKestrix> LoggedIn(CLoopbackBroker& broker, const char*& why) {
     return engine;
 }
 
+// A verify: the one kind of blocking call whose answer (the SSM's session
+// reply) is copied back, so DoBlockAction returns 1 exactly when it came. A
+// query's answer goes to the store only and its call returns 0 either way.
 void BM_BlockingRoundTrip(benchmark::State& state) {
-    CLoopbackBroker broker(std::string(KxBenchMessage(kBenchAccountSummary)) + "\r\n");
+    CLoopbackBroker broker("");
     const char* why = "";
     std::unique_ptr<CKestrix> engine = LoggedIn(broker, why);
     if (!engine) {
@@ -52,26 +56,25 @@ void BM_BlockingRoundTrip(benchmark::State& state) {
         return;
     }
     const size_t calls = KxBenchScale(10000, 200);
-    std::vector<double> ns;
-    ns.reserve(calls);
+    CRoundTripTimes times;
+    times.Reserve(calls);
     for (auto _ : state) {
-        ns.clear();
+        times.Clear();
         for (size_t i = 0; i < calls; ++i) {
-            CAction_PlainQueryAccount query;
-            query.m_account = "ACC001";
+            CAction_Verify verify;
+            verify.m_sessionId = "S123456";
+            verify.m_userId = "user01";
             const Clock::time_point start = Clock::now();
-            const int answered = engine->DoBlockAction(query);
-            ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-            if (answered != 1) {
+            const int answered = engine->DoBlockAction(verify);
+            times.Add(start);
+            if (answered != 1 || verify.m_done != 1) {
                 state.SkipWithError("check failed: a blocking call was not answered");
                 engine->Stop();
                 return;
             }
         }
     }
-    std::sort(ns.begin(), ns.end());
-    state.counters["median_ns"] = ns[ns.size() / 2];
-    state.counters["p99_ns"] = ns[ns.size() * 99 / 100];
+    times.Report(state);
     state.counters["calls"] = static_cast<double>(calls);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * calls));
     engine->StopNet();

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "bench/support/BenchMessages.h"
+#include "bench/support/RoundTripTimes.h"
 
 namespace {
 
@@ -91,12 +92,16 @@ void BM_Floor_LoopbackPingPong_Direct(benchmark::State& state) {
         while (ReadExactly(pair.b, buf, 64)) send(pair.b, buf, 64, MSG_NOSIGNAL);
     });
     char buf[64];
+    CRoundTripTimes times;
     for (auto _ : state) {
+        const CRoundTripTimes::Clock::time_point start = CRoundTripTimes::Clock::now();
         send(pair.a, kLine, 64, MSG_NOSIGNAL);
         ReadExactly(pair.a, buf, 64);
+        times.Add(start);
     }
     shutdown(pair.a, SHUT_RDWR);
     echo.join();
+    times.Report(state);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Floor_LoopbackPingPong_Direct)->UseRealTime();
@@ -137,11 +142,16 @@ void BM_Floor_LoopbackPingPong_TwoHops(benchmark::State& state) {
         }
     });
     long expected = 0;
+    CRoundTripTimes times;
     for (auto _ : state) {
+        const CRoundTripTimes::Clock::time_point start = CRoundTripTimes::Clock::now();
         send(pair.a, kLine, 64, MSG_NOSIGNAL);
         ++expected;
-        std::unique_lock<std::mutex> lock(m);
-        toCaller.wait(lock, [&] { return dispatched >= expected; });
+        {
+            std::unique_lock<std::mutex> lock(m);
+            toCaller.wait(lock, [&] { return dispatched >= expected; });
+        }
+        times.Add(start);
     }
     shutdown(pair.a, SHUT_RDWR);
     shutdown(pair.b, SHUT_RDWR);
@@ -149,6 +159,7 @@ void BM_Floor_LoopbackPingPong_TwoHops(benchmark::State& state) {
     receiver.join();
     worker.join();
     if (dispatched != expected) state.SkipWithError("check failed: lost a reply");
+    times.Report(state);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Floor_LoopbackPingPong_TwoHops)->UseRealTime();

@@ -39,6 +39,10 @@ public:
     // waits give up. Only its latest value matters.
     std::atomic<int> stopFlag{0};
 
+    // Reply waits of blocking calls in progress on host threads: while there
+    // is one, an answer is due and the worker spins briefly before it sleeps.
+    std::atomic<int> replyWaits{0};
+
     CProtocolHandler protocol;  // host threads only: compose requests, copy replies back
 
     CRecursiveLock queueLock;

@@ -16,6 +16,19 @@ constexpr int kSliceMs = 3500;  // fixed; the engine's time limit does not chang
 constexpr int kErrorKind = 1;
 constexpr int kRejectedOrderKind = 12;
 
+// Counts this wait in the context's replyWaits for as long as it lasts, on
+// every way out, so the worker never goes on spinning for a wait that ended.
+class CReplyWaitMark {
+public:
+    explicit CReplyWaitMark(CEngineContext& context) : m_context(context) { m_context.replyWaits.fetch_add(1); }
+    ~CReplyWaitMark() { m_context.replyWaits.fetch_sub(1); }
+    CReplyWaitMark(const CReplyWaitMark&) = delete;
+    CReplyWaitMark& operator=(const CReplyWaitMark&) = delete;
+
+private:
+    CEngineContext& m_context;
+};
+
 enum WaitSlot { kDispatchSlot = 0, kStopSlot = 1, kSlotCount = 2 };
 
 bool ReplyArrived(CDataStore& store, int code, uint64_t since) {
@@ -44,7 +57,10 @@ int KxWaitForReply(CKestrix& engine, int code, uint64_t since) {
     CDataStore& store = CKestrixInternals::Data(engine);
     // Dispatch first: when both are set, a last item is looked at before the stop.
     CEvent* const waitList[kSlotCount] = {dispatchEvent.get(), stopEvent.get()};
+    CReplyWaitMark mark(*context);
     for (;;) {
+        // No spin here: the answer takes the whole round trip, longer than a
+        // spin worth its CPU; the worker's spin shortens the last hops instead.
         const int hit = WaitForEvents(waitList, kSlotCount, kSliceMs);
         // Looked at after every wake: a signal taken by another wait on this
         // engine costs at most a slice, never the reply.

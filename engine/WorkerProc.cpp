@@ -13,6 +13,11 @@ constexpr int kRefreshIntervalMs = 3000;
 constexpr int kStopRounds = 5;
 constexpr int kStopRoundMs = 1000;
 
+// While a blocking call waits, its answer is due shortly: the worker looks
+// for it this long before it sleeps, which saves the wake-up across cores.
+// Never while no call waits.
+constexpr int kReplyDueSpinMicros = 80;
+
 enum WaitSlot { kStopSlot = 0, kLineSlot = 1, kCurrLineSlot = 2, kSlotCount = 3 };
 
 // 2 when SSM and then ITS are online, else 3. False: cut off.
@@ -80,7 +85,8 @@ int WorkerProc(CKestrix* engine, CWorkerState& state) {
 
     for (;;) {
         // Earliest signalled wins, so stop comes before any line.
-        const int hit = WaitForEvents(waitList, kSlotCount, kRefreshIntervalMs);
+        const int spin = context->replyWaits.load() > 0 ? kReplyDueSpinMicros : 0;
+        const int hit = WaitForEvents(waitList, kSlotCount, kRefreshIntervalMs, spin);
         if (!RefreshNetStatus(*engine, state)) return 0;
         if (hit == kStopSlot) return 0;
         if (hit == kLineSlot || hit == kCurrLineSlot) {

@@ -12,16 +12,23 @@ struct CEvent::Waiter {
     bool woken = false;
 };
 
-CEvent::CEvent(bool manualReset, bool initiallySignalled) : m_manual(manualReset), m_signalled(initiallySignalled) {}
+CEvent::CEvent(bool manualReset, bool initiallySignalled)
+    : m_manual(manualReset), m_signalled(initiallySignalled), m_signalledView(initiallySignalled) {}
 
 CEvent::~CEvent() = default;
 
 void CEvent::Set() {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_signalled = true;
+    m_signalledView.store(true, std::memory_order_release);
     for (Waiter* w : m_waiters) {
-        std::lock_guard<std::mutex> wg(w->mutex);
-        w->woken = true;
+        {
+            std::lock_guard<std::mutex> wg(w->mutex);
+            w->woken = true;
+        }
+        // Notified after its mutex is released, so the woken thread does not
+        // at once block on it again; the waiter stays alive meanwhile, as it
+        // leaves only through RemoveWaiter, which needs m_mutex held here.
         w->cv.notify_one();
     }
 }
@@ -29,12 +36,16 @@ void CEvent::Set() {
 void CEvent::Reset() {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_signalled = false;
+    m_signalledView.store(false, std::memory_order_relaxed);
 }
 
 bool CEvent::TryAcquire() {
     std::lock_guard<std::mutex> guard(m_mutex);
     if (!m_signalled) return false;
-    if (!m_manual) m_signalled = false;
+    if (!m_manual) {
+        m_signalled = false;
+        m_signalledView.store(false, std::memory_order_relaxed);
+    }
     return true;
 }
 
@@ -53,7 +64,21 @@ bool CEvent::Wait(int timeoutMs) {
     return WaitForEvents(&self, 1, timeoutMs) == 0;
 }
 
-int WaitForEvents(CEvent* const* events, int count, int timeoutMs) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+}  // namespace
+
+int WaitForEvents(CEvent* const* events, int count, int timeoutMs, int spinMicros) {
     auto firstSignalled = [&]() -> int {
         for (int i = 0; i < count; ++i)
             if (events[i] != nullptr && events[i]->TryAcquire()) return i;
@@ -62,9 +87,25 @@ int WaitForEvents(CEvent* const* events, int count, int timeoutMs) {
     int hit = firstSignalled();
     if (hit != kWaitTimeout || timeoutMs == 0) return hit;
 
-    using Clock = std::chrono::steady_clock;
     const bool forever = timeoutMs < 0;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+
+    if (spinMicros > 0) {
+        Clock::time_point spinEnd = start + std::chrono::microseconds(spinMicros);
+        if (!forever && deadline < spinEnd) spinEnd = deadline;
+        // Bounded: one clock read per round of looks. The mutex is taken only
+        // once a view shows a signal, so the setter is not slowed by the spin.
+        while (Clock::now() < spinEnd) {
+            for (int i = 0; i < count; ++i) {
+                if (events[i] == nullptr || !events[i]->m_signalledView.load(std::memory_order_acquire)) continue;
+                hit = firstSignalled();
+                if (hit != kWaitTimeout) return hit;
+                break;
+            }
+            for (int k = 0; k < 16; ++k) CpuRelax();
+        }
+    }
 
     CEvent::Waiter waiter;
     for (int i = 0; i < count; ++i)

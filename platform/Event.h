@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,7 @@ public:
     bool TryAcquire();
 
 private:
-    friend int WaitForEvents(CEvent* const* events, int count, int timeoutMs);
+    friend int WaitForEvents(CEvent* const* events, int count, int timeoutMs, int spinMicros);
     struct Waiter;
     void AddWaiter(Waiter* waiter);
     void RemoveWaiter(Waiter* waiter);
@@ -35,6 +36,9 @@ private:
     std::mutex m_mutex;
     bool m_manual;
     bool m_signalled;
+    // m_signalled as last written under m_mutex, for a spinning waiter to
+    // look at without taking the mutex; the signal is still taken under it.
+    std::atomic<bool> m_signalledView;
     std::vector<Waiter*> m_waiters;
 };
 
@@ -45,6 +49,12 @@ constexpr int kWaitTimeout = -1;
 // without limit). When several are signalled the earliest in the list wins;
 // only that event's signal is consumed. Returns its index or kWaitTimeout.
 // Null entries are skipped.
-int WaitForEvents(CEvent* const* events, int count, int timeoutMs);
+//
+// spinMicros > 0: before blocking, polls the events for at most that many
+// microseconds (never longer than timeoutMs), so a signal expected shortly is
+// taken without the cost of a sleep and a cross-core wake-up. Use it only
+// where a signal is due soon: a waiter with nothing in flight should block at
+// once.
+int WaitForEvents(CEvent* const* events, int count, int timeoutMs, int spinMicros = 0);
 
 using CEventPtr = std::shared_ptr<CEvent>;

@@ -6,8 +6,10 @@
 #include <thread>
 
 #include "engine/ContextOps.h"
+#include "engine/EngineContext.h"
 #include "engine/KestrixInternals.h"
 #include "engine/TestQueue.h"
+#include "platform/Clock.h"
 #include "store/ReplyState.h"
 #include "tests/support/ReplyEngineFixture.h"
 
@@ -94,6 +96,28 @@ TEST_F(ReplyWaitTest, StoppingTheEngineEndsAWaitInProgress) {
     engine->Stop();
     ASSERT_EQ(waiting.wait_for(std::chrono::milliseconds(kQuick)), std::future_status::ready);
     EXPECT_EQ(waiting.get(), 1);
+}
+
+// The worker spins for an answer only while a wait is counted: the count
+// must be held for the whole wait and given back on every way out.
+TEST_F(ReplyWaitTest, AWaitIsCountedOnlyWhileItLasts) {
+    CEngineContextPtr context = g_engineContexts.Find(engine.get());
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->replyWaits.load(), 0);
+    const uint64_t mark = Mark();
+    std::future<int> answered = std::async(std::launch::async, [&] { return KxWaitForReply(*engine, 4, mark); });
+    for (int i = 0; i < 500 && context->replyWaits.load() == 0; ++i) KxSleep(10);
+    EXPECT_EQ(context->replyWaits.load(), 1);
+    KxTestQueueItem(*engine, 2, "reply|4|\r\n");
+    EXPECT_EQ(answered.get(), 0);
+    EXPECT_EQ(context->replyWaits.load(), 0);
+
+    engine->SetTimeOut(600000);
+    std::future<int> stopped = std::async(std::launch::async, [&] { return KxWaitForReply(*engine, 4, Mark()); });
+    for (int i = 0; i < 500 && context->replyWaits.load() == 0; ++i) KxSleep(10);
+    engine->Stop();
+    EXPECT_EQ(stopped.get(), 1);
+    EXPECT_EQ(context->replyWaits.load(), 0);
 }
 
 TEST_F(ReplyWaitTest, AnEngineWithItsEventsClosedGivesUpAtOnce) {

@@ -91,6 +91,38 @@ TEST(Event, WaitForSeveralWakesOnALateSignal) {
     setter.join();
 }
 
+// A spinning wait takes a signal given while it spins, and one given after
+// the spin ran out still wakes it from the blocking wait behind the spin.
+TEST(Event, SpinningWaitTakesASignalDuringOrAfterTheSpin) {
+    struct Case {
+        int spinMicros;
+        int setAfterMs;
+    };
+    const Case cases[] = {{2000000, 20}, {1000, 50}};
+    for (const Case& c : cases) {
+        CEvent stop(true), line(false);
+        CEvent* list[] = {&stop, &line};
+        std::thread setter([&] {
+            KxSleep(c.setAfterMs);
+            line.Set();
+        });
+        EXPECT_EQ(WaitForEvents(list, 2, 5000, c.spinMicros), 1) << "spin " << c.spinMicros;
+        setter.join();
+        EXPECT_FALSE(line.TryAcquire()) << "the signal was taken by the wait";
+    }
+}
+
+// The spin is bounded by the wait's own time-out: a long spin never turns a
+// short wait, or a look without waiting, into a long one.
+TEST(Event, SpinNeverOutlastsTheTimeOut) {
+    CEvent e(false);
+    CEvent* list[] = {&e};
+    uint32_t start = KxTickCount();
+    EXPECT_EQ(WaitForEvents(list, 1, 0, 10000000), kWaitTimeout);
+    EXPECT_EQ(WaitForEvents(list, 1, 20, 10000000), kWaitTimeout);
+    EXPECT_LT(KxTickCount() - start, 5000u);
+}
+
 TEST(Event, ManyProducersNoLostWakeUps) {
     // Every Set must be matched by a successful wait: with an auto-reset
     // event a consumer may see fewer signals than sets, but never hang while
