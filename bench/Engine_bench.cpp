@@ -59,10 +59,13 @@ void BM_BlockingRoundTrip(benchmark::State& state) {
         for (size_t i = 0; i < calls; ++i) {
             CAction_PlainQueryAccount query;
             query.m_account = "ACC001";
+            // A query has no outcome to copy back, so the call gives 0 even when
+            // answered: the account counter shows that the reply was applied.
+            const int before = engine->GetAccountID();
             const Clock::time_point start = Clock::now();
-            const int answered = engine->DoBlockAction(query);
+            engine->DoBlockAction(query);
             ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-            if (answered != 1) {
+            if (engine->GetAccountID() == before) {
                 state.SkipWithError("check failed: a blocking call was not answered");
                 engine->Stop();
                 return;
