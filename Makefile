@@ -52,6 +52,11 @@ fuzz:
 	cmake --build build-fuzz -j$(JOBS) --target kestrix_fuzz_targets
 	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
+# The long load and soak runs: many engines trading at once, a million pushed
+# order images. make test runs the same tests at short sizes.
+soak: build
+	KESTRIX_SOAK=1 build/tests/kestrix_load_tests
+
 install: build
 	cmake --install build
 
