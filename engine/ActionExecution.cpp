@@ -26,9 +26,7 @@ CNetConnection& ConnectionFor(CKestrix& engine, int type) {
 }
 
 // SSM is asked first; both must be online whichever one the request uses.
-bool SsmAndItsOnline(CKestrix& engine) {
-    return CKestrixInternals::Ssm(engine).GetStatu() == kOnline && CKestrixInternals::Its(engine).GetStatu() == kOnline;
-}
+bool SsmAndItsOnline(CKestrix& engine) { return CKestrixInternals::SsmAndItsOnline(engine); }
 
 // The line for action when it may go out now: "" when there is none, or when
 // SSM or ITS is offline (then netStatus becomes 3).

@@ -11,4 +11,6 @@ struct CKestrixInternals {
     static CWorkerHandle*& Worker(CKestrix& k) { return k.m_hWorker; }
     static int& TimeOut(CKestrix& k) { return k.m_timeOut; }
     static int WaitForData(CKestrix& k, int code) { return k.WaitForData(code); }
+    // Both SSM and ITS online (2): what netStatus summarises.
+    static bool SsmAndItsOnline(CKestrix& k) { return k.m_ssm.GetStatu() == 2 && k.m_its.GetStatu() == 2; }
 };

@@ -5,6 +5,7 @@
 #include "engine/BusyCursor.h"
 #include "engine/ContextOps.h"
 #include "engine/HostProtocol.h"
+#include "engine/KestrixInternals.h"
 #include "engine/ReplyWait.h"
 #include "kestrix/Kestrix.h"
 #include "logging/EventLog.h"
@@ -61,7 +62,7 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         bool ready = false;
         for (;;) {
             KxSleep(kStatusPollMs);
-            if (m_ssm.GetStatu() == kOnline && m_its.GetStatu() == kOnline) {
+            if (CKestrixInternals::SsmAndItsOnline(*this)) {
                 ready = true;
                 m_data.netStatus = kOnline;
                 break;

@@ -25,7 +25,7 @@ bool RefreshNetStatus(CKestrix& engine, CWorkerState& state) {
     std::lock_guard<std::mutex> gate(state.gate);
     if (!state.engineReachable) return false;
     const bool online =
-        CKestrixInternals::Ssm(engine).GetStatu() == 2 && CKestrixInternals::Its(engine).GetStatu() == 2;
+        CKestrixInternals::SsmAndItsOnline(engine);
     CKestrixInternals::Data(engine).netStatus = online ? 2 : 3;
     return true;
 }

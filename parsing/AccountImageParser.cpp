@@ -4,6 +4,7 @@
 
 #include "parsing/ReplyScan.h"
 #include "store/ReplyState.h"
+#include "store/ChangeCounter.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "parsing/ReplyScan.h"
 #include "store/ReplyState.h"
+#include "store/ChangeCounter.h"
 
 namespace {
 const KxTagField<CQueryAccountParser> kQueryAccountTags[] = {

@@ -107,9 +107,3 @@ int KxParseTagged(std::string_view message, const char* name, const KxTagField<F
     return KxScanTagged(message, head.position, table, fields) ? 0 : 1;
 }
 
-// A family change counter: 1, 2, ..., 32001, then 1 again (a value above 32000
-// goes back to 0 before the increment).
-inline void KxAdvanceCounter(int& id) {
-    if (id > 32000) id = 0;
-    ++id;
-}

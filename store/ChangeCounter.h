@@ -8,3 +8,6 @@ inline int KxWrapChangeId(int id) { return id > 32000 ? 0 : id; }
 
 // The value after one more change.
 inline int KxNextChangeId(int id) { return KxWrapChangeId(id) + 1; }
+
+// Advances a counter in place.
+inline void KxAdvanceCounter(int& id) { id = KxNextChangeId(id); }

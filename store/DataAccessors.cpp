@@ -1,5 +1,6 @@
 #include "kestrix/Kestrix.h"
 #include "store/LockedAccess.h"
+#include "store/OrderBook.h"
 
 // The host's snapshots of the store. Each takes the lock of the family it
 // reads; nothing is removed by reading.
@@ -57,7 +58,7 @@ int CKestrix::GetOrder(USER_QX_DATA::order& out) { return CopyRows(m_data.order.
 int CKestrix::GetOrderID() { return KxReadLocked(m_data.order.lock, m_data.order.id); }
 
 int CKestrix::GetModifyOrder(USER_QX_DATA::order& out) {
-    return FilterOrders(*this, out, [](const CString& status) { return status == "1" || status == "2"; });
+    return FilterOrders(*this, out, [](const CString& status) { return KxIsWorkingStatus(status); });
 }
 
 int CKestrix::GetFinishOrder(USER_QX_DATA::order& out) {

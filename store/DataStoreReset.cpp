@@ -3,10 +3,11 @@
 #include "store/OrderBook.h"
 
 void KxCleanErrorFields(CDataStore& store) {
+    static const CString kNoError("0");  // shared: clearing allocates nothing
     CLockGuard guard(store.storeLock);
-    store.errorType = "";
-    store.errorCode = "0";
-    store.errorText = "";
+    store.errorType.Empty();
+    store.errorCode = kNoError;
+    store.errorText.Empty();
 }
 
 void KxResetDataStore(CDataStore& store) {

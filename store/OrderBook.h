@@ -10,6 +10,9 @@
 // Empties the rows, the index and the change counter. InitData calls it.
 void KxResetOrderBook(CDataStore& store);
 
+// "1" and "2": the order is still working.
+inline bool KxIsWorkingStatus(const CString& status) { return status == "1" || status == "2"; }
+
 // Merges one order image by its number: the first row with the same number
 // is replaced whole, otherwise the image is appended. True when it replaced.
 bool KxMergeOrderImage(CDataStore& store, const USER_QX_DATA::orderItem& image);

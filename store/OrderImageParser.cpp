@@ -67,13 +67,13 @@ int COrderImageParser::Parse(const CString& message) {
     switch (found) {
         case kOrder:
             orderValues = orderItem();
-            closed = KxScanIntoTable(text, head.position, kOrderTags, orderValues);
+            closed = KxScanTagged(text, head.position, kOrderTags, orderValues);
             break;
         case kCalculation:
-            closed = KxScanIntoTable(text, head.position, kCalculationTags, calculation);
+            closed = KxScanTagged(text, head.position, kCalculationTags, calculation);
             break;
         case kRejected:
-            closed = KxScanIntoTable(text, head.position, kRejectedTags, rejectedValues);
+            closed = KxScanTagged(text, head.position, kRejectedTags, rejectedValues);
             break;
         default:
             return 1;

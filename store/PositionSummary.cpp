@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "parsing/ReplyScan.h"
+#include "store/OrderBook.h"
 
 namespace {
 
@@ -72,13 +73,12 @@ struct OrderSums {
     std::int64_t pendingSell = 0;  // unfilled quantity of working sell orders
 };
 
-bool IsWorking(const CString& status) { return status == "1" || status == "2"; }
 
 std::unordered_map<std::string_view, OrderSums> SumOrdersByContract(const KxOrderRows& orders) {
     std::unordered_map<std::string_view, OrderSums> sums;
     for (const USER_QX_DATA::orderItem& order : orders) {
         const bool buy = order.side == "0";
-        const bool workingSell = order.side == "1" && IsWorking(order.status);
+        const bool workingSell = order.side == "1" && KxIsWorkingStatus(order.status);
         if (!buy && !workingSell) continue;
         OrderSums& entry = sums[order.contract.View()];
         const std::int64_t filled = KxLeadingInt(order.filledQuantity.View());

@@ -6,14 +6,6 @@
 #include "kestrix/CString.h"
 #include "parsing/ReplyScan.h"
 
-// Reads the tag/value pairs after position into the members a tag table
-// names; unknown tags are skipped. False = a token was not closed by "|".
-template <class Fields, size_t N>
-bool KxScanIntoTable(std::string_view message, int position, const KxTagField<Fields> (&table)[N], Fields& fields) {
-    return KxScanPairs(message, position,
-                       [&](int tag, std::string_view value) { KxAssignTag(table, fields, tag, value); });
-}
-
 // The paged replies: name|i/n|tag|value|...| with one row per message.
 // Stores the page number and total and the values of the table's tags.
 // Returns 0 accepted, 1 rejected (wrong name, page token or a pair not closed).
@@ -26,5 +18,5 @@ int KxParsePagedReply(const CString& message, const char* name, const KxTagField
     const KxPartCounter page = KxParsePartCounter(head.header);
     pageNo = page.part;
     pageCount = page.total;
-    return KxScanIntoTable(text, head.position, table, fields) ? 0 : 1;
+    return KxScanTagged(text, head.position, table, fields) ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "parsing/ReplyScan.h"
+#include "store/ChangeCounter.h"
 
 #include <gtest/gtest.h>
 
