@@ -66,7 +66,11 @@ int KxWaitForReply(CKestrix& engine, int code, uint64_t since) {
         // engine costs at most a slice, never the reply.
         if (ReplyArrived(store, code, since)) return 0;
         if (hit == kStopSlot) return 1;  // the worker is ending; nothing more will be applied
-        if (hit == kWaitTimeout && (Clock::now() >= deadline || context->stopFlag.load() != 0)) return 1;
+        // The limit is looked at after a quiet slice and also after every
+        // unrelated item: a server that keeps talking must not hold the host
+        // thread past its limit while the awaited reply never comes.
+        const bool late = Clock::now() >= deadline;
+        if (late || (hit == kWaitTimeout && context->stopFlag.load() != 0)) return 1;
     }
 }
 

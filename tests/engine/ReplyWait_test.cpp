@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <chrono>
+#include <atomic>
 #include <thread>
 
 #include "engine/ContextOps.h"
@@ -67,6 +69,24 @@ TEST_F(ReplyWaitTest, AStaleReplyStateDoesNotEndANewWait) {
     int result = -1;
     EXPECT_GE(MillisecondsOf([&] { result = KxWaitForReply(*engine, 4, mark); }), kSliceMs - 100u);
     EXPECT_EQ(result, 1);
+}
+
+TEST_F(ReplyWaitTest, UnrelatedTrafficDoesNotStretchTheWaitPastItsLimit) {
+    EXPECT_EQ(engine->SetTimeOut(1000), 0);
+    std::atomic<bool> done{false};
+    std::thread chatter([&] {
+        for (int i = 0; i < 40 && !done; ++i) {  // an unrelated item every 200 ms, for up to 8 s
+            Deliver(*engine, "reply|7|\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    int result = -1;
+    const uint32_t took = MillisecondsOf([&] { result = CKestrixInternals::WaitForData(*engine, 4); });
+    done = true;
+    chatter.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_GE(took, 1000u - 50u);
+    EXPECT_LT(took, 6000u) << "the wait went on while the server kept talking";
 }
 
 TEST_F(ReplyWaitTest, WithFiveSecondsAndNoTrafficItGivesUpAfterTwoSlices) {
