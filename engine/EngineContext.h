@@ -18,13 +18,19 @@ struct CWorkerState;
 // threads. Held by shared_ptr: a thread that took a reference keeps it alive
 // after the engine unregistered it.
 //
-// Lock order: contextLock before queueLock. Only Start and Stop hold both
-// (while opening or closing the four events); nothing else holds both.
+// Lock order: lifecycleLock, then contextLock, then queueLock. Only Start and
+// Stop hold contextLock and queueLock together (while opening or closing the
+// four events).
 class CEngineContext {
 public:
     CEngineContext() = default;
     CEngineContext(const CEngineContext&) = delete;
     CEngineContext& operator=(const CEngineContext&) = delete;
+
+    // Held for the whole of Start and Stop (and so of the destructor's Stop):
+    // host threads that start and stop one engine at once take turns, and the
+    // worker handle is never stopped twice. The worker never takes it.
+    CRecursiveLock lifecycleLock;
 
     CRecursiveLock contextLock;
 

@@ -45,6 +45,7 @@ CKestrix::~CKestrix() {
 int CKestrix::Start(int mode) {
     CEngineContextPtr context = g_engineContexts.Find(this);
     if (!context) return 0;
+    CLockGuard lifecycle(context->lifecycleLock);  // before contextLock
     // Never two workers on one engine: a running one is stopped, and any that
     // Stop gave up waiting for is cut off before the store is reset.
     if (m_hWorker != nullptr) Stop();
@@ -76,6 +77,7 @@ int CKestrix::Start(int mode) {
 int CKestrix::Stop() {
     CEngineContextPtr context = g_engineContexts.Find(this);
     if (!context) return 1;
+    CLockGuard lifecycle(context->lifecycleLock);  // before contextLock
     context->stopFlag = 1;
     CEventPtr stopEvent;
     {

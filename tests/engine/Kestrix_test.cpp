@@ -153,3 +153,23 @@ TEST(KestrixThreads, ManyEnginesBuiltAndDestroyedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Host threads that start and stop one engine at the same time take turns:
+// the worker is never stopped twice nor two workers left on one engine.
+TEST(KestrixLifecycle, StartAndStopFromSeveralThreadsAtOnce) {
+    CKestrix engine;
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(engine.Start(0), 1);
+        std::thread a([&] { engine.Stop(); });
+        std::thread b([&] { engine.Stop(); });
+        std::thread c([&] { engine.Start(0); });
+        a.join();
+        b.join();
+        c.join();
+    }
+    EXPECT_EQ(engine.Stop(), 1);
+}
+
+}  // namespace
