@@ -56,9 +56,9 @@ def metric_value(entry, metric):
     return float(value) if value is not None else None
 
 
-def lookup(runs, spec):
+def lookup(runs, key):
     """(value, None) or (None, reason)"""
-    name, _, metric = spec.partition("@")
+    name, _, metric = key.partition("@")
     metric = metric or "time"
     slot = runs.get(normalise(name))
     if slot is None:
@@ -78,8 +78,8 @@ def lookup(runs, spec):
     return value, None
 
 
-def show(value, spec):
-    _, _, metric = spec.partition("@")
+def show(value, key):
+    _, _, metric = key.partition("@")
     if not metric or metric == "time" or metric.endswith("_ns"):
         for unit, scale in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
             if value >= scale:

@@ -56,10 +56,10 @@ bool AccountBook::AddAccount(const SimAccount& account) {
     return true;
 }
 
-bool AccountBook::AddSpec(const std::string& spec, std::string& error) {
-    std::vector<std::string> parts = SplitOn(spec, ':');
+bool AccountBook::AddAccount(const std::string& entry, std::string& error) {
+    std::vector<std::string> parts = SplitOn(entry, ':');
     if (parts.size() < 3 || parts.size() > 4) {
-        error = "account spec must be user:password:account[:CCY,...]: " + spec;
+        error = "account entry must be user:password:account[:CCY,...]: " + entry;
         return false;
     }
     SimAccount account;
@@ -67,7 +67,7 @@ bool AccountBook::AddSpec(const std::string& spec, std::string& error) {
     account.user = parts[0];
     if (parts.size() == 4) account.currencies = SplitOn(parts[3], ',');
     if (!AddAccount(account)) {
-        error = "bad or duplicate account in: " + spec;
+        error = "bad or duplicate account in: " + entry;
         return false;
     }
     if (SimUser* existing = FindUser(parts[0])) {
@@ -81,7 +81,7 @@ bool AccountBook::AddSpec(const std::string& spec, std::string& error) {
     }
     if (!AddUser(SimUser{parts[0], parts[1], {account.number}})) {
         accounts_.erase(account.number);
-        error = "bad user or password in: " + spec;
+        error = "bad user or password in: " + entry;
         return false;
     }
     return true;

@@ -33,7 +33,7 @@ public:
     bool AddUser(const SimUser& user);
     bool AddAccount(const SimAccount& account);
     // "user:password:account[:CCY[,CCY...]]": adds the user and the account together.
-    bool AddSpec(const std::string& spec, std::string& error);
+    bool AddAccount(const std::string& entry, std::string& error);
 
     SimUser* FindUser(const std::string& name);
     const SimAccount* FindAccount(const std::string& number) const;

@@ -24,7 +24,7 @@ bool LoadAccounts(const std::string& path, AccountBook& book, std::string& error
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        if (!book.AddSpec(line, error)) {
+        if (!book.AddAccount(line, error)) {
             error = path + ":" + std::to_string(number) + ": " + error;
             return false;
         }
@@ -44,8 +44,8 @@ std::string CommandLine::Help() {
            "  --mode M          plain (default) or cipher\n"
            "  --cert FILE       cipher mode: the server certificate, PEM, followed by any intermediates\n"
            "  --key FILE        cipher mode: the certificate's private key, PEM\n"
-           "  --account SPEC    add user:password:account[:CCY[,CCY...]] (repeatable; replaces the demo users)\n"
-           "  --accounts FILE   add one SPEC per line ('#' starts a comment)\n"
+           "  --account ENTRY   add user:password:account[:CCY[,CCY...]] (repeatable; replaces the demo users)\n"
+           "  --accounts FILE   add one ENTRY per line ('#' starts a comment)\n"
            "  --seed N          seed of the market and session identifiers, default 1\n"
            "  --tick-ms N       move prices one random tick every N ms, default 1000; 0 = never\n"
            "  --clock STAMP     start a hand-set clock at YYYYMMDDHHMMSS (default: local time)\n"
@@ -93,7 +93,7 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
         } else if (arg == "--key") {
             options.keyFile = value;
         } else if (arg == "--account") {
-            ok = custom.AddSpec(value, error);
+            ok = custom.AddAccount(value, error);
             haveCustom = true;
             if (!ok) return Outcome::kError;
         } else if (arg == "--accounts") {
