@@ -1,5 +1,7 @@
 #include "cipher/CipherSession.h"
 
+#include <mutex>
+
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
@@ -100,7 +102,16 @@ void CCipherSession::BeginConnection() {
 
 void CCipherSession::Drive() {
     if (!m_handshakeDone) {
-        const int result = SSL_do_handshake(m_ssl);
+        // Handshakes of all sessions share the trust store and the server
+        // identity; certificate checks of two handshakes at once race inside
+        // the TLS library on those shared certificates. They take turns:
+        // a handshake step runs no callback, so no other lock is taken here.
+        static std::mutex handshakeTurns;
+        int result;
+        {
+            std::lock_guard<std::mutex> turn(handshakeTurns);
+            result = SSL_do_handshake(m_ssl);
+        }
         if (result == 1) {
             m_handshakeDone = true;
         } else {
