@@ -1,6 +1,7 @@
 #include "cipher/ClientTrust.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -31,7 +32,8 @@ protected:
     }
 
     TestCertificates m_certs = MakeTestCertificates();
-    std::string m_path = ::testing::TempDir() + "kestrix_trust_test.pem";
+    // One file per test process: the tests of this program run in parallel.
+    std::string m_path = ::testing::TempDir() + "kestrix_trust_test_" + std::to_string(getpid()) + ".pem";
 };
 
 TEST_F(ClientTrustTest, AnchorsFromFileOrTextWithOtherCertificatesBeside) {

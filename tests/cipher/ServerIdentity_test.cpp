@@ -1,6 +1,7 @@
 #include "cipher/ServerIdentity.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -34,8 +35,8 @@ TEST(ServerIdentity, RefusesMissingDamagedOrMismatchedParts) {
 
 TEST(ServerIdentity, FromFilesServesAHandshake) {
     const TestCertificates certs = MakeTestCertificates();
-    const std::string certPath = ::testing::TempDir() + "kestrix_identity_cert.pem";
-    const std::string keyPath = ::testing::TempDir() + "kestrix_identity_key.pem";
+    const std::string certPath = ::testing::TempDir() + "kestrix_identity_cert_" + std::to_string(getpid()) + ".pem";
+    const std::string keyPath = ::testing::TempDir() + "kestrix_identity_key_" + std::to_string(getpid()) + ".pem";
     std::ofstream(certPath, std::ios::binary) << certs.serverCertPem;
     std::ofstream(keyPath, std::ios::binary) << certs.serverKeyPem;
     auto identity = CipherServerIdentityFromFiles(certPath, keyPath);

@@ -1,6 +1,7 @@
 #include "kestrix/CipherTrust.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -13,7 +14,7 @@ namespace {
 
 TEST(CipherTrust, HostCallsAnswerOneWhenTakenAndZeroWhenRefused) {
     const TestCertificates certs = MakeTestCertificates();
-    const std::string path = ::testing::TempDir() + "kestrix_host_trust.pem";
+    const std::string path = ::testing::TempDir() + "kestrix_host_trust_" + std::to_string(getpid()) + ".pem";
     std::ofstream(path, std::ios::binary) << certs.caPem;
 
     EXPECT_EQ(KxCipherSetTrustPem(certs.caPem.c_str()), 1);
