@@ -16,6 +16,19 @@ std::string AverageFill(const SimOrder& order, const Contract& info) {
     return Portfolio::AverageText(average, info);
 }
 
+// The nine account figures, as the summary and every currency image carry them.
+Reply& WithFigures(Reply& reply, const AccountFigures& f) {
+    return reply.Tag(155, f.tradingLimit)
+        .Tag(156, f.balance)
+        .Tag(185, f.marginInUse)
+        .Tag(186, f.unrealised)
+        .Tag(468, f.webTradingLimit)
+        .Tag(604, f.realised)
+        .Tag(606, f.commission)
+        .Tag(607, f.equity)
+        .Tag(996, f.creditLimit);
+}
+
 std::string GroupOf(const SimOrder& order) {
     return order.condition.oao.group.empty() ? order.condition.oco.group : order.condition.oao.group;
 }
@@ -39,33 +52,14 @@ std::string ReplyFormats::Password(const std::string& newPassword) {
 }
 
 std::string ReplyFormats::AccountSummary(const AccountFigures& f) {
-    return Reply("queryaccount")
-        .Tag(155, f.tradingLimit)
-        .Tag(156, f.balance)
-        .Tag(185, f.marginInUse)
-        .Tag(186, f.unrealised)
-        .Tag(468, f.webTradingLimit)
-        .Tag(604, f.realised)
-        .Tag(606, f.commission)
-        .Tag(607, f.equity)
-        .Tag(996, f.creditLimit)
-        .Str();
+    Reply reply("queryaccount");
+    return WithFigures(reply, f).Str();
 }
 
 std::string ReplyFormats::AccountImage(int index, const std::string& currency, const AccountFigures& f) {
-    return Reply("image")
-        .Header("ACCT" + std::to_string(index))
-        .Tag(23, currency)
-        .Tag(155, f.tradingLimit)
-        .Tag(156, f.balance)
-        .Tag(185, f.marginInUse)
-        .Tag(186, f.unrealised)
-        .Tag(468, f.webTradingLimit)
-        .Tag(604, f.realised)
-        .Tag(606, f.commission)
-        .Tag(607, f.equity)
-        .Tag(996, f.creditLimit)
-        .Str();
+    Reply reply("image");
+    reply.Header("ACCT" + std::to_string(index)).Tag(23, currency);
+    return WithFigures(reply, f).Str();
 }
 
 std::string ReplyFormats::PositionPage(size_t index, size_t count, const std::string& contract, const Holding& holding,
