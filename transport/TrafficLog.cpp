@@ -59,7 +59,9 @@ void LogNetEventFormat(const char* format, ...) {
 }
 
 void LogTraffic(std::string_view text) {
-    std::string copy = MaskSecrets(text);
+    // Only what the cut keeps is masked: a 64 KiB receive costs the receive
+    // thread no more than the 2972 characters that reach the log.
+    std::string copy = MaskSecrets(text, kTrafficLogLimit);
     if (copy.size() > kTrafficLogLimit) copy.resize(kTrafficLogLimit);
     LogNetEvent(copy.c_str());
 }
@@ -87,10 +89,12 @@ std::string MaskMessage(std::string_view text) {
 // A received item may hold several messages (a password reply behind an
 // error, say): each is masked on its own, so the secret of the second is not
 // left in the clear because the first carried another value for the tag.
-std::string MaskSecrets(std::string_view text) {
+std::string MaskSecrets(std::string_view text) { return MaskSecrets(text, std::string_view::npos); }
+
+std::string MaskSecrets(std::string_view text, size_t limit) {
     std::string masked;
-    masked.reserve(text.size());
-    for (size_t start = 0; start < text.size();) {
+    masked.reserve(text.size() < limit ? text.size() : limit);
+    for (size_t start = 0; start < text.size() && masked.size() < limit;) {
         size_t end = text.find('\n', start);
         end = end == std::string_view::npos ? text.size() : end + 1;
         masked += MaskMessage(text.substr(start, end - start));

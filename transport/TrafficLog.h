@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,3 +32,7 @@ void LogTraffic(std::string_view text);
 //  3. likewise the value after the first "|510|".
 // A tag whose value has no closing bar is left as it is.
 std::string MaskSecrets(std::string_view text);
+
+// As MaskSecrets, stopping after the message that reaches limit characters
+// of output: what a cut to limit keeps is masked exactly as in the whole.
+std::string MaskSecrets(std::string_view text, size_t limit);
