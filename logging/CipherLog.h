@@ -1,14 +1,17 @@
 #pragma once
 
-#include <cstdio>
-
 #include "kestrix/CString.h"
-#include "kestrix/RecursiveLock.h"
 #include "logging/BlowfishCipher.h"
+#include "logging/LogAppender.h"
 
 // The encrypted log (".mrs"): one record per line, each the 4-byte
 // little-endian length N, N bytes of the time-stamped line zero-padded to a
 // multiple of 8 and Blowfish-encrypted in ECB mode, then "|KAVR|".
+//
+// Records are stamped, encrypted and queued in one order under the
+// appender's queue lock and written by group commit (see CLogAppender); the
+// file stays open whatever the keep-open setting says, and a Write returns
+// once its record was handed to the kernel.
 class CCipherLog {
 public:
     static constexpr int kDefaultSizeLimit = 512000;
@@ -37,15 +40,9 @@ public:
     CString GetPath();
 
 private:
-    bool OpenIfClosed();
-    void CloseFile();
-    void RotateIfFull();
+    class Record;
 
-    // Fields in this order; all are guarded by m_lock.
-    FILE* m_file;
-    CString m_path;
-    int m_keepOpen;
-    int m_sizeLimit;
-    CRecursiveLock m_lock;
-    CBlowfishCipher m_cipher;  // schedule of the current key, computed once per key
+    int m_keepOpen;             // as given to Init; the file stays open either way
+    CBlowfishCipher m_cipher;   // the appender's queue lock; schedule of the current key
+    CLogAppender m_appender;
 };
