@@ -25,13 +25,14 @@ void OnCipherMessage(const char* text, int /*length*/, void* context) {
     const auto* net = static_cast<const CNetConnection*>(context);
     CString item(text);
     item += "\r\n";
+    // Logged before it is queued, as in plain mode.
+    LogTraffic(item.View());
     const CNetThreadHandle* h = t_receiving;
     if (h != nullptr && &h->net == net) {
         KxQueueReceivedItem(h->engine, h->id, item);
     } else {
         KxQueueReceivedItem(net->m_SI.engine, net->m_SI.id, item);
     }
-    LogTraffic(item.View());
 }
 
 void PushReceivedToCipher(CNetThreadHandle& h, int count) {

@@ -31,9 +31,11 @@ int Lost(CNetThreadHandle& h) {
     return 1;
 }
 
+// The record goes to the log before the item is queued: a blocking call
+// woken by the item then never finds the log busy with its own reply.
 void Queue(CNetThreadHandle& h, const CString& item) {
-    KxQueueReceivedItem(h.engine, h.id, item);
     LogTraffic(item.View());
+    KxQueueReceivedItem(h.engine, h.id, item);
 }
 
 // Plain mode: only complete messages are queued, all that one receive

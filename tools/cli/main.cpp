@@ -8,6 +8,7 @@
 #include "tools/cli/Demo.h"
 #include "tools/cli/EngineSession.h"
 #include "tools/cli/LineInput.h"
+#include "tools/cli/LogWarning.h"
 #include "tools/cli/PasswordSource.h"
 #include "tools/cli/ServerTrust.h"
 #include "tools/cli/Shell.h"
@@ -60,6 +61,7 @@ int RunShell(int argc, char** argv) {
     }
     BusySpinner spinner(stderr);
     EngineSession session;
+    WarnIfLoggingFails(stderr);
     std::string user = settings.user;
     Outcome login = session.Login(std::move(settings));
     if (!login.ok) {
