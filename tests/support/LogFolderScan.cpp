@@ -8,11 +8,11 @@
 
 namespace {
 
-std::vector<std::string> NamesWith(const std::string& folder, const std::string& prefix) {
+std::vector<std::string> NamesWith(const std::string& folder, const std::string& prefix, const std::string& part) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+        if (name.rfind(prefix, 0) == 0 && name.find(part) != std::string::npos) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -22,7 +22,7 @@ std::vector<std::string> NamesWith(const std::string& folder, const std::string&
 
 FolderRecords ReadEncryptedLogs(const std::string& folder, const std::string& prefix, const std::string& key) {
     FolderRecords all;
-    all.files = NamesWith(folder, prefix);
+    all.files = NamesWith(folder, prefix, ".mrs");
     for (const std::string& name : all.files) {
         ReadBack back = ReadLogBytes(ReadFileBytes(folder + name), key);
         all.lines.insert(all.lines.end(), back.lines.begin(), back.lines.end());
@@ -34,7 +34,7 @@ FolderRecords ReadEncryptedLogs(const std::string& folder, const std::string& pr
 
 FolderRecords ReadPlainLogs(const std::string& folder, const std::string& prefix) {
     FolderRecords all;
-    all.files = NamesWith(folder, prefix);
+    all.files = NamesWith(folder, prefix, ".txt");
     for (const std::string& name : all.files) {
         std::string bytes = ReadFileBytes(folder + name);
         all.perFile.emplace_back();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-// Every encrypted log file in folder whose name starts with prefix (the live
+// Every encrypted log file (".mrs" in its name) in folder whose name starts with prefix (the live
 // file and its backups), read whole: the lines of all of them, and the damage
 // found (file name and offset, one entry each).
 struct FolderRecords {
@@ -15,5 +15,5 @@ struct FolderRecords {
 FolderRecords ReadEncryptedLogs(const std::string& folder, const std::string& prefix,
                                 const std::string& key = "MOLV_PYX");
 
-// The same for plain log files: every line (stamp included, CR LF left off).
+// The same for plain log files (".txt" in the name): every line (stamp included, CR LF left off).
 FolderRecords ReadPlainLogs(const std::string& folder, const std::string& prefix);
