@@ -1,6 +1,7 @@
 #include "logging/LogPaths.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -121,8 +122,10 @@ CString BuildLogBasePath() {
 
     if (!FileExists(logFolder + ".")) {
         MakeFolders(basePath + ".txt");
-        int error = errno;
         if (!FileExists(logFolder + ".")) {
+            // Why the last component cannot be made: asked once more for its errno.
+            CString last = logFolder.Left(logFolder.GetLength() - 1);
+            int error = ::mkdir(last, 0700) == 0 ? 0 : errno;
             KxReportLogFailure(KxLogName::kEncrypted, KxLogFailure::kFolder, logFolder, error, 0);
             return basePath;  // both writers will report their files as they fail
         }
