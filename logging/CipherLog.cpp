@@ -73,3 +73,13 @@ int CCipherLog::Write(const char* text) {
         return 0;
     }
 }
+
+int CCipherLog::Queue(const char* text, CLogAppender::Pending& record) {
+    try {
+        return m_appender.Queue(Record(text, m_cipher), record) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CCipherLog::Commit(CLogAppender::Pending& record) { return m_appender.Commit(record) ? 1 : 0; }

@@ -34,6 +34,10 @@ public:
     int Init(const char* path, int keepOpen);
     // 1 when the record was written, 0 when not.
     int Write(const char* text);
+    // Write in two steps: Queue stamps the record and fixes its place in the
+    // file (1 when queued); Commit returns once it was written (1) or not (0).
+    int Queue(const char* text, CLogAppender::Pending& record);
+    int Commit(CLogAppender::Pending& record);
     // Key of every later record: 1 to 56 bytes; returns 1 when taken.
     int SetKey(const unsigned char* key, int length);
 

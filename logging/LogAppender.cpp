@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 CLogAppender::CLogAppender(KxLogName name, KxBackupNamer namer, long long sizeLimit)
@@ -24,54 +25,76 @@ CString CLogAppender::Path() {
 }
 
 bool CLogAppender::Append(const CLogRecordBuilder& builder) {
+    Pending record;
+    return Queue(builder, record) && Commit(record);
+}
+
+bool CLogAppender::Queue(const CLogRecordBuilder& builder, Pending& record) {
     try {
-        char record[CLogRecordBuilder::kMaxRecord];
-        Waiter me;
-        std::unique_lock<std::mutex> lock(m_queueLock);
-        const size_t n = builder.Build(record);
-        if (n == 0 || n > sizeof record) return false;
-        {
-            const size_t bytes = m_pending.bytes.size(), records = m_pending.ends.size();
-            try {
-                m_pending.bytes.append(record, n);
-                m_pending.ends.push_back(bytes + n);
-                m_pending.waiters.push_back(&me);
-            } catch (...) {
-                m_pending.bytes.resize(bytes);
-                m_pending.ends.resize(records);
-                m_pending.waiters.resize(records);
-                throw;
-            }
+        char bytes[CLogRecordBuilder::kMaxRecord];
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        const size_t n = builder.Build(bytes);
+        if (n == 0 || n > sizeof bytes || record.m_owner != nullptr) return false;
+        const size_t size = m_pending.bytes.size(), records = m_pending.ends.size();
+        try {
+            m_pending.bytes.append(bytes, n);
+            m_pending.ends.push_back(size + n);
+            m_pending.waiters.push_back(&record.m_waiter);
+        } catch (...) {
+            m_pending.bytes.resize(size);
+            m_pending.ends.resize(records);
+            m_pending.waiters.resize(records);
+            return false;
         }
-        while (!me.done) {
-            if (m_writing) {
-                m_batchDone.wait(lock);
-                continue;
-            }
-            // This thread writes everything queued so far, its own record included.
-            m_writing = true;
-            Batch batch = std::move(m_pending);
-            m_pending = std::move(m_spare);
-            m_pending.Clear();
-            if (m_generation != m_fileGeneration) {
-                CloseFile();
-                m_filePath = m_path;
-                m_fileGeneration = m_generation;
-            }
-            m_fileSizeLimit = m_sizeLimit;
-            lock.unlock();
-            WriteBatch(batch);
-            lock.lock();
-            for (Waiter* waiter : batch.waiters) waiter->done = true;
-            batch.Clear();
-            m_spare = std::move(batch);
-            m_writing = false;
-            m_batchDone.notify_all();
-        }
-        return me.written;
+        record.m_owner = this;
+        return true;
     } catch (...) {
         return false;
     }
+}
+
+CLogAppender::Pending::~Pending() {
+    if (m_owner != nullptr) m_owner->Commit(*this);
+}
+
+bool CLogAppender::Commit(Pending& record) {
+    if (record.m_owner != this) return false;
+    record.m_owner = nullptr;
+    Waiter& me = record.m_waiter;
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    while (!me.done.load()) {
+        if (m_writing.load()) {
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+            while (m_writing.load(std::memory_order_acquire) && !me.done.load(std::memory_order_acquire) &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+            lock.lock();
+            if (m_writing.load() && !me.done.load()) m_batchDone.wait(lock);
+            continue;
+        }
+        // This thread writes everything queued so far, its own record included.
+        m_writing.store(true);
+        Batch batch = std::move(m_pending);
+        m_pending = std::move(m_spare);
+        m_pending.Clear();
+        if (m_generation != m_fileGeneration) {
+            CloseFile();
+            m_filePath = m_path;
+            m_fileGeneration = m_generation;
+        }
+        m_fileSizeLimit = m_sizeLimit;
+        lock.unlock();
+        WriteBatch(batch);
+        lock.lock();
+        for (Waiter* waiter : batch.waiters) waiter->done.store(true);
+        batch.Clear();
+        m_spare = std::move(batch);
+        m_writing.store(false);
+        m_batchDone.notify_all();
+    }
+    return me.written;
 }
 
 void CLogAppender::CloseFile() {
@@ -133,21 +156,34 @@ void CLogAppender::Rotate(uint64_t lostIfNot) {
 
 void CLogAppender::WriteBatch(const Batch& batch) {
     const size_t count = batch.ends.size();
-    // One lookup of the path per batch: renamed or removed from outside (or
-    // rotated by another process) means the open file is no longer the log.
+    // The open file's length (other writers' appends included) on every
+    // batch; a removed file shows at once (no links left). A rename from
+    // outside, or a rotation by another process, is found by looking the
+    // path up, which is done at most every kPathCheckInterval.
+    const Clock::time_point now = Clock::now();
     if (m_fd >= 0) {
-        KxFileIdentity atPath = KxIdentityOfPath(m_filePath);
-        if (atPath.SameFileAs(m_open)) {
-            m_open.length = atPath.length;  // other writers' appends included
-        } else {
-            CloseFile();
+        KxFileIdentity open = KxIdentityOfFd(m_fd);
+        bool stale = open.length < 0 || open.links == 0;
+        if (!stale && now - m_lastPathCheck >= kPathCheckInterval) {
+            stale = !KxIdentityOfPath(m_filePath).SameFileAs(open);
+            m_lastPathCheck = now;
+            m_fileSizeCap = KxFileSizeLimit();
         }
+        if (stale) {
+            CloseFile();
+        } else {
+            m_open = open;
+        }
+    }
+    if (m_fd < 0) {
+        m_lastPathCheck = now;
+        m_fileSizeCap = KxFileSizeLimit();
     }
     if (!EnsureOpen(count)) {
         for (Waiter* waiter : batch.waiters) waiter->written = false;
         return;
     }
-    const long long fileLimit = KxFileSizeLimit();
+    const long long fileLimit = m_fileSizeCap;
     size_t first = 0;
     for (size_t i = 0; i < count; ++i) {
         const long long length = static_cast<long long>(batch.ends[i] - (i == 0 ? 0 : batch.ends[i - 1]));

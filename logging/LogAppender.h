@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -34,9 +36,11 @@ using KxBackupNamer = CString (*)(const CString& path, const KxLogClock& clock, 
 // to the kernel, so a crash of the process loses no record that was
 // acknowledged.
 //
-// Before each batch the path is looked up (one lstat): a file renamed or
-// removed from outside, or rotated by another process, is noticed and the
-// path reopened. A file longer than the size limit is moved aside before the
+// Before each batch the open file's length is read (one fstat): a file
+// removed from outside is noticed at once; a file renamed from outside, or
+// rotated by another process, within a few milliseconds (the path is looked
+// up at most every kPathCheckInterval, and before every rotation); then the
+// path is reopened. A file longer than the size limit is moved aside before the
 // next record, as with a record-by-record writer; a record that would pass
 // the process's file size limit is not written (and reported) rather than
 // raising SIGXFSZ.
@@ -51,8 +55,38 @@ public:
     void Retarget(const CString& path, long long sizeLimit);
     CString Path();
 
-    // True when the record was built and written.
+private:
+    struct Waiter {
+        std::atomic<bool> done{false};  // set under m_queueLock; read spinning without it
+        bool written = false;           // set by the batch writer before done
+    };
+
+public:
+    // A queued record not yet known to be written; its destructor waits
+    // for it when Commit was not called.
+    class Pending {
+    public:
+        Pending() = default;
+        ~Pending();
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
+
+    private:
+        friend class CLogAppender;
+        CLogAppender* m_owner = nullptr;  // set while queued and not committed
+        Waiter m_waiter;
+    };
+
+    // True when the record was built and written: Queue, then Commit.
     bool Append(const CLogRecordBuilder& builder);
+
+    // Builds the record and gives it its place in the file (after every
+    // record queued before, before every record queued after); false when
+    // there is nothing to queue. Does not wait for the file.
+    bool Queue(const CLogRecordBuilder& builder, Pending& record);
+    // Returns once the queued record was handed to the kernel: true when it
+    // was written. The caller may do other work between Queue and Commit.
+    bool Commit(Pending& record);
 
     // Runs f under the queue lock (for settings the builder reads).
     template <class F>
@@ -62,10 +96,6 @@ public:
     }
 
 private:
-    struct Waiter {
-        bool done = false;     // m_queueLock
-        bool written = false;  // set by the batch writer before done
-    };
     struct Batch {
         std::string bytes;
         std::vector<size_t> ends;  // end offset of each record in bytes
@@ -76,6 +106,11 @@ private:
             waiters.clear();
         }
     };
+
+    // A waiter first spins this long for the batch ahead of it (one write(2),
+    // a few microseconds) before it sleeps: waking a sleeping thread costs
+    // more than the write it waited for.
+    static constexpr std::chrono::microseconds kSpinBeforeSleep{50};
 
     // The file work for one batch; run by one thread at a time (m_writing),
     // without m_queueLock. Sets each waiter's written flag.
@@ -97,12 +132,18 @@ private:
     std::condition_variable m_batchDone;  // with m_queueLock
     Batch m_pending;                      // m_queueLock
     Batch m_spare;                        // m_queueLock; the last batch's buffers, reused
-    bool m_writing = false;               // m_queueLock; a thread is at the file
+    std::atomic<bool> m_writing{false};   // set under m_queueLock; a thread is at the file
     CString m_path;                       // m_queueLock to change; copied to m_filePath by the writer
     long long m_sizeLimit;                // m_queueLock
     uint64_t m_generation = 0;            // m_queueLock; bumped by Retarget
 
+    using Clock = std::chrono::steady_clock;
+    // How often the path is looked up and the file size limit read again.
+    static constexpr Clock::duration kPathCheckInterval = std::chrono::milliseconds(2);
+
     // Owned by the thread with m_writing set (handed over under m_queueLock).
+    Clock::time_point m_lastPathCheck{};
+    long long m_fileSizeCap = -1;  // RLIMIT_FSIZE at the last check, -1 none
     int m_fd = -1;
     CString m_filePath;
     long long m_fileSizeLimit = 0;

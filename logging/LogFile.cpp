@@ -26,6 +26,7 @@ KxFileIdentity FromStat(const struct stat& st) {
     id.device = st.st_dev;
     id.inode = st.st_ino;
     id.length = static_cast<long long>(st.st_size);
+    id.links = st.st_nlink;
     return id;
 }
 }  // namespace

@@ -17,6 +17,7 @@ struct KxFileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     long long length = -1;  // -1: no such file (or it could not be read)
+    nlink_t links = 0;      // 0: removed from its folder
     bool SameFileAs(const KxFileIdentity& other) const {
         return length >= 0 && other.length >= 0 && device == other.device && inode == other.inode;
     }

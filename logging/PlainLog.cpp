@@ -88,6 +88,15 @@ int CPlainLog::WriteLine(const char* text) {
     return 1;
 }
 
+void CPlainLog::QueueLine(const char* text, CLogAppender::Pending& line) {
+    try {
+        m_appender.Queue(Line(text), line);
+    } catch (...) {
+    }
+}
+
+void CPlainLog::Commit(CLogAppender::Pending& line) { m_appender.Commit(line); }
+
 int CPlainLog::WriteFormat(const char* format, ...) {
     char buffer[kFormatBufferSize] = {};
     if (format != nullptr) {

@@ -29,6 +29,9 @@ public:
     int Init(const char* path, int sizeLimit, int keepOpen);
     // Always 1: a line that cannot be written is skipped (and reported).
     int WriteLine(const char* text);
+    // WriteLine in two steps, as CCipherLog::Queue and Commit.
+    void QueueLine(const char* text, CLogAppender::Pending& line);
+    void Commit(CLogAppender::Pending& line);
     // C formatting into a 2048-byte buffer (cut to fit), then WriteLine.
     int WriteFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Kept as a setting: non-zero = flush after every line.

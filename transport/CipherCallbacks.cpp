@@ -25,14 +25,23 @@ void OnCipherMessage(const char* text, int /*length*/, void* context) {
     const auto* net = static_cast<const CNetConnection*>(context);
     CString item(text);
     item += "\r\n";
-    // Logged before it is queued, as in plain mode.
-    LogTraffic(item.View());
-    const CNetThreadHandle* h = t_receiving;
-    if (h != nullptr && &h->net == net) {
-        KxQueueReceivedItem(h->engine, h->id, item);
-    } else {
-        KxQueueReceivedItem(net->m_SI.engine, net->m_SI.id, item);
-    }
+    // Queued once its record has its place in the log, as in plain mode.
+    struct Target {
+        const CNetConnection* net;
+        const CString& item;
+    } target{net, item};
+    LogTrafficThen(
+        item.View(),
+        [](void* context) {
+            auto* t = static_cast<Target*>(context);
+            const CNetThreadHandle* h = t_receiving;
+            if (h != nullptr && &h->net == t->net) {
+                KxQueueReceivedItem(h->engine, h->id, t->item);
+            } else {
+                KxQueueReceivedItem(t->net->m_SI.engine, t->net->m_SI.id, t->item);
+            }
+        },
+        &target);
 }
 
 void PushReceivedToCipher(CNetThreadHandle& h, int count) {

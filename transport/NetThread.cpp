@@ -31,11 +31,21 @@ int Lost(CNetThreadHandle& h) {
     return 1;
 }
 
-// The record goes to the log before the item is queued: a blocking call
-// woken by the item then never finds the log busy with its own reply.
+// The item is queued once its record has its place in the log, and written
+// while the worker takes the item: the blocking call it wakes never waits
+// for the log behind its own reply.
 void Queue(CNetThreadHandle& h, const CString& item) {
-    LogTraffic(item.View());
-    KxQueueReceivedItem(h.engine, h.id, item);
+    struct Target {
+        CNetThreadHandle& h;
+        const CString& item;
+    } target{h, item};
+    LogTrafficThen(
+        item.View(),
+        [](void* context) {
+            auto* t = static_cast<Target*>(context);
+            KxQueueReceivedItem(t->h.engine, t->h.id, t->item);
+        },
+        &target);
 }
 
 // Plain mode: only complete messages are queued, all that one receive

@@ -58,12 +58,22 @@ void LogNetEventFormat(const char* format, ...) {
     LogNetEvent(line);
 }
 
-void LogTraffic(std::string_view text) {
-    // Only what the cut keeps is masked: a 64 KiB receive costs the receive
-    // thread no more than the 2972 characters that reach the log.
+namespace {
+
+// Only what the cut keeps is masked: a 64 KiB receive costs the receive
+// thread no more than the 2972 characters that reach the log.
+std::string TrafficCopy(std::string_view text) {
     std::string copy = MaskSecrets(text, kTrafficLogLimit);
     if (copy.size() > kTrafficLogLimit) copy.resize(kTrafficLogLimit);
-    LogNetEvent(copy.c_str());
+    return copy;
+}
+
+}  // namespace
+
+void LogTraffic(std::string_view text) { LogNetEvent(TrafficCopy(text).c_str()); }
+
+void LogTrafficThen(std::string_view text, void (*queue)(void* context), void* context) {
+    KxLogEventThen(TrafficCopy(text).c_str(), queue, context);
 }
 
 namespace {

@@ -24,6 +24,11 @@ void LogNetEventFormat(const char* format, ...) __attribute__((format(printf, 1,
 // first so that a cut can never leave part of a secret in the clear.
 void LogTraffic(std::string_view text);
 
+// As LogTraffic, calling queue(context) once the record has its place in the
+// logs and before it is written (see KxLogEventThen): the item queued there
+// follows its record, and the blocking call it wakes never waits for it.
+void LogTrafficThen(std::string_view text, void (*queue)(void* context), void* context);
+
 // The log copy of a request or reply with its secrets replaced by "***":
 //  1. the value after the first "|21|" (the password), wherever it stands
 //     between two bars;
