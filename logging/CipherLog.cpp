@@ -8,35 +8,43 @@
 static_assert(CCipherLog::kLengthFieldSize + CCipherLog::kMaxCipherLength + CCipherLog::kSeparatorLength <=
               CLogRecordBuilder::kMaxRecord);
 
-// Stamps, pads and encrypts one line; runs under the appender's queue lock.
+// Stamps, pads and encrypts one line on the writing thread.
 class CCipherLog::Record : public CLogRecordBuilder {
 public:
-    Record(const char* text, const CBlowfishCipher& cipher) : m_text(text), m_cipher(cipher) {}
+    Record(const char* text, std::shared_ptr<const CBlowfishCipher> key) : m_text(text), m_key(std::move(key)) {}
 
     size_t Build(char* out) const override {
         char line[kLogLineBufferSize];
         size_t lineLength = KxStampLogLine(m_text, line);
         size_t n = (lineLength + 7) / 8 * 8;
-        if (n == 0 || n > kMaxCipherLength) return 0;
+        if (n == 0 || n > kMaxCipherLength || !m_key) return 0;
         auto* record = reinterpret_cast<unsigned char*>(out);
         for (size_t i = 0; i < kLengthFieldSize; ++i) record[i] = static_cast<unsigned char>(n >> (8 * i));
         unsigned char* body = record + kLengthFieldSize;
         std::memcpy(body, line, lineLength);
         std::memset(body + lineLength, 0, n - lineLength);
-        m_cipher.Encrypt(body, n, CBlowfishCipher::ECB);
+        m_key->Encrypt(body, n, CBlowfishCipher::ECB);
         std::memcpy(body + n, kSeparator, kSeparatorLength);
         return kLengthFieldSize + n + kSeparatorLength;
     }
 
 private:
     const char* m_text;
-    const CBlowfishCipher& m_cipher;
+    std::shared_ptr<const CBlowfishCipher> m_key;
 };
 
-CCipherLog::CCipherLog()
-    : m_keepOpen(0), m_appender(KxLogName::kEncrypted, &KxEncryptedBackupName, kDefaultSizeLimit) {
-    m_cipher.SetKey(reinterpret_cast<const unsigned char*>(kDefaultKey), std::strlen(kDefaultKey));
+namespace {
+CBlowfishCipher DefaultCipher() {
+    CBlowfishCipher cipher;
+    cipher.SetKey(reinterpret_cast<const unsigned char*>(CCipherLog::kDefaultKey), std::strlen(CCipherLog::kDefaultKey));
+    return cipher;
 }
+}  // namespace
+
+CCipherLog::CCipherLog()
+    : m_keepOpen(0),
+      m_key(std::make_shared<const CBlowfishCipher>(DefaultCipher())),
+      m_appender(KxLogName::kEncrypted, &KxEncryptedBackupName, kDefaultSizeLimit) {}
 
 CCipherLog::~CCipherLog() = default;
 
@@ -58,17 +66,28 @@ int CCipherLog::Init(const char* path, int keepOpen) {
 
 int CCipherLog::SetKey(const unsigned char* key, int length) {
     if (key == nullptr || length < 1 || length > static_cast<int>(CBlowfishCipher::kMaxKeyLength)) return 0;
-    CBlowfishCipher cipher;
-    cipher.SetKey(key, static_cast<size_t>(length));
-    m_appender.WithQueueLock([&] { m_cipher = cipher; });
-    return 1;
+    try {
+        CBlowfishCipher cipher;
+        cipher.SetKey(key, static_cast<size_t>(length));
+        std::shared_ptr<const CBlowfishCipher> key = std::make_shared<const CBlowfishCipher>(cipher);
+        std::lock_guard<std::mutex> guard(m_keyLock);
+        m_key = std::move(key);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }
 
 CString CCipherLog::GetPath() { return m_appender.Path(); }
 
+std::shared_ptr<const CBlowfishCipher> CCipherLog::Key() {
+    std::lock_guard<std::mutex> guard(m_keyLock);
+    return m_key;
+}
+
 int CCipherLog::Write(const char* text) {
     try {
-        return m_appender.Append(Record(text, m_cipher)) ? 1 : 0;
+        return m_appender.Append(Record(text, Key())) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -76,7 +95,7 @@ int CCipherLog::Write(const char* text) {
 
 int CCipherLog::Queue(const char* text, CLogAppender::Pending& record) {
     try {
-        return m_appender.Queue(Record(text, m_cipher), record) ? 1 : 0;
+        return m_appender.Queue(Record(text, Key()), record) ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
+
 #include "kestrix/CString.h"
 #include "logging/BlowfishCipher.h"
 #include "logging/LogAppender.h"
@@ -8,8 +11,8 @@
 // little-endian length N, N bytes of the time-stamped line zero-padded to a
 // multiple of 8 and Blowfish-encrypted in ECB mode, then "|KAVR|".
 //
-// Records are stamped, encrypted and queued in one order under the
-// appender's queue lock and written by group commit (see CLogAppender); the
+// Each writing thread stamps and encrypts its own record, then queues it;
+// the queue is written by group commit (see CLogAppender); the
 // file stays open whatever the keep-open setting says, and a Write returns
 // once its record was handed to the kernel.
 class CCipherLog {
@@ -46,7 +49,10 @@ public:
 private:
     class Record;
 
-    int m_keepOpen;             // as given to Init; the file stays open either way
-    CBlowfishCipher m_cipher;   // the appender's queue lock; schedule of the current key
+    std::shared_ptr<const CBlowfishCipher> Key();
+
+    int m_keepOpen;                                // the appender's queue lock; as given to Init
+    std::mutex m_keyLock;                          // guards m_key only; taken alone
+    std::shared_ptr<const CBlowfishCipher> m_key;  // m_keyLock; the current key's schedule
     CLogAppender m_appender;
 };

@@ -32,9 +32,9 @@ bool CLogAppender::Append(const CLogRecordBuilder& builder) {
 bool CLogAppender::Queue(const CLogRecordBuilder& builder, Pending& record) {
     try {
         char bytes[CLogRecordBuilder::kMaxRecord];
-        std::lock_guard<std::mutex> guard(m_queueLock);
         const size_t n = builder.Build(bytes);
         if (n == 0 || n > sizeof bytes || record.m_owner != nullptr) return false;
+        std::lock_guard<std::mutex> guard(m_queueLock);
         const size_t size = m_pending.bytes.size(), records = m_pending.ends.size();
         try {
             m_pending.bytes.append(bytes, n);

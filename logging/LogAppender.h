@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "logging/LogHealth.h"
 #include "logging/LogStamp.h"
 
-// Builds one record into the appender's queue; runs under the queue lock,
-// so records reach the file in the order they were built (and stamped).
+// Builds one record for the appender's queue. Runs on the writing thread,
+// outside every appender lock, so threads stamp and encrypt at the same
+// time; the record's place in the file is the order the built records
+// reach the queue.
 class CLogRecordBuilder {
 public:
     virtual ~CLogRecordBuilder() = default;
@@ -30,7 +33,7 @@ public:
 using KxBackupNamer = CString (*)(const CString& path, const KxLogClock& clock, int attempt);
 
 // One log file appended to by every thread of the process, and possibly by
-// other processes. The file stays open. Records queue behind the writer now
+// other processes. The file stays open. Built records queue behind the writer now
 // at the file; when it is done, the first of them writes the whole queue in
 // one write(2) (group commit). Append returns once its own record was handed
 // to the kernel, so a crash of the process loses no record that was
