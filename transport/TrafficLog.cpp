@@ -49,6 +49,10 @@ void LogNetEvent(const char* text) { KxLogEvent(text); }
 
 void LogNetEventSplit(const char* plainText, const char* cipherText) { KxLogEventSplit(plainText, cipherText); }
 
+void LogNetEventThen(const char* text, void (*then)(void* context), void* context) {
+    KxLogEventThen(text, then, context);
+}
+
 void LogNetEventFormat(const char* format, ...) {
     char line[512];
     va_list args;
@@ -73,7 +77,7 @@ std::string TrafficCopy(std::string_view text) {
 void LogTraffic(std::string_view text) { LogNetEvent(TrafficCopy(text).c_str()); }
 
 void LogTrafficThen(std::string_view text, void (*queue)(void* context), void* context) {
-    KxLogEventThen(TrafficCopy(text).c_str(), queue, context);
+    LogNetEventThen(TrafficCopy(text).c_str(), queue, context);
 }
 
 namespace {

@@ -17,6 +17,10 @@ void LogNetEvent(const char* text);
 // As LogNetEvent, with a different text for the plain log.
 void LogNetEventSplit(const char* plainText, const char* cipherText);
 
+// As LogNetEvent, calling then(context) once the line has its place in the
+// logs and before it is written (see KxLogEventThen).
+void LogNetEventThen(const char* text, void (*then)(void* context), void* context);
+
 // printf-style LogNetEvent.
 void LogNetEventFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
