@@ -1,11 +1,11 @@
-#include "store/OrderImageParser.h"
+#include "parsing/OrderImageParser.h"
 
 #include <string_view>
 
 #include "store/ChangeCounter.h"
 #include "store/OrderBook.h"
 #include "store/ReplyState.h"
-#include "store/TableScan.h"
+#include "parsing/TableScan.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "store/PositionParser.h"
+#include "parsing/PositionParser.h"
 
 #include "store/ChangeCounter.h"
 #include "store/ReplyState.h"
-#include "store/TableScan.h"
+#include "parsing/TableScan.h"
 
 namespace {
 
