@@ -1,6 +1,7 @@
 #include "engine/ContextOps.h"
 
 #include "engine/EngineContext.h"
+#include "platform/ConnectionState.h"
 
 void KxQueueReceivedItem(const void* engine, int connectionId, const CString& item) {
     CEngineContextPtr context = g_engineContexts.Find(engine);
@@ -9,7 +10,7 @@ void KxQueueReceivedItem(const void* engine, int connectionId, const CString& it
     // resets the event under the same lock, so no item is ever left unseen.
     CLockGuard guard(context->queueLock);
     context->inboundQueue.push_back(item);
-    CEvent* event = connectionId == 3 ? context->hCurrLineEvent.get() : context->hLineEvent.get();
+    CEvent* event = connectionId == kCurrConnection ? context->hCurrLineEvent.get() : context->hLineEvent.get();
     if (event != nullptr) event->Set();
 }
 

@@ -13,6 +13,7 @@
 
 #include "cipher/SessionCipher.h"
 #include "engine/ContextOps.h"
+#include "platform/ConnectionState.h"
 #include "transport/CipherCallbacks.h"
 #include "transport/NetThread.h"
 #include "transport/SocketSend.h"
@@ -66,7 +67,7 @@ int CNetConnection::Connect(CString host, int port) {
         try {
             m_SI.session = CreateSession(OnCipherMessage, OnCipherSend, this);
         } catch (...) {
-            SetStatu(3);
+            SetStatu(kNetOffline);
             return 1;
         }
     }
@@ -79,18 +80,18 @@ int CNetConnection::Connect(CString host, int port) {
     m_SI.host = host;
     m_SI.port = port;
     KxSetStopFlag(m_SI.engine, 0);
-    SetStatu(1);
+    SetStatu(kNetConnecting);
 
     sockaddr_in addr{};
     if (!Resolve(host, port, addr)) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         return 1;
     }
 
     CloseConnectionSocket(*this);  // an unconnected socket of an earlier attempt
     int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         LogNetEvent("NetThread: WSASocket,m_SI.socket==INVALID_SOCKET, m_SI.statu==_OFFLINE_");
         return 1;
     }
@@ -100,7 +101,7 @@ int CNetConnection::Connect(CString host, int port) {
         m_SI.socket = sock;  // kept even when the connect failed, until the next Connect or Close
     }
     if (rc != 0) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         LogNetEvent("NetThread: connect == INVALID_SOCKET, m_SI.stau == _OFFLINE_");
         return 1;
     }
@@ -117,7 +118,7 @@ int CNetConnection::Connect(CString host, int port) {
             StartSession(m_SI.session);
         } catch (...) {
             CloseConnectionSocket(*this);
-            SetStatu(3);
+            SetStatu(kNetOffline);
             LogNetEvent("Connect(): StartSession() error.");
             return 1;
         }
@@ -128,7 +129,7 @@ int CNetConnection::Connect(CString host, int port) {
         handle->thread = std::thread(NetThread, handle);
     } catch (const std::system_error&) {
         delete handle;
-        SetStatu(3);
+        SetStatu(kNetOffline);
         return 1;
     }
     m_thread = handle;
@@ -149,10 +150,10 @@ int CNetConnection::Send(CString& text) {
     size_t end = all.size() > 1 ? all.find('\n', 1) : std::string_view::npos;
     while (end != std::string_view::npos) {
         if (GetSocket() < 0) {
-            SetStatu(3);
+            SetStatu(kNetOffline);
             return 0;
         }
-        if (GetStatu() != 2) {
+        if (GetStatu() != kNetOnline) {
             LogNetEvent("Send(): net offline");
             return 0;
         }
@@ -172,7 +173,7 @@ void CNetConnection::PushLine(std::string_view line) {
     try {
         PushOutgoingMsg(m_SI.session, line.data(), static_cast<int>(line.size()));
     } catch (...) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         LogNetEvent("Send(): PushOutgoingMsg() error.");
     }
 }
@@ -181,12 +182,12 @@ void CNetConnection::PushLine(std::string_view line) {
 void CNetConnection::SendBytes(const char* data, size_t length) {
     CLockGuard sendGuard(m_sendLock);  // m_sendLock before m_statusLock
     if (m_SI.socket < 0) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         return;
     }
     int error = KxSendAll(m_SI.socket, data, length, GiveUpWhenClosing, this);
     if (error != 0) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         LogNetEventFormat("Send(): send,WSAGetLastError(%d), statu(%d) == _OFFLINE_", error, GetStatu());
     }
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/ContextOps.h"
+#include "platform/ConnectionState.h"
 #include "transport/CipherCallbacks.h"
 #include "transport/TrafficLog.h"
 
@@ -23,7 +24,7 @@ int SocketError(int sock) {
 
 // The connection is gone: offline, socket closed, event logged, thread ends.
 int Lost(CNetThreadHandle& h) {
-    h.net.SetStatu(3);
+    h.net.SetStatu(kNetOffline);
     {
         CLockGuard sendGuard(h.net.m_sendLock);
         if (h.net.m_SI.socket == h.socket) CloseConnectionSocket(h.net);
@@ -137,7 +138,7 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
 }
 
 void NetThread(CNetThreadHandle* h) {
-    h->net.SetStatu(2);
+    h->net.SetStatu(kNetOnline);
     while (NetThreadStep(*h) == kNetThreadRunning) {
     }
 }
