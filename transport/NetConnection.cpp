@@ -12,9 +12,9 @@
 #include <system_error>
 
 #include "cipher/SessionCipher.h"
-#include "engine/ContextOps.h"
 #include "platform/ConnectionState.h"
 #include "transport/CipherCallbacks.h"
+#include "transport/ConnectionOwner.h"
 #include "transport/NetThread.h"
 #include "transport/SocketSend.h"
 #include "transport/TrafficLog.h"
@@ -79,7 +79,9 @@ int CNetConnection::Connect(CString host, int port) {
 
     m_SI.host = host;
     m_SI.port = port;
-    KxSetStopFlag(m_SI.engine, 0);
+    // The owner is found once here and handed to the receive thread.
+    CConnectionOwnerPtr owner = KxFindConnectionOwner(m_SI.engine);
+    if (owner) owner->RequestStop(false);
     SetStatu(kNetConnecting);
 
     sockaddr_in addr{};
@@ -124,7 +126,7 @@ int CNetConnection::Connect(CString host, int port) {
         }
     }
 
-    auto* handle = new CNetThreadHandle(*this, sock);
+    auto* handle = new CNetThreadHandle(*this, sock, std::move(owner));
     try {
         handle->thread = std::thread(NetThread, handle);
     } catch (const std::system_error&) {
@@ -212,7 +214,7 @@ int CNetConnection::GetSocket() {
 // left.
 void CNetConnection::Close() {
     m_closing.store(1);
-    KxSetStopFlag(m_SI.engine, 1);
+    if (CConnectionOwnerPtr owner = KxFindConnectionOwner(m_SI.engine)) owner->RequestStop(true);
     CLockGuard threadGuard(m_threadLock);
     EndReceiveThread();
     CloseConnectionSocket(*this);
