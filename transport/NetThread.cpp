@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "platform/ConnectionState.h"
 #include "transport/CipherCallbacks.h"
