@@ -21,7 +21,7 @@
 #include "bench/support/BenchSupport.h"
 #include "bench/support/LoopbackBroker.h"
 #include "kestrix/Kestrix.h"
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/EventLog.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "engine/Globals.h"
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
+#include "logging/LogSwitch.h"
 #include "logging/PlainLog.h"
 
 namespace {
@@ -22,16 +22,20 @@ void KxLogEventSplit(const char* plainText, const char* cipherText) {
 
 void KxLogEvent(const char* text) { KxLogEventSplit(text, text); }
 
-void KxLogEventThen(const char* text, void (*then)(void* context), void* context) {
+void KxLogEventSplitThen(const char* plainText, const char* cipherText, void (*then)(void* context), void* context) {
     if (!g_eventLogging.load(std::memory_order_relaxed)) {
         then(context);
         return;
     }
     CLogAppender::Pending plain, cipher;
     const bool toPlain = g_logFlag.load() != 0;
-    if (toPlain) CPlainLog::Global().QueueLine(text, plain);
-    CCipherLog::Global().Queue(text, cipher);
+    if (toPlain) CPlainLog::Global().QueueLine(plainText, plain);
+    CCipherLog::Global().Queue(cipherText, cipher);
     then(context);
     if (toPlain) CPlainLog::Global().Commit(plain);
     CCipherLog::Global().Commit(cipher);
+}
+
+void KxLogEventThen(const char* text, void (*then)(void* context), void* context) {
+    KxLogEventSplitThen(text, text, then, context);
 }

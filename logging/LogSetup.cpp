@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/LogHealth.h"
 #include "logging/LogPaths.h"
 #include "logging/PlainLog.h"

@@ -1,15 +1,15 @@
 #include "transport/CipherCallbacks.h"
 
 #include "cipher/SessionCipher.h"
-#include "engine/ContextOps.h"
 #include "kestrix/NetConnection.h"
+#include "transport/ConnectionOwner.h"
 #include "transport/NetThread.h"
 #include "transport/TrafficLog.h"
 
 namespace {
 
 // The receive thread now pushing bytes into a session: the messages the push
-// completes belong to its engine and connection id, which it copied when it
+// completes belong to its owner and connection id, which it was handed when it
 // started (a later Setup on a host thread never races with it).
 thread_local const CNetThreadHandle* t_receiving = nullptr;
 
@@ -27,21 +27,25 @@ void OnCipherMessage(const char* text, int /*length*/, void* context) {
     item += "\r\n";
     // Queued once its record has its place in the log, as in plain mode.
     struct Target {
-        const CNetConnection* net;
+        IConnectionOwner* owner;
+        int id;
         const CString& item;
-    } target{net, item};
-    LogTrafficThen(
-        item.View(),
-        [](void* context) {
-            auto* t = static_cast<Target*>(context);
-            const CNetThreadHandle* h = t_receiving;
-            if (h != nullptr && &h->net == t->net) {
-                KxQueueReceivedItem(h->engine, h->id, t->item);
-            } else {
-                KxQueueReceivedItem(t->net->m_SI.engine, t->net->m_SI.id, t->item);
-            }
-        },
-        &target);
+    };
+    auto queue = [](void* context) {
+        auto* t = static_cast<Target*>(context);
+        if (t->owner != nullptr) t->owner->QueueReceived(t->id, t->item);
+    };
+    const CNetThreadHandle* h = t_receiving;
+    if (h != nullptr && &h->net == net) {
+        Target target{h->owner.get(), h->id, item};
+        LogTrafficThenTo(target.owner, item.View(), queue, &target);
+        return;
+    }
+    // Completed outside the connection's receive thread (never in practice):
+    // the owner is looked up for this one message.
+    CConnectionOwnerPtr owner = KxFindConnectionOwner(net->m_SI.engine);
+    Target target{owner.get(), net->m_SI.id, item};
+    LogTrafficThenTo(target.owner, item.View(), queue, &target);
 }
 
 void PushReceivedToCipher(CNetThreadHandle& h, int count) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "logging/EventLog.h"
+#include "transport/ConnectionOwner.h"
 
 namespace {
 
@@ -45,21 +46,42 @@ std::string ReplaceBarred(std::string_view text, std::string_view value) {
 
 }  // namespace
 
-void LogNetEvent(const char* text) { KxLogEvent(text); }
-
-void LogNetEventSplit(const char* plainText, const char* cipherText) { KxLogEventSplit(plainText, cipherText); }
-
-void LogNetEventThen(const char* text, void (*then)(void* context), void* context) {
-    KxLogEventThen(text, then, context);
+void LogNetEventSplitTo(IConnectionOwner* owner, const char* plainText, const char* cipherText) {
+    if (owner != nullptr) {
+        owner->Log(plainText, cipherText);
+    } else {
+        KxLogEventSplit(plainText, cipherText);
+    }
 }
 
-void LogNetEventFormat(const char* format, ...) {
+void LogNetEvent(const char* text) { LogNetEventSplitTo(nullptr, text, text); }
+
+void LogNetEventSplit(const char* plainText, const char* cipherText) {
+    LogNetEventSplitTo(nullptr, plainText, cipherText);
+}
+
+namespace {
+
+void LogNetEventFormatV(IConnectionOwner* owner, const char* format, va_list args) {
     char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    LogNetEventSplitTo(owner, line, line);
+}
+
+}  // namespace
+
+void LogNetEventFormat(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    LogNetEventFormatV(nullptr, format, args);
     va_end(args);
-    LogNetEvent(line);
+}
+
+void LogNetEventFormatTo(IConnectionOwner* owner, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogNetEventFormatV(owner, format, args);
+    va_end(args);
 }
 
 namespace {
@@ -74,11 +96,25 @@ std::string TrafficCopy(std::string_view text) {
 
 }  // namespace
 
-void LogTraffic(std::string_view text) { LogNetEvent(TrafficCopy(text).c_str()); }
-
-void LogTrafficThen(std::string_view text, void (*queue)(void* context), void* context) {
-    LogNetEventThen(TrafficCopy(text).c_str(), queue, context);
+void LogTrafficTo(IConnectionOwner* owner, std::string_view text) {
+    std::string copy = TrafficCopy(text);
+    LogNetEventSplitTo(owner, copy.c_str(), copy.c_str());
 }
+
+void LogNetEventThen(const char* text, void (*then)(void* context), void* context) {
+    KxLogEventThen(text, then, context);
+}
+
+void LogTrafficThenTo(IConnectionOwner* owner, std::string_view text, void (*queue)(void* context), void* context) {
+    std::string copy = TrafficCopy(text);
+    if (owner != nullptr) {
+        owner->LogThen(copy.c_str(), copy.c_str(), queue, context);
+    } else {
+        KxLogEventSplitThen(copy.c_str(), copy.c_str(), queue, context);
+    }
+}
+
+void LogTraffic(std::string_view text) { LogTrafficTo(nullptr, text); }
 
 namespace {
 

@@ -17,10 +17,6 @@ void LogNetEvent(const char* text);
 // As LogNetEvent, with a different text for the plain log.
 void LogNetEventSplit(const char* plainText, const char* cipherText);
 
-// As LogNetEvent, calling then(context) once the line has its place in the
-// logs and before it is written (see KxLogEventThen).
-void LogNetEventThen(const char* text, void (*then)(void* context), void* context);
-
 // printf-style LogNetEvent.
 void LogNetEventFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -28,10 +24,22 @@ void LogNetEventFormat(const char* format, ...) __attribute__((format(printf, 1,
 // first so that a cut can never leave part of a secret in the clear.
 void LogTraffic(std::string_view text);
 
-// As LogTraffic, calling queue(context) once the record has its place in the
-// logs and before it is written (see KxLogEventThen): the item queued there
-// follows its record, and the blocking call it wakes never waits for it.
-void LogTrafficThen(std::string_view text, void (*queue)(void* context), void* context);
+class IConnectionOwner;
+
+// The receive thread's forms of the three above: the line goes to owner's
+// log, or to the process-wide logs as above when owner is null.
+void LogNetEventSplitTo(IConnectionOwner* owner, const char* plainText, const char* cipherText);
+void LogNetEventFormatTo(IConnectionOwner* owner, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void LogTrafficTo(IConnectionOwner* owner, std::string_view text);
+
+// As LogNetEvent, calling then(context) once the line has its place in the
+// logs and before it is written (see KxLogEventThen); returns after both.
+void LogNetEventThen(const char* text, void (*then)(void* context), void* context);
+
+// As LogTrafficTo, calling queue(context) once the record has its place in
+// the log and before it is written: the item queued there follows its
+// record, and the blocking call it wakes never waits for the write.
+void LogTrafficThenTo(IConnectionOwner* owner, std::string_view text, void (*queue)(void* context), void* context);
 
 // The log copy of a request or reply with its secrets replaced by "***":
 //  1. the value after the first "|21|" (the password), wherever it stands

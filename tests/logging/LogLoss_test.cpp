@@ -17,7 +17,7 @@
 
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/LogHealth.h"
 #include "logging/LogPaths.h"
 #include "logging/LogSetup.h"

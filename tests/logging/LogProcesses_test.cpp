@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/PlainLog.h"
 #include "tests/support/FixedLogClock.h"
 #include "tests/support/LogFolderScan.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/LogHealth.h"
 #include "logging/LogStamp.h"
 #include "logging/PlainLog.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "logging/BlowfishCipher.h"
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/LogStamp.h"
 #include "logging/PlainLog.h"
 #include "platform/FileSystem.h"
