@@ -167,6 +167,9 @@ void BM_LoggingScale(benchmark::State& state) {
     ReportSpread(state, "calls16_vs_1", ratios("e16", "e1", true));
     ReportSpread(state, "calls64_vs_1", ratios("e64", "e1", true));
     ReportSpread(state, "median64_vs_1", ratios("e64", "e1", false));
+    // The same ratios with logging off: what the machine and the engine allow.
+    ReportSpread(state, "calls16_vs_1_off", ratios("e16_off", "e1_off", true));
+    ReportSpread(state, "median64_vs_1_off", ratios("e64_off", "e1_off", false));
     ReportSpread(state, "median_on_vs_off", ratios("e1", "e1_off", false));
     ReportSpread(state, "calls16_on_vs_off", ratios("e16", "e16_off", true));
     for (Seat& seat : seats) {
