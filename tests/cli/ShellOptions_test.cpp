@@ -6,10 +6,13 @@
 
 namespace {
 
+// The arguments after "kestrix-cli", the command name first.
 bool Parse(std::vector<std::string> args, ShellOptions& options, std::string& error) {
+    args.insert(args.begin(), "shell");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
-    return ParseShellOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+    argv.push_back(nullptr);
+    return ParseShellOptions(static_cast<int>(argv.size()) - 1, argv.data(), options, error);
 }
 
 }  // namespace
