@@ -93,6 +93,16 @@ bool ExampleSession::Place(CAction& request, int count, std::vector<std::string>
     return true;
 }
 
+bool ExampleSession::PlaceWorkingOrder(std::string& orderNo) {
+    CAction_AddOrder order;
+    order.m_tag0 = "FUTA", order.m_tag11 = "0", order.m_tag4 = "1", order.m_tag3 = "4480.00";
+    order.m_tag40 = 2, order.m_account = m_account;
+    std::vector<std::string> placed;
+    if (!Place(order, 1, placed) || !WaitForStatus(placed[0], "1")) return false;  // 1: working
+    orderNo = placed[0];
+    return true;
+}
+
 bool ExampleSession::WaitForStatus(const std::string& orderNo, const char* status) {
     return WaitUntil([&] {
         USER_QX_DATA::order book;

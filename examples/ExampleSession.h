@@ -28,6 +28,9 @@ public:
     // are in the book; their numbers in the order the book lists them.
     // Prints the server's rejection and returns false when it refused.
     bool Place(CAction& request, int count, std::vector<std::string>& numbers);
+    // A working order to act on: buy 1 FUTA at 4480.00, a limit order (the
+    // limit_order example spells it out); its number in orderNo.
+    bool PlaceWorkingOrder(std::string& orderNo);
     // Waits until orderNo's image shows status (as order images carry it).
     bool WaitForStatus(const std::string& orderNo, const char* status);
     // One line per order: number, contract, side, quantity, price, status.
