@@ -48,17 +48,11 @@ Outcome EngineSession::Login(LoginSettings settings) {
     int answered = m_engine.Login(action, settings.ssm.host.c_str(), settings.ssm.port, settings.its.host.c_str(),
                                   settings.its.port, curr.port != 0 ? curr.host.c_str() : "", curr.port);
     action.m_password = "";
-    if (answered != 1) {
-        Outcome failed = Online() ? Outcome::Of(OutcomeKind::kNoAnswer, "", "", OutcomeSubject::kSession) : Offline();
-        failed.what = "login failed: " + failed.what;
-        return failed;
-    }
-    if (IsError(action.m_errorCode) || action.m_retSessionId.IsEmpty()) {
-        Outcome refused = Outcome::Of(OutcomeKind::kRejected, action.m_errorCode.ToStdString(),
-                                      action.m_errorText.ToStdString(), OutcomeSubject::kSession);
-        refused.what = "login " + refused.what;
-        return refused;
-    }
+    if (answered != 1) return Online() ? Outcome::Of(OutcomeKind::kNoAnswer, "", "", OutcomeSubject::kSession)
+                                       : Offline(OutcomeSubject::kSession);
+    if (IsError(action.m_errorCode) || action.m_retSessionId.IsEmpty())
+        return Outcome::Of(OutcomeKind::kRejected, action.m_errorCode.ToStdString(), action.m_errorText.ToStdString(),
+                           OutcomeSubject::kSession);
     m_user = settings.user;
     // The session reply names the account the user trades (tag 191).
     USER_QX_DATA::session session;
@@ -87,11 +81,12 @@ Outcome EngineSession::Logout() {
 
 bool EngineSession::Online() { return m_engine.GetSSMStatu() == 2 && m_engine.GetITSStatu() == 2; }
 
-Outcome EngineSession::Offline() {
-    if (!m_started) return Outcome::Of(OutcomeKind::kStopped, "", "");
+Outcome EngineSession::Offline(OutcomeSubject subject) {
+    if (!m_started) return Outcome::Of(OutcomeKind::kStopped, "", "", subject);
     return Outcome::Of(OutcomeKind::kOffline, "",
                        "ssm " + std::to_string(m_engine.GetSSMStatu()) + ", its " +
-                           std::to_string(m_engine.GetITSStatu()) + " (1 connecting, 2 online, 3 offline)");
+                           std::to_string(m_engine.GetITSStatu()) + " (1 connecting, 2 online, 3 offline)",
+                       subject);
 }
 
 Outcome EngineSession::Unanswered(CAction& action, OutcomeSubject subject) {
@@ -210,7 +205,7 @@ Outcome EngineSession::Rejection(OutcomeSubject subject) {
 }
 
 Outcome EngineSession::Submit(CAction& action, int legs, std::vector<std::string>* newOrders) {
-    if (!Online()) return Offline();
+    if (!Online()) return Offline(OutcomeSubject::kOrder);
     const std::set<std::string> before = OrderNumbers();
     const int rejectedBefore = RejectedId();
     auto fresh = [&] {
@@ -221,7 +216,7 @@ Outcome EngineSession::Submit(CAction& action, int legs, std::vector<std::string
     };
     auto wasRejected = [&] { return RejectedId() != rejectedBefore; };
     m_engine.CleanError();
-    if (m_engine.DoBlockAction(action) == 0 && !Online()) return Offline();
+    if (m_engine.DoBlockAction(action) == 0 && !Online()) return Offline(OutcomeSubject::kOrder);
     WaitUntil([&] { return wasRejected() || static_cast<int>(fresh().size()) >= legs; }, kOrderImageMs);
     if (wasRejected()) return Rejection(OutcomeSubject::kOrder);
     std::vector<std::string> found = fresh();
@@ -231,7 +226,7 @@ Outcome EngineSession::Submit(CAction& action, int legs, std::vector<std::string
 }
 
 Outcome EngineSession::Amend(CAction& action, const std::string& orderNo) {
-    if (!Online()) return Offline();
+    if (!Online()) return Offline(OutcomeSubject::kOrder);
     if (OrderStatus(orderNo).empty()) return Outcome::Failed("no order " + orderNo + " in the book");
     const int before = m_engine.GetOrderID();
     const int rejectedBefore = RejectedId();

@@ -68,7 +68,7 @@ private:
     // sent for it, or none at all.
     Outcome Unanswered(CAction& action, OutcomeSubject subject);
     bool Online();
-    Outcome Offline();
+    Outcome Offline(OutcomeSubject subject = OutcomeSubject::kQuery);
     int RejectedId();
     Outcome Rejection(OutcomeSubject subject);
 

@@ -23,13 +23,14 @@ Outcome Outcome::Nothing() {
     return outcome;
 }
 
-std::string Message(OutcomeKind kind, const std::string& code, const std::string& text, OutcomeSubject subject) {
+namespace {
+
+std::string Words(OutcomeKind kind, const std::string& code, const std::string& text, OutcomeSubject subject) {
     switch (kind) {
         case OutcomeKind::kAnswered:
             return "";
         case OutcomeKind::kRejected:
-            return (subject == OutcomeSubject::kOrder ? "order rejected: error " : "rejected: error ") + code +
-                   (text.empty() ? "" : ": " + text);
+            return "rejected: error " + code + (text.empty() ? "" : ": " + text);
         case OutcomeKind::kServerError:
             return "server error " + code + (text.empty() ? "" : " (" + text + ")");
         case OutcomeKind::kNoAnswer:
@@ -44,4 +45,20 @@ std::string Message(OutcomeKind kind, const std::string& code, const std::string
             return "the engine is stopped";
     }
     return text;
+}
+
+}  // namespace
+
+std::string Message(OutcomeKind kind, const std::string& code, const std::string& text, OutcomeSubject subject) {
+    // What the failure is about comes first: "order rejected: ...", "login failed: ...".
+    const std::string words = Words(kind, code, text, subject);
+    switch (subject) {
+        case OutcomeSubject::kOrder:
+            return kind == OutcomeKind::kRejected ? "order " + words : words;
+        case OutcomeSubject::kSession:
+            return kind == OutcomeKind::kRejected ? "login " + words : "login failed: " + words;
+        case OutcomeSubject::kQuery:
+            break;
+    }
+    return words;
 }
