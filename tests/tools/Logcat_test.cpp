@@ -125,7 +125,7 @@ TEST_F(LogcatTest, FollowPrintsAppendedRecordsAndCarriesOnAfterARotation) {
 TEST_F(LogcatTest, UsageAndFileErrors) {
     RunResult help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage: kestrix-logcat"), std::string::npos);
+    EXPECT_NE(help.out.find("Usage: kestrix-logcat"), std::string::npos);
     RunResult version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("kestrix-logcat ", 0), 0u) << version.out;

@@ -5,7 +5,7 @@
 #include "tools/options/LongOptions.h"
 
 const char* const kLogcatUsage =
-    "usage: kestrix-logcat [options] FILE...\n"
+    "Usage: kestrix-logcat [options] FILE...\n"
     "Prints the time-stamped lines of encrypted Kestrix logs (.mrs files and their\n"
     ".bak backups), one record per line, files in the order given.\n"
     "\n"
@@ -13,9 +13,8 @@ const char* const kLogcatUsage =
     "  --key-file PATH  read the key from the first line of PATH (keeps it off the\n"
     "                   command line)\n"
     "  --grep TEXT      print only lines that contain TEXT\n"
-    "  --follow         after the last file, keep printing records as they are\n"
+    "  -f, --follow     after the last file, keep printing records as they are\n"
     "                   appended (follows the log across a rotation)\n"
-    "  -f               the same as --follow\n"
     "  -h, --help       this text\n"
     "  --version        the program's version\n"
     "\n"
