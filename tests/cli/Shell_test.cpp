@@ -1,11 +1,9 @@
 // `kestrix-cli shell` driven as a script drives it (its standard input a
 // file) and as a user does (a pseudo-terminal), against a simulator in this
 // process so that a test can make the server refuse or stay silent.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -112,6 +110,37 @@ TEST_F(ShellTest, AQueryWithNothingToReportShowsNoEarlierAnswer) {
     for (std::sregex_iterator it(out.begin(), out.end(), futaRow), end; it != end; ++it) ++tables;
     EXPECT_EQ(tables, 1) << out;  // the answer about FUTA, not repeated for NOPE
     EXPECT_NE(out.find("nothing to report"), std::string::npos) << out;
+}
+
+TEST_F(ShellTest, ThroughAPipeAQueryWithNoAnswerShowsNoEarlierAnswer) {
+    // The shell reads a pipe the test writes into one command at a time, so
+    // that the server can fall silent between two commands.
+    const std::string fifo = m_folder.Path() + "commands", out = m_folder.Path() + "pipe.out",
+                      err = m_folder.Path() + "pipe.err";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int writer = open(fifo.c_str(), O_RDWR);  // held open: the shell sees the end only when it closes
+    ASSERT_GE(writer, 0);
+    ChildProcess shell(kCli, Args(), out, err, fifo);
+    ASSERT_TRUE(shell.Started());
+    auto send = [&](const std::string& text) {
+        ASSERT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    send("demo\nratio FUTA\n");
+    auto shows = [&](const char* text) {
+        for (int i = 0; i < 1000; ++i) {  // far above the time a reply takes
+            if (ReadFileBytes(out).find(text) != std::string::npos) return true;
+            usleep(20000);
+        }
+        return false;
+    };
+    ASSERT_TRUE(shows("0.08")) << ReadFileBytes(out) << ReadFileBytes(err);
+    m_sim.SetMuted(kxsim::kIts, true);
+    send("ratio FUTA\nlogout\n");
+    close(writer);
+    EXPECT_EQ(shell.Wait(), 1);
+    const std::string printed = ReadFileBytes(out);
+    EXPECT_EQ(printed.find("0.08"), printed.rfind("0.08")) << printed;  // the first answer only
+    EXPECT_NE(ReadFileBytes(err).find("error: no answer yet"), std::string::npos) << ReadFileBytes(err);
 }
 
 TEST_F(ShellTest, AWrongPasswordEndsTheShellWithTheRefusal) {
