@@ -10,7 +10,7 @@
 #include "sim/CurrService.h"
 #include "sim/ItsService.h"
 #include "sim/Market.h"
-#include "sim/OrderBook.h"
+#include "sim/OrderMatcher.h"
 #include "sim/OrderDesk.h"
 #include "sim/Portfolio.h"
 #include "sim/SimClock.h"
@@ -33,7 +33,7 @@ public:
     Market& Prices() { return market_; }
     SimClock& Clock() { return clock_; }
     SimRng& Rng() { return rng_; }
-    const OrderBook& Orders() const { return book_; }
+    const OrderMatcher& Orders() const { return book_; }
 
     // Sets a price (in the contract's decimal text) and runs the market rules; false when the
     // contract or the price is not valid. Setting the same price again runs the rules again.
@@ -54,7 +54,7 @@ private:
     SimRng rng_;
     SimClock clock_;
     Portfolio portfolio_;
-    OrderBook book_;
+    OrderMatcher book_;
     SsmService ssm_;
     OrderDesk desk_;
     ItsService its_;

@@ -9,7 +9,7 @@
 
 #include "sim/AccountBook.h"
 #include "sim/Market.h"
-#include "sim/OrderBook.h"
+#include "sim/OrderMatcher.h"
 #include "sim/Portfolio.h"
 #include "sim/RequestLine.h"
 #include "sim/SimClock.h"
@@ -25,7 +25,7 @@ struct AccountMessage {
 
 class OrderDesk {
 public:
-    OrderDesk(AccountBook& accounts, Market& market, Portfolio& portfolio, OrderBook& book, SimClock& clock,
+    OrderDesk(AccountBook& accounts, Market& market, Portfolio& portfolio, OrderMatcher& book, SimClock& clock,
               const SsmService& ssm)
         : accounts_(accounts), market_(market), portfolio_(portfolio), book_(book), clock_(clock), ssm_(ssm) {}
 
@@ -52,7 +52,7 @@ private:
     AccountBook& accounts_;
     Market& market_;
     Portfolio& portfolio_;
-    OrderBook& book_;
+    OrderMatcher& book_;
     SimClock& clock_;
     const SsmService& ssm_;
     int64_t imageSequence_ = 0;

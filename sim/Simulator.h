@@ -29,7 +29,7 @@
 #include "sim/Broker.h"
 #include "sim/EventLoop.h"
 #include "sim/SimOptions.h"
-#include "sim/TrafficLog.h"
+#include "sim/TrafficRecorder.h"
 
 namespace kxsim {
 
@@ -103,7 +103,7 @@ private:
 
     SimOptions options_;
     std::unique_ptr<Broker> broker_;
-    TrafficLog log_;
+    TrafficRecorder log_;
     std::unique_ptr<EventLoop> loop_;
     std::thread thread_;
 };

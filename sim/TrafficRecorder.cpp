@@ -1,8 +1,8 @@
-#include "sim/TrafficLog.h"
+#include "sim/TrafficRecorder.h"
 
 namespace kxsim {
 
-void TrafficLog::AddReceived(int server, const std::string& line) {
+void TrafficRecorder::AddReceived(int server, const std::string& line) {
     if (server < 0 || server >= kServers) return;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -11,7 +11,7 @@ void TrafficLog::AddReceived(int server, const std::string& line) {
     changed_.notify_all();
 }
 
-void TrafficLog::AddSent(int server, const std::string& bytes) {
+void TrafficRecorder::AddSent(int server, const std::string& bytes) {
     if (server < 0 || server >= kServers) return;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -26,17 +26,17 @@ void TrafficLog::AddSent(int server, const std::string& bytes) {
     changed_.notify_all();
 }
 
-std::vector<std::string> TrafficLog::Received(int server) const {
+std::vector<std::string> TrafficRecorder::Received(int server) const {
     std::lock_guard<std::mutex> guard(lock_);
     return server >= 0 && server < kServers ? received_[server] : std::vector<std::string>{};
 }
 
-std::vector<std::string> TrafficLog::Sent(int server) const {
+std::vector<std::string> TrafficRecorder::Sent(int server) const {
     std::lock_guard<std::mutex> guard(lock_);
     return server >= 0 && server < kServers ? sent_[server] : std::vector<std::string>{};
 }
 
-void TrafficLog::Clear() {
+void TrafficRecorder::Clear() {
     std::lock_guard<std::mutex> guard(lock_);
     for (int i = 0; i < kServers; ++i) {
         received_[i].clear();
@@ -44,17 +44,17 @@ void TrafficLog::Clear() {
     }
 }
 
-bool TrafficLog::WaitReceived(int server, const std::function<bool(const std::string&)>& match,
+bool TrafficRecorder::WaitReceived(int server, const std::function<bool(const std::string&)>& match,
                               std::chrono::milliseconds timeout, std::string* found) const {
     return Wait(received_, server, match, timeout, found);
 }
 
-bool TrafficLog::WaitSent(int server, const std::function<bool(const std::string&)>& match,
+bool TrafficRecorder::WaitSent(int server, const std::function<bool(const std::string&)>& match,
                           std::chrono::milliseconds timeout, std::string* found) const {
     return Wait(sent_, server, match, timeout, found);
 }
 
-bool TrafficLog::Wait(const std::vector<std::string> (&lists)[kServers], int server,
+bool TrafficRecorder::Wait(const std::vector<std::string> (&lists)[kServers], int server,
                       const std::function<bool(const std::string&)>& match, std::chrono::milliseconds timeout,
                       std::string* found) const {
     if (server < 0 || server >= kServers) return false;

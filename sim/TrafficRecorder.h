@@ -1,5 +1,5 @@
-// Every request line each server received and every reply it sent, kept for tests to inspect.
-// Written on the loop's thread, read on any thread.
+// The traffic recorder: every request line each server received and every reply it sent, kept
+// for tests and the control port to inspect. Written on the loop's thread, read on any thread.
 #pragma once
 
 #include <chrono>
@@ -11,7 +11,7 @@
 
 namespace kxsim {
 
-class TrafficLog {
+class TrafficRecorder {
 public:
     static constexpr int kServers = 3;
 

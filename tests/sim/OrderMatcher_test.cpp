@@ -1,4 +1,4 @@
-#include "sim/OrderBook.h"
+#include "sim/OrderMatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-// The broker's order book: accepts, changes and cancels orders, keeps conditional orders waiting
-// until their stop price or time window is reached, fills working orders against the market's
-// last price (at most the contract's liquidity per order and market event) and runs the OCO and
-// OAO group rules. Every change of an order is reported as an event carrying a copy of the order
-// as it was at that moment, so the images sent keep the order of what happened.
+// The simulated broker's order matcher: it accepts, changes and cancels orders, keeps conditional
+// orders waiting until their stop price or time window is reached, fills working orders against
+// the market's last price (at most the contract's liquidity per order and market event) and runs
+// the OCO and OAO group rules. Every change of an order is reported as an event carrying a copy of
+// the order as it was at that moment, so the images sent keep the order of what happened.
 #pragma once
 
 #include <cstdint>
@@ -91,9 +91,9 @@ struct Rejection {
     std::string text;
 };
 
-class OrderBook {
+class OrderMatcher {
 public:
-    OrderBook(Market& market, SimClock& clock) : market_(market), clock_(clock) {}
+    OrderMatcher(Market& market, SimClock& clock) : market_(market), clock_(clock) {}
 
     // nullptr and `why` when the ticket is refused; otherwise the new order, with its events.
     const SimOrder* Add(const OrderTicket& ticket, std::vector<BookEvent>& events, Rejection& why);
