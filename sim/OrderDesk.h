@@ -32,6 +32,11 @@ public:
     void Handle(const RequestLine& request, std::vector<AccountMessage>& out);
     void OnPrice(const std::string& contract, std::vector<AccountMessage>& out);
     void OnClock(std::vector<AccountMessage>& out);
+    // The broker's own actions on an order (no client request): a fill whatever the market, or
+    // a cancel. False with `why` when the order is unknown or finished, or a value is refused.
+    bool ForceFill(const std::string& orderNo, int64_t lots, int64_t price, std::vector<AccountMessage>& out,
+                   Rejection& why);
+    bool ForceCancel(const std::string& orderNo, std::vector<AccountMessage>& out, Rejection& why);
     // A rejected-order image for a request refused before it reached the book (fault injection).
     std::string Refusal(const RequestLine& request, int code, const std::string& text);
     // The figures of one currency of an account as an account image (index counts from 1).

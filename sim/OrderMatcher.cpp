@@ -215,8 +215,34 @@ bool OrderMatcher::TryFill(SimOrder& order, const Contract& contract, std::vecto
     if (!crosses) return false;
     int64_t lots = order.quantity - order.filled;
     if (contract.liquidity > 0) lots = std::min(lots, contract.liquidity);
+    Execute(order, lots, contract.price, events);
+    return true;
+}
+
+bool OrderMatcher::Fill(const std::string& orderNo, int64_t lots, int64_t price, std::vector<BookEvent>& events,
+                        Rejection& why) {
+    SimOrder* order = FindLive(orderNo, why);
+    if (order == nullptr) return false;
+    const Contract* contract = market_.Find(order->ticket.contract);
+    int64_t left = order->quantity - order->filled;
+    if (lots == 0) lots = left;
+    if (lots < 0 || lots > left) {
+        why = {reject::kBadQuantity, "lots must be from 1 to " + std::to_string(left)};
+        return false;
+    }
+    if (price == 0) price = order->market ? contract->price : order->price;
+    if (price <= 0 || price % contract->tick != 0) {
+        why = {reject::kBadPrice, "price must be a positive multiple of the tick size"};
+        return false;
+    }
+    order->released = order->timeActive = order->stopTriggered = true;
+    Execute(*order, lots, price, events);
+    return true;
+}
+
+void OrderMatcher::Execute(SimOrder& order, int64_t lots, int64_t price, std::vector<BookEvent>& events) {
     order.filled += lots;
-    order.filledValue += static_cast<double>(contract.price) * static_cast<double>(lots);
+    order.filledValue += static_cast<double>(price) * static_cast<double>(lots);
     order.stamp = clock_.Now();
     bool complete = order.filled == order.quantity;
     order.status = complete ? status::kFilled : status::kPartlyFilled;
@@ -229,7 +255,7 @@ bool OrderMatcher::TryFill(SimOrder& order, const Contract& contract, std::vecto
     fill.orderNo = order.orderNo;
     fill.side = order.ticket.side;
     fill.quantity = lots;
-    fill.price = contract.price;
+    fill.price = price;
     fill.stamp = order.stamp;
     events.push_back(BookEvent{order, true, fill});
     if (complete) {
@@ -238,7 +264,6 @@ bool OrderMatcher::TryFill(SimOrder& order, const Contract& contract, std::vecto
     }
     // The first fill of an OCO leg ends the other legs; a filled first OAO leg releases the rest.
     EndGroups(order, events);
-    return true;
 }
 
 void OrderMatcher::Finish(SimOrder& order, char finalStatus, const std::string& text, std::vector<BookEvent>& events) {
