@@ -128,6 +128,7 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
     options.ssmPort = 7001;
     options.itsPort = 7002;
     options.currPort = 7003;
+    options.controlPort = -1;
     options.tickMs = 1000;
     options.clockStart = 0;
     verbose = false;
