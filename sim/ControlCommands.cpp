@@ -62,6 +62,23 @@ bool Arg(const Request& r, size_t at, const char* what, int64_t low, int64_t hig
     return false;
 }
 
+// Runs `apply` and answers "ok".
+template <typename F>
+std::string Done(F&& apply) {
+    apply();
+    return Ok();
+}
+
+// A command with one number argument (the first after SERVER): checks its range, then `apply`.
+template <typename F>
+std::string WithNumber(Request& r, const char* what, int64_t low, int64_t high, int64_t fallback, F&& apply) {
+    int64_t value = 0;
+    std::string answer;
+    if (!Arg(r, 0, what, low, high, fallback, value, answer)) return answer;
+    apply(value);
+    return Ok();
+}
+
 std::string Join(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
@@ -107,11 +124,7 @@ std::string Move(Request& r) {
 }
 
 std::string Step(Request& r) {
-    int64_t steps = 0;
-    std::string answer;
-    if (!Arg(r, 0, "N", 1, 100000, 1, steps, answer)) return answer;
-    r.sim.StepMarket(static_cast<int>(steps));
-    return Ok();
+    return WithNumber(r, "N", 1, 100000, 1, [&](int64_t steps) { r.sim.StepMarket(static_cast<int>(steps)); });
 }
 
 std::string Liquidity(Request& r) {
@@ -167,9 +180,7 @@ std::string Orders(Request& r) { return Ok(Join(r.sim.OrdersOf(r.args[0]))); }
 
 std::string Position(Request& r) { return Ok(std::to_string(r.sim.NetPosition(r.args[0], r.args[1]))); }
 
-std::string Kick(Request& r) {
-    return r.sim.Kick(r.args[0]) ? Ok() : Error(r.args[0] + " is not logged in");
-}
+std::string Kick(Request& r) { return r.sim.Kick(r.args[0]) ? Ok() : Error(r.args[0] + " is not logged in"); }
 
 std::string Connections(Request& r) { return Ok(std::to_string(r.sim.Connections(r.server))); }
 
@@ -182,13 +193,11 @@ std::string Close(Request& r) { return CloseAll(r, false); }
 std::string Reset(Request& r) { return CloseAll(r, true); }
 
 std::string CloseAfterReply(Request& r) {
-    r.sim.CloseAfterNextReply(r.server);
-    return Ok();
+    return Done([&] { r.sim.CloseAfterNextReply(r.server); });
 }
 
 std::string ResetAfterReply(Request& r) {
-    r.sim.ResetAfterNextReply(r.server);
-    return Ok();
+    return Done([&] { r.sim.ResetAfterNextReply(r.server); });
 }
 
 std::string SplitAt(Request& r) {
@@ -204,39 +213,28 @@ std::string SplitAt(Request& r) {
 }
 
 std::string SplitEvery(Request& r) {
-    int64_t bytes = 0;
-    std::string answer;
-    if (!Arg(r, 0, "BYTES", 0, kMaxBytes, 0, bytes, answer)) return answer;
-    r.sim.SplitEvery(r.server, static_cast<size_t>(bytes));
-    return Ok();
+    return WithNumber(r, "BYTES", 0, kMaxBytes, 0,
+                      [&](int64_t n) { r.sim.SplitEvery(r.server, static_cast<size_t>(n)); });
 }
 
 std::string Delay(Request& r) {
-    int64_t ms = 0;
-    std::string answer;
-    if (!Arg(r, 0, "MS", 0, kMaxMs, 0, ms, answer)) return answer;
-    r.sim.DelayReplies(r.server, static_cast<int>(ms));
-    return Ok();
+    return WithNumber(r, "MS", 0, kMaxMs, 0, [&](int64_t ms) { r.sim.DelayReplies(r.server, static_cast<int>(ms)); });
 }
 
 std::string Pause(Request& r) {
-    r.sim.PauseReplies(r.server, true);
-    return Ok();
+    return Done([&] { r.sim.PauseReplies(r.server, true); });
 }
 
 std::string Resume(Request& r) {
-    r.sim.PauseReplies(r.server, false);
-    return Ok();
+    return Done([&] { r.sim.PauseReplies(r.server, false); });
 }
 
 std::string Mute(Request& r) {
-    r.sim.SetMuted(r.server, true);
-    return Ok();
+    return Done([&] { r.sim.SetMuted(r.server, true); });
 }
 
 std::string Unmute(Request& r) {
-    r.sim.SetMuted(r.server, false);
-    return Ok();
+    return Done([&] { r.sim.SetMuted(r.server, false); });
 }
 
 std::string Fail(Request& r) {
@@ -250,24 +248,17 @@ std::string Fail(Request& r) {
 }
 
 std::string Garbage(Request& r) {
-    int64_t bytes = 0;
-    std::string answer;
-    if (!Arg(r, 0, "BYTES", 1, kMaxBytes, 0, bytes, answer)) return answer;
-    r.sim.SendGarbage(r.server, static_cast<size_t>(bytes));
-    return Ok();
+    return WithNumber(r, "BYTES", 1, kMaxBytes, 0,
+                      [&](int64_t n) { r.sim.SendGarbage(r.server, static_cast<size_t>(n)); });
 }
 
 std::string Overlong(Request& r) {
-    int64_t bytes = 0;
-    std::string answer;
-    if (!Arg(r, 0, "BYTES", 1, kMaxBytes, 0, bytes, answer)) return answer;
-    r.sim.SendOverlongLine(r.server, static_cast<size_t>(bytes));
-    return Ok();
+    return WithNumber(r, "BYTES", 1, kMaxBytes, 0,
+                      [&](int64_t n) { r.sim.SendOverlongLine(r.server, static_cast<size_t>(n)); });
 }
 
 std::string Unknown(Request& r) {
-    r.sim.SendUnknownMessage(r.server);
-    return Ok();
+    return Done([&] { r.sim.SendUnknownMessage(r.server); });
 }
 
 std::string SendText(Request& r, bool raw) {
@@ -286,8 +277,7 @@ std::string Send(Request& r) { return SendText(r, false); }
 std::string SendRaw(Request& r) { return SendText(r, true); }
 
 std::string Clear(Request& r) {
-    r.sim.ClearFaults(r.server);
-    return Ok();
+    return Done([&] { r.sim.ClearFaults(r.server); });
 }
 
 std::string Traffic(Request& r, bool sent) {
@@ -300,16 +290,11 @@ std::string Received(Request& r) { return Traffic(r, false); }
 std::string Sent(Request& r) { return Traffic(r, true); }
 
 std::string ClearTraffic(Request& r) {
-    r.sim.ClearTraffic();
-    return Ok();
+    return Done([&] { r.sim.ClearTraffic(); });
 }
 
 std::string Restart(Request& r) {
-    int64_t ms = 0;
-    std::string answer;
-    if (!Arg(r, 0, "MS", 0, kMaxMs, 0, ms, answer)) return answer;
-    r.sim.Restart(static_cast<int>(ms));
-    return Ok();
+    return WithNumber(r, "MS", 0, kMaxMs, 0, [&](int64_t ms) { r.sim.Restart(static_cast<int>(ms)); });
 }
 
 // clang-format off

@@ -22,8 +22,8 @@ ControlConnection::ReadResult ControlConnection::Read(std::vector<std::string>& 
     char buffer[16384];
     ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
     if (got == 0) return ReadResult::kClosed;
-    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? ReadResult::kOpen
-                                                                                : ReadResult::kClosed;
+    if (got < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? ReadResult::kOpen : ReadResult::kClosed;
     // Only the new bytes are searched, so a long line arriving in pieces costs no rescans.
     size_t searchFrom = input_.size();
     input_.append(buffer, static_cast<size_t>(got));

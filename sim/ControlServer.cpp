@@ -49,8 +49,7 @@ void ControlServer::Serve(const pollfd* results) {
             ControlConnection::ReadResult result = conn.Read(lines);
             keep = RunLines(conn, lines) && result == ControlConnection::ReadResult::kOpen;
             if (result == ControlConnection::ReadResult::kTooLong) {
-                conn.Answer("error line too long (at most " + std::to_string(ControlConnection::kMaxLine) +
-                            " bytes)");
+                conn.Answer("error line too long (at most " + std::to_string(ControlConnection::kMaxLine) + " bytes)");
                 Trace("control connection " + std::to_string(polled_[i]) + ": line too long");
             }
         }

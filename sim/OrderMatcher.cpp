@@ -93,8 +93,8 @@ bool OrderMatcher::Cancel(const std::string& orderNo, std::vector<BookEvent>& ev
     return true;
 }
 
-bool OrderMatcher::Change(const std::string& orderNo, const std::string& quantity, const std::string& price, bool setTag41,
-                       const std::string& tag41, std::vector<BookEvent>& events, Rejection& why) {
+bool OrderMatcher::Change(const std::string& orderNo, const std::string& quantity, const std::string& price,
+                          bool setTag41, const std::string& tag41, std::vector<BookEvent>& events, Rejection& why) {
     SimOrder* order = FindLive(orderNo, why);
     if (order == nullptr) return false;
     const Contract* contract = market_.Find(order->ticket.contract);

@@ -73,18 +73,18 @@ void TrafficRecorder::Clear() {
 }
 
 bool TrafficRecorder::WaitReceived(int server, const std::function<bool(const std::string&)>& match,
-                              std::chrono::milliseconds timeout, std::string* found) const {
+                                   std::chrono::milliseconds timeout, std::string* found) const {
     return Wait(received_, server, match, timeout, found);
 }
 
 bool TrafficRecorder::WaitSent(int server, const std::function<bool(const std::string&)>& match,
-                          std::chrono::milliseconds timeout, std::string* found) const {
+                               std::chrono::milliseconds timeout, std::string* found) const {
     return Wait(sent_, server, match, timeout, found);
 }
 
 bool TrafficRecorder::Wait(const Lines (&lists)[kServers], int server,
-                      const std::function<bool(const std::string&)>& match, std::chrono::milliseconds timeout,
-                      std::string* found) const {
+                           const std::function<bool(const std::string&)>& match, std::chrono::milliseconds timeout,
+                           std::string* found) const {
     if (server < 0 || server >= kServers) return false;
     std::unique_lock<std::mutex> guard(lock_);
     return changed_.wait_for(guard, timeout, [&] {

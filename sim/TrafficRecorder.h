@@ -39,9 +39,8 @@ private:
     using Lines = std::deque<std::string>;
     void Keep(Lines& lines, std::string line);
     size_t Count(const Lines (&lists)[kServers], int server, const std::string& prefix, std::string* latest) const;
-    bool Wait(const Lines (&lists)[kServers], int server,
-              const std::function<bool(const std::string&)>& match, std::chrono::milliseconds timeout,
-              std::string* found) const;
+    bool Wait(const Lines (&lists)[kServers], int server, const std::function<bool(const std::string&)>& match,
+              std::chrono::milliseconds timeout, std::string* found) const;
 
     const size_t limit_;
     mutable std::mutex lock_;  // guards the lists

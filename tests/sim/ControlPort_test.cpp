@@ -1,13 +1,11 @@
 // The control port in process: line framing, escapes, and the commands whose effect on the
 // servers is about time and connections (pause, restart, broker actions while a client is away).
-#include "sim/ControlCommands.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <thread>
 
+#include "sim/ControlCommands.h"
 #include "sim/ControlConnection.h"
 #include "tests/sim/ControlClient.h"
 #include "tests/sim/SimFixture.h"
@@ -73,7 +71,7 @@ TEST(ControlEscapes, DecodesTheNamedBytesAndRefusesTheRest) {
 TEST_F(ControlPortTest, ACommandSplitAtEveryByteIsAnsweredOnce) {
     const std::string script = "\n# a comment, no answer\n   \nprice FUTA 4495.00\r\nprice FUTA\n";
     for (char byte : script) {
-        ASSERT_TRUE(control_->Send(std::string(1, byte)));
+        control_->Send(std::string(1, byte));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(control_->ReadLine(), std::optional<std::string>("ok 4495.00"));

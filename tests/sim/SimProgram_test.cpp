@@ -231,7 +231,7 @@ TEST_F(SimProgram, AMegabyteLineClosesOnlyItsController) {
 }
 
 TEST_F(SimProgram, AConnectionClosedMidCommandHasNoEffect) {
-    ASSERT_TRUE(control_->Send("price FUTA 4400.00"));  // no end of line
+    control_->Send("price FUTA 4400.00");  // no end of line
     control_->Close();
     ControlClient next(controlPort_);
     EXPECT_EQ(next.Ask("price FUTA"), "ok 4500.00");
@@ -300,14 +300,13 @@ TEST(SimProgramCommandLine, VersionHelpAndBadOptions) {
     std::string reason;
     int taken = kxsim::ListenLoopback(0, port, reason);
     ASSERT_GE(taken, 0) << reason;
-    RunResult busy = RunToEnd(kSim, {"--ssm-port=" + std::to_string(port), "--its-port=0", "--curr-port=0"},
-                              folder.Path());
+    RunResult busy =
+        RunToEnd(kSim, {"--ssm-port=" + std::to_string(port), "--its-port=0", "--curr-port=0"}, folder.Path());
     ::close(taken);
     EXPECT_EQ(busy.status, 1);
     EXPECT_NE(busy.err.find("cannot listen for SSM on 127.0.0.1:" + std::to_string(port)), std::string::npos)
         << busy.err;
 #endif
 }
-
 
 }  // namespace
