@@ -2,6 +2,7 @@
 // get one answer line per command. It runs inside the simulator's event loop, which polls its
 // descriptors with the servers' and hands it their results; each command is applied whole on the
 // loop's thread. At most kMaxControllers controllers at once: a further one is told so and closed.
+// After Listen, everything here runs on the loop's thread only, so nothing needs a lock.
 #pragma once
 
 #include <poll.h>

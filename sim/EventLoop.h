@@ -97,7 +97,7 @@ private:
     std::shared_ptr<const CServerIdentity> identity_;  // null in plain mode
     ControlServer* control_ = nullptr;                 // not owned; null without a control port
     std::optional<SimTime> reopenAt_;                  // set while the servers are down for a restart
-    std::atomic<std::thread::id> loopThread_{};
+    std::atomic<std::thread::id> loopThread_{};        // written once by Run, read by any thread
     std::map<int, std::unique_ptr<ClientConnection>> conns_;
     int nextId_ = 1;
     int wakeFd_ = -1;

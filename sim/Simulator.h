@@ -142,7 +142,9 @@ private:
     std::unique_ptr<Broker> broker_;
     TrafficRecorder log_;
     std::unique_ptr<EventLoop> loop_;
-    std::unique_ptr<ControlServer> control_;  // null without a control port
+    // Null without a control port. Set by Start before the loop thread starts and not changed
+    // afterwards; the server itself is used on the loop's thread only.
+    std::unique_ptr<ControlServer> control_;
     std::thread thread_;
 };
 
