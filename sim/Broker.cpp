@@ -1,6 +1,7 @@
 #include "sim/Broker.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "sim/SimText.h"
 
@@ -30,7 +31,8 @@ bool Broker::SetPrice(const std::string& contract, const std::string& price, Out
 bool Broker::MovePrice(const std::string& contract, int64_t ticks, Outbox& out) {
     Contract* info = market_.Find(contract);
     if (info == nullptr) return false;
-    info->price = std::max(info->price + ticks * info->tick, info->tick);
+    const int64_t most = (std::numeric_limits<int64_t>::max() / 4) / info->tick;  // no overflow below
+    info->price = std::max(info->price + std::clamp(ticks, -most, most) * info->tick, info->tick);
     PriceMoved(contract, out);
     return true;
 }
