@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "include/kestrix/Version.h"
+#include "kestrix/Version.h"
 #include "sim/SimClock.h"
 #include "sim/SimText.h"
 
@@ -111,6 +111,14 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The options that name a port, and the field each one sets.
+const std::pair<int, int SimOptions::*> kPortOptions[] = {
+    {kSsmPort, &SimOptions::ssmPort},
+    {kItsPort, &SimOptions::itsPort},
+    {kCurrPort, &SimOptions::currPort},
+    {kControl, &SimOptions::controlPort},
+};
+
 // The option as the user wrote it, for messages.
 std::string Written(char** argv, int index) { return argv[index] ? argv[index] : ""; }
 
@@ -173,10 +181,9 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
             case kCurrPort:
             case kControl:
                 ok = ReadNumber(value, 0, 65535, number);
-                (id == kSsmPort ? options.ssmPort
-                 : id == kItsPort ? options.itsPort
-                 : id == kCurrPort ? options.currPort
-                                   : options.controlPort) = static_cast<int>(number);
+                for (const auto& [portId, port] : kPortOptions) {
+                    if (portId == id) options.*port = static_cast<int>(number);
+                }
                 break;
             case kMode:
                 ok = value == "plain" || value == "cipher";

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cipher/SessionCipher.h"
-#include "include/kestrix/Version.h"
+#include "kestrix/Version.h"
 #include "sim/Simulator.h"
 #include "tests/support/CipherClient.h"
 #include "tests/support/TempFolder.h"

@@ -8,7 +8,7 @@
 #include <regex>
 #include <thread>
 
-#include "include/kestrix/Version.h"
+#include "kestrix/Version.h"
 #include "sim/LoopbackListener.h"
 #include "tests/sim/ControlClient.h"
 #include "tests/support/ChildProcess.h"
