@@ -157,18 +157,21 @@ const std::vector<Scenario> kScenarios = {
       OcoLeg("1", "4510.00", "OCO:OCOGROUP=G1,SEQ=2;STOP:ACTDOWN=4490.00,EXEDOWN=4510.00,TOLER=30.00"), "fill 100002"},
      {{'4', 0}, {'3', 1}},
      1},
-    {"broker fill of the OAO first leg releases the pair",
+    {"broker fill of OAO leg 1 frees the pair",
      {OcoLeg("0", "4490.00", "OAO:OAOGROUP=G2,SEQ=1"), OcoLeg("1", "4510.00", "OAO:OAOGROUP=G2,SEQ=2;OCO:OCOGROUP=G2"),
       OcoLeg("1", "4480.00", "OAO:OAOGROUP=G2,SEQ=3;OCO:OCOGROUP=G2;STOP:ACTDOWN=4480.00,EXEDOWN=4480.00"),
       "fill 100001"},
      {{'3', 1}, {'1', 0}, {'0', 0}},
      3},
-    {"broker cancel of the OAO first leg ends the chain",
+    {"broker cancel of OAO leg 1 ends the chain",
      {OcoLeg("0", "4490.00", "OAO:OAOGROUP=G2,SEQ=1"), OcoLeg("1", "4510.00", "OAO:OAOGROUP=G2,SEQ=2;OCO:OCOGROUP=G2"),
       "cancel 100001"},
      {{'4', 0}, {'4', 0}},
      2},
 };
+
+// gtest names each case after its scenario (and prints no bytes of it).
+void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
 
 // The last order image pushed for `orderNo`, read back into (status, filled).
 std::pair<char, int> LastImage(const std::vector<std::string>& sent, const std::string& orderNo) {
@@ -182,9 +185,9 @@ std::pair<char, int> LastImage(const std::vector<std::string>& sent, const std::
     return last;
 }
 
-class OrderMatcherScenario : public ::testing::TestWithParam<Scenario> {};
+class MatcherScenario : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(OrderMatcherScenario, EndsInTheExpectedState) {
+TEST_P(MatcherScenario, EndsInTheExpectedState) {
     const Scenario& scenario = GetParam();
     kxsim::Simulator sim;
     ASSERT_TRUE(sim.Start());
@@ -231,7 +234,7 @@ TEST_P(OrderMatcherScenario, EndsInTheExpectedState) {
     EXPECT_EQ(sim.NetPosition("DEMO001", "FUTA"), scenario.netPosition);
 }
 
-INSTANTIATE_TEST_SUITE_P(Market, OrderMatcherScenario, ::testing::ValuesIn(kScenarios),
+INSTANTIATE_TEST_SUITE_P(Market, MatcherScenario, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                              std::string name;
                              for (const char* c = info.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
