@@ -32,7 +32,9 @@ enum WaitSlot { kDispatchSlot = 0, kStopSlot = 1, kSlotCount = 2 };
 
 bool ReplyArrived(CDataStore& store, int code, uint64_t since) {
     CLockGuard guard(store.storeLock);
-    g_lastDataId = store.dataId;  // process-wide record only; no wait depends on it
+    // Process-wide record only; no wait depends on it: a plain store, not a
+    // fenced one on a line every engine's wake-up writes.
+    g_lastDataId.store(store.dataId, std::memory_order_relaxed);
     return KxLatestReplySince(store, since, {code, kReplyError, kReplyRejectedOrder}) != 0;
 }
 
