@@ -1,4 +1,5 @@
 #include "engine/ProtocolHandler.h"
+#include "requests/RequestTemplates.h"
 #include "store/ReplyState.h"
 
 namespace {
@@ -8,7 +9,7 @@ constexpr int kErrorKind = 1;
 // The session reply's identifiers go into the login request; its password
 // becomes the account password.
 bool CopySession(CAction& action, CDataStore& store) {
-    auto* login = dynamic_cast<CAction_CreatSession*>(&action);
+    auto* login = KxActionAs<CAction_CreatSession>(action);
     if (login == nullptr) return false;
     login->m_retSessionId = store.session.sessionId;
     login->m_retUserId = store.session.userId;
@@ -18,7 +19,7 @@ bool CopySession(CAction& action, CDataStore& store) {
 
 template <class Action>
 bool MarkDone(CAction& action, CDataStore&) {
-    auto* done = dynamic_cast<Action*>(&action);
+    auto* done = KxActionAs<Action>(action);
     if (done == nullptr) return false;
     done->m_done = 1;
     return true;
@@ -26,7 +27,7 @@ bool MarkDone(CAction& action, CDataStore&) {
 
 // A password change counts as made once the account password already is the new one.
 bool NewPasswordInPlace(CAction& action, CDataStore& store) {
-    auto* change = dynamic_cast<CAction_ChangePwd*>(&action);
+    auto* change = KxActionAs<CAction_ChangePwd>(action);
     return change != nullptr && store.accountPwd == change->m_newPassword;
 }
 

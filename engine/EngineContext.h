@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ProtocolHandler.h"
+#include "engine/ReplyNotice.h"
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
 #include "platform/Event.h"
@@ -20,7 +21,8 @@ struct CWorkerState;
 //
 // Lock order: lifecycleLock, then contextLock, then queueLock. Only Start and
 // Stop hold contextLock and queueLock together (while opening or closing the
-// four events).
+// four events). outcomeTurn is taken before any of the store's locks and never
+// while holding one of the three above; replyNotice's own lock is innermost.
 class CEngineContext {
 public:
     CEngineContext() = default;
@@ -50,6 +52,19 @@ public:
     std::atomic<int> replyWaits{0};
 
     CProtocolHandler protocol;  // host threads only: compose requests, copy replies back
+
+    // Wakes every reply wait when the worker applied an item. Opened by Start,
+    // closed by Stop.
+    CReplyNotice replyNotice;
+
+    // Blocking calls that report an outcome take turns on it: replies name no
+    // request, so only one such call may have its request in flight at a time.
+    // Held from before the request goes out until the outcome is read.
+    std::timed_mutex outcomeTurn;
+
+    // The reason of the latest refusal before sending (KxRefusalReason), on any
+    // host thread. Only its latest value matters.
+    std::atomic<int> lastRefusal{0};
 
     CRecursiveLock queueLock;
     std::deque<CString> inboundQueue;  // queueLock: received items, oldest first

@@ -9,8 +9,12 @@ namespace {
 
 // A list family: empty leaves out's rows alone and reports id 0; otherwise
 // out ends with exactly the store's rows and its counter.
+// withRowCount: out also takes the page total of the latest reply, so a host
+// can tell a complete paged list (as many rows as rowCount) from a growing one.
+enum RowCount { kRowsOnly, kWithRowCount };
+
 template <class Family>
-int CopyRows(CRecursiveLock& lock, const Family& family, Family& out) {
+int CopyRows(CRecursiveLock& lock, const Family& family, Family& out, RowCount withRowCount = kRowsOnly) {
     CLockGuard guard(lock);
     if (family.rows.IsEmpty()) {
         out.id = 0;
@@ -18,6 +22,9 @@ int CopyRows(CRecursiveLock& lock, const Family& family, Family& out) {
     }
     out.rows.Copy(family.rows);
     out.id = family.id;
+    if constexpr (requires { out.rowCount; }) {
+        if (withRowCount == kWithRowCount) out.rowCount = family.rowCount;
+    }
     return 1;
 }
 
@@ -90,19 +97,19 @@ CString CKestrix::GetWebTradingLimit() {
 }
 
 int CKestrix::GetTrade(USER_QX_DATA::tradeQuery& out) {
-    return CopyRows(m_data.tradeQuery.lock, m_data.tradeQuery, out);
+    return CopyRows(m_data.tradeQuery.lock, m_data.tradeQuery, out, kWithRowCount);
 }
 
 int CKestrix::GetTradeID() { return KxReadLocked(m_data.tradeQuery.lock, m_data.tradeQuery.id); }
 
 int CKestrix::GetBODPosition(USER_QX_DATA::bodPosition& out) {
-    return CopyRows(m_data.storeLock, m_data.bodPosition, out);
+    return CopyRows(m_data.storeLock, m_data.bodPosition, out, kWithRowCount);
 }
 
 int CKestrix::GetBODPositionID() { return KxReadLocked(m_data.storeLock, m_data.bodPosition.id); }
 
 int CKestrix::GetHistoryOrder(USER_QX_DATA::orderHistory& out) {
-    return CopyRows(m_data.storeLock, m_data.orderHistory, out);
+    return CopyRows(m_data.storeLock, m_data.orderHistory, out, kWithRowCount);
 }
 
 int CKestrix::GetHistoryOrderID() { return KxReadLocked(m_data.storeLock, m_data.orderHistory.id); }

@@ -25,6 +25,7 @@ public:
     virtual ~CAction() = default;
     virtual int GetActionType() { return 0; }
     virtual int GetReplyCode() { return 0; }
+    virtual int GetActionClass() const { return 0; }
 
     int m_reserved1 = 0;  // not used by the library
     CString m_errorCode;  // set from the error reply
@@ -37,6 +38,7 @@ public:
 class CAction_CreatSession : public CAction {
 public:
     int GetActionType() override { return 1; }
+    int GetActionClass() const override { return 1; }
     int GetReplyCode() override { return 2; }
     CString m_userId;        // 13
     CString m_password;      // 21; kept as the account password after a successful login
@@ -49,6 +51,7 @@ public:
 class CAction_Verify : public CAction {
 public:
     int GetActionType() override { return 2; }
+    int GetActionClass() const override { return 2; }
     int GetReplyCode() override { return 2; }
     CString m_sessionId;  // 0
     CString m_userId;     // 13
@@ -58,6 +61,7 @@ public:
 class CAction_ITSVerify : public CAction {
 public:
     int GetActionType() override { return 3; }
+    int GetActionClass() const override { return 3; }
     int GetReplyCode() override { return 2; }
     CString m_sessionId;  // 0
     CString m_userId;     // 13
@@ -67,6 +71,7 @@ public:
 class CAction_TerminateSession : public CAction {
 public:
     int GetActionType() override { return 4; }
+    int GetActionClass() const override { return 4; }
     int GetReplyCode() override { return 2; }
     CString m_sessionId;  // 0
     CString m_userId;     // 13
@@ -75,6 +80,7 @@ public:
 class CAction_CheckPwd : public CAction {
 public:
     int GetActionType() override { return 5; }
+    int GetActionClass() const override { return 5; }
     int GetReplyCode() override { return 2; }
     CString m_userId;    // 13
     CString m_password;  // 21
@@ -84,6 +90,7 @@ public:
 class CAction_ChangePwd : public CAction {
 public:
     int GetActionType() override { return 6; }
+    int GetActionClass() const override { return 6; }
     int GetReplyCode() override { return 8; }
     CString m_userId;       // 13
     CString m_password;     // 21, the current password
@@ -96,6 +103,7 @@ public:
 class CAction_ITSVerifySession : public CAction {
 public:
     int GetActionType() override { return 102; }
+    int GetActionClass() const override { return 102; }
     int GetReplyCode() override { return 14; }
     CString m_sessionId;  // 0
     CString m_userId;     // 13
@@ -106,6 +114,7 @@ public:
 class CAction_QueryAccount : public CAction {
 public:
     int GetActionType() override { return 7; }
+    int GetActionClass() const override { return 7; }
     int GetReplyCode() override { return 4; }
     CString m_account;  // 10
 };
@@ -113,6 +122,7 @@ public:
 class CAction_QueryPosition : public CAction {
 public:
     int GetActionType() override { return 8; }
+    int GetActionClass() const override { return 8; }
     int GetReplyCode() override { return 3; }
     CString m_account;  // 10
 };
@@ -120,6 +130,7 @@ public:
 class CAction_QueryHistory : public CAction {
 public:
     int GetActionType() override { return 9; }
+    int GetActionClass() const override { return 9; }
     int GetReplyCode() override { return 5; }
     int m_tag4 = 0;     // 4
     CString m_account;  // 10
@@ -128,6 +139,7 @@ public:
 class CAction_CustomQuery : public CAction {
 public:
     int GetActionType() override { return 10; }
+    int GetActionClass() const override { return 10; }
     int GetReplyCode() override { return 9; }
     int m_queryKind = 0;  // 1 margin ratio, 2 account information, other: no request
     CString m_tag0;       // 0 (margin ratio: the contract whose ratio is asked)
@@ -137,6 +149,7 @@ public:
 class CAction_QuerySubOrder : public CAction {
 public:
     int GetActionType() override { return 11; }
+    int GetActionClass() const override { return 11; }
     int GetReplyCode() override { return 11; }
     CString m_account;  // 10
 };
@@ -144,6 +157,7 @@ public:
 class CAction_QueryTrade : public CAction {
 public:
     int GetActionType() override { return 12; }
+    int GetActionClass() const override { return 12; }
     int GetReplyCode() override { return 11; }
     CString m_account;  // 10
 };
@@ -151,6 +165,7 @@ public:
 class CAction_QueryMoneyVoucher : public CAction {
 public:
     int GetActionType() override { return 13; }
+    int GetActionClass() const override { return 13; }
     int GetReplyCode() override { return 11; }
     CString m_account;  // 10
 };
@@ -158,12 +173,14 @@ public:
 class CAction_BodData : public CAction {
 public:
     int GetActionType() override { return 30; }
+    int GetActionClass() const override { return 30; }
     int GetReplyCode() override { return 10; }
 };
 
 class CAction_PlainQueryAccount : public CAction {
 public:
     int GetActionType() override { return 31; }
+    int GetActionClass() const override { return 31; }
     int GetReplyCode() override { return 4; }
     CString m_account;  // 10
 };
@@ -171,6 +188,7 @@ public:
 class CAction_DdsOpen : public CAction {
 public:
     int GetActionType() override { return 100; }
+    int GetActionClass() const override { return 100; }
     int GetReplyCode() override { return 14; }
     CString m_handle;  // written twice in the line
 };
@@ -178,6 +196,7 @@ public:
 class CAction_Ping : public CAction {
 public:
     int GetActionType() override { return 101; }
+    int GetActionClass() const override { return 101; }
     int GetReplyCode() override { return 14; }
 };
 
@@ -186,6 +205,7 @@ public:
 class CAction_CalcOrder : public CAction {
 public:
     int GetActionType() override { return 18; }
+    int GetActionClass() const override { return 18; }
     int GetReplyCode() override { return 13; }
     CString m_tag0;     // 0 contract
     CString m_tag3;     // 3 price
@@ -198,6 +218,7 @@ public:
 class CAction_AddOrder : public CAction {
 public:
     int GetActionType() override { return 19; }
+    int GetActionClass() const override { return 19; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;     // 0 contract
     CString m_tag3;     // 3 price
@@ -214,6 +235,7 @@ public:
 class CAction_AddOrder41 : public CAction {
 public:
     int GetActionType() override { return 20; }
+    int GetActionClass() const override { return 20; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;
     CString m_tag3;
@@ -231,6 +253,7 @@ public:
 class CAction_CancelOrder : public CAction {
 public:
     int GetActionType() override { return 21; }
+    int GetActionClass() const override { return 21; }
     int GetReplyCode() override { return 7; }
     CString m_orderId;  // 6; also becomes the engine's operating order id
     CString m_tag510;   // 510
@@ -239,6 +262,7 @@ public:
 class CAction_ChangeOrder : public CAction {
 public:
     int GetActionType() override { return 22; }
+    int GetActionClass() const override { return 22; }
     int GetReplyCode() override { return 7; }
     CString m_orderId;  // 6; also becomes the engine's operating order id
     CString m_tag3;     // 3
@@ -250,6 +274,7 @@ public:
 class CAction_AddTTSOrder : public CAction {
 public:
     int GetActionType() override { return 24; }
+    int GetActionClass() const override { return 24; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;
     CString m_tag3;
@@ -266,6 +291,7 @@ public:
 class CAction_AddStopOrder : public CAction {
 public:
     int GetActionType() override { return 25; }
+    int GetActionClass() const override { return 25; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;
     CString m_tag3;  // also the execution value of the condition
@@ -291,6 +317,7 @@ struct CAction_OAOLeg {
 class CAction_AddOAOOrder : public CAction {
 public:
     int GetActionType() override { return 26; }
+    int GetActionClass() const override { return 26; }
     int GetReplyCode() override { return 7; }
     CAction_OAOLeg m_leg1;
     CAction_OAOLeg m_leg2;
@@ -302,6 +329,7 @@ public:
 class CAction_AddOCOOrder : public CAction {
 public:
     int GetActionType() override { return 27; }
+    int GetActionClass() const override { return 27; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;
     CString m_tag3;  // also the execution value of the condition
@@ -317,6 +345,7 @@ public:
 class CAction_AddOAOStopOrder : public CAction {
 public:
     int GetActionType() override { return 28; }
+    int GetActionClass() const override { return 28; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;
     CString m_tag3;  // also every activation and execution value
@@ -332,6 +361,7 @@ public:
 class CAction_AddStopOrder2 : public CAction {
 public:
     int GetActionType() override { return 29; }
+    int GetActionClass() const override { return 29; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;
     CString m_tag3;

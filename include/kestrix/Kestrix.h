@@ -10,6 +10,7 @@
 #include "kestrix/DataStore.h"
 #include "kestrix/Export.h"
 #include "kestrix/NetConnection.h"
+#include "kestrix/Outcome.h"
 #include "kestrix/Records.h"
 #include "kestrix/RecursiveLock.h"
 
@@ -39,6 +40,8 @@ public:
     int DoAction(CAction& action);       // 1 handed to the connection, 0 not sent
     int DoBlockAction(CAction& action);  // 1 outcome copied into the action, 0 otherwise
     int SetTimeOut(int milliseconds);    // always 0
+    int DoBlockActionOutcome(CAction& action, KxOutcome& outcome);
+    int GetLastRefusal();
 
     // ---- login and logout ----
     int Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, CString itsHost, int itsPort,
