@@ -47,6 +47,12 @@ void Run(CKestrix& engine, CEngineContext& context, CAction& action, Clock::time
         outcome.kind = KX_OUTCOME_OFFLINE;
         return;
     }
+    // After StopNet or CloseSSMsock the connections may still read online,
+    // but nothing received would be applied until the next Login.
+    if (context.stopFlag.load() != 0) {
+        outcome.kind = KX_OUTCOME_OFFLINE;
+        return;
+    }
     // Sent, no worker would ever apply its answer.
     if (!context.replyNotice.IsOpen()) return Refuse(engine, type, KX_REFUSAL_NOT_STARTED, outcome, false);
 

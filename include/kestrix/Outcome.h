@@ -27,7 +27,8 @@ typedef enum KxOutcomeKind {
     KX_OUTCOME_NO_ANSWER = 3,
     /** Nothing was sent: the action was refused (see refusal and text). */
     KX_OUTCOME_REFUSED = 4,
-    /** Nothing was sent: the SSM or the ITS connection is not online. */
+    /** Nothing was sent: the SSM or the ITS connection is not online, or the connections were
+        closed by StopNet or CloseSSMsock (their status may still read online until the next Login). */
     KX_OUTCOME_OFFLINE = 5,
     /** The engine was stopped while the call waited, or its stop flag (StopNet, CloseSSMsock)
         stayed set through a quiet 3.5 s. The request may have reached the server. */
