@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "engine/BusyCursor.h"
@@ -53,6 +54,7 @@ int CKestrix::DoAction(CAction& action) {
 int CKestrix::DoBlockAction(CAction& action) {
     try {
         CBusyCursor busy;  // cleared on every return below
+        const auto deadline = KxDeadlineFrom(*this, std::chrono::steady_clock::now());
         CString line = ComposeWhileOnline(*this, action);
         if (line.IsEmpty()) return 0;
         const int type = action.GetActionType();
@@ -60,7 +62,7 @@ int CKestrix::DoBlockAction(CAction& action) {
         // Only replies applied from here on can answer this request.
         const uint64_t since = KxReplyMark(m_data);
         KxConnectionFor(*this, type).Send(line);
-        if (KxWaitForReply(*this, code, since) != 0) return 0;
+        if (KxWaitForReply(*this, code, since, deadline) != 0) return 0;
         KxCopyOrderRejection(action, m_data, since);  // the return value stays 0 for orders
         return KxCopyReply(*this, action, since) == 0 ? 1 : 0;
     } catch (...) {

@@ -77,7 +77,10 @@ KxWaitEnd KxWaitUntil(CKestrix& engine, Clock::time_point deadline, const KxRepl
 }
 
 int KxWaitForReply(CKestrix& engine, int code, uint64_t since) {
-    const Clock::time_point deadline = KxDeadlineFrom(engine, Clock::now());
+    return KxWaitForReply(engine, code, since, KxDeadlineFrom(engine, Clock::now()));
+}
+
+int KxWaitForReply(CKestrix& engine, int code, uint64_t since, Clock::time_point deadline) {
     const KxWaitEnd end = KxWaitUntil(engine, deadline, [code, since](CDataStore& store) {
         CLockGuard guard(store.storeLock);
         return KxLatestReplySince(store, since, {code, kErrorKind, kRejectedOrderKind}) != 0;

@@ -35,5 +35,7 @@ std::chrono::steady_clock::time_point KxDeadlineFrom(CKestrix& engine, std::chro
 // The wait of DoBlockAction and Login. since is a KxReplyMark noted before the
 // request went out. Ends when a reply of kind code, an error (1) or a
 // rejected order (12) was applied after since. 0 = a reply came, 1 = gave up
-// (time limit, stop).
+// (time limit, stop). The first form's deadline is the engine's time limit
+// from now.
 int KxWaitForReply(CKestrix& engine, int code, uint64_t since);
+int KxWaitForReply(CKestrix& engine, int code, uint64_t since, std::chrono::steady_clock::time_point deadline);
