@@ -9,6 +9,7 @@
 
 #include "engine/ProtocolHandler.h"
 #include "engine/ReplyNotice.h"
+#include "engine/TurnQueue.h"
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
 #include "platform/Event.h"
@@ -22,7 +23,8 @@ struct CWorkerState;
 // Lock order: lifecycleLock, then contextLock, then queueLock. Only Start and
 // Stop hold contextLock and queueLock together (while opening or closing the
 // four events). outcomeTurn is taken before any of the store's locks and never
-// while holding one of the three above; replyNotice's own lock is innermost.
+// while holding one of the three above; replyNotice's and outcomeTurn's own
+// mutexes are innermost (nothing is taken while holding them).
 class CEngineContext {
 public:
     CEngineContext() = default;
@@ -57,10 +59,11 @@ public:
     // closed by Stop.
     CReplyNotice replyNotice;
 
-    // Blocking calls that report an outcome take turns on it: replies name no
-    // request, so only one such call may have its request in flight at a time.
-    // Held from before the request goes out until the outcome is read.
-    std::timed_mutex outcomeTurn;
+    // Blocking calls that report an outcome take turns on it, first come first
+    // served: replies name no request, so only one such call may have its
+    // request in flight at a time. Held from before the request goes out until
+    // the outcome is read.
+    CTurnQueue outcomeTurn;
 
     // The reason of the latest refusal before sending (KxRefusalReason), on any
     // host thread. Only its latest value matters.

@@ -1,6 +1,5 @@
 #include <chrono>
 #include <cstring>
-#include <mutex>
 
 #include "engine/BusyCursor.h"
 #include "engine/EngineContext.h"
@@ -36,8 +35,8 @@ int Elapsed(Clock::time_point start) {
 void Run(CKestrix& engine, CEngineContext& context, CAction& action, Clock::time_point start, KxOutcome& outcome) {
     const int type = action.GetActionType();
     const Clock::time_point deadline = KxDeadlineFrom(engine, start);
-    std::unique_lock<std::timed_mutex> turn(context.outcomeTurn, std::defer_lock);
-    if (!turn.try_lock_until(deadline)) return Refuse(engine, type, KX_REFUSAL_BUSY, outcome, false);
+    CTurnGuard turn(context.outcomeTurn);
+    if (!turn.AcquireUntil(deadline)) return Refuse(engine, type, KX_REFUSAL_BUSY, outcome, false);
 
     KxRefusalReason why = KX_REFUSAL_NONE;
     CString line = KxComposeRequest(engine, action, &why);

@@ -220,6 +220,26 @@ TEST_F(BlockingOutcomeTest, StoppingTheEngineEndsAWaitInProgress) {
     EXPECT_EQ(call.get(), KX_OUTCOME_STOPPED);
 }
 
+// Calls take turns: one that cannot have its turn within its own limit is
+// refused without sending, and the turn still passes on in order.
+TEST_F(BlockingOutcomeTest, ACallThatGetsNoTurnWithinItsLimitIsRefusedAsBusy) {
+    sim.SetMuted(kxsim::kIts, true);
+    engine->SetTimeOut(1500);
+    CAction_AddOrder first = SimBuy();
+    KxOutcome firstOutcome;
+    std::future<int> holding =
+        std::async(std::launch::async, [&] { return engine->DoBlockActionOutcome(first, firstOutcome); });
+    ASSERT_TRUE(sim.WaitForReceived(kxsim::kIts, "ORD|add|", 5000));
+    engine->SetTimeOut(200);
+    CAction_AddOrder second = SimBuy("4470.00");
+    KxOutcome outcome;
+    EXPECT_EQ(engine->DoBlockActionOutcome(second, outcome), KX_OUTCOME_REFUSED);
+    EXPECT_EQ(outcome.refusal, KX_REFUSAL_BUSY);
+    EXPECT_LT(outcome.elapsedMs, 200 + 500);
+    EXPECT_EQ(holding.get(), KX_OUTCOME_NO_ANSWER);
+    EXPECT_EQ(sim.Received(kxsim::kIts).size(), 1u) << "the refused call sent nothing";
+}
+
 // ---- refusals ----
 
 // A host class that names the add-order type but is not the add-order class.
