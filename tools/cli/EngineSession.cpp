@@ -1,14 +1,15 @@
 #include "tools/cli/EngineSession.h"
 
+#include "tools/cli/BookTables.h"
+
 #include <chrono>
 #include <thread>
 
 namespace {
 
 // How long a call waits after the engine's blocking call for a reply that
-// spans several messages, and for order images.
+// spans several messages.
 constexpr int kSettleMs = 1500;
-constexpr int kOrderImageMs = 5000;
 // The error code a server gives when a query has nothing to report.
 constexpr const char* kNothingToReport = "130";
 
@@ -77,27 +78,41 @@ Outcome EngineSession::Logout() {
     return Outcome{};
 }
 
-Outcome EngineSession::ServerError(CAction& action) {
-    CString code = action.m_errorCode.IsEmpty() ? m_engine.GetErrorCode() : action.m_errorCode;
-    if (!IsError(code)) return Outcome::Failed("no reply in time");
-    std::string what = "server error " + code.ToStdString();
-    CString type = m_engine.GetErrorType();
-    if (!type.IsEmpty()) what += " (" + type.ToStdString() + ")";
-    if (!action.m_errorText.IsEmpty()) what += ": " + action.m_errorText.ToStdString();
-    return Outcome::Failed(what);
+Outcome EngineSession::NotAnswered(const KxOutcome& outcome) {
+    const std::string code = outcome.code;
+    const std::string text = outcome.text;
+    switch (outcome.kind) {
+        case KX_OUTCOME_REJECTED:
+            return Outcome::Failed("order rejected: error " + code + ": " + text);
+        case KX_OUTCOME_SERVER_ERROR:
+            return Outcome::Failed("server error " + code + ": " + text);
+        case KX_OUTCOME_REFUSED:
+            return Outcome::Failed("not sent: " + text);
+        case KX_OUTCOME_OFFLINE:
+            return Outcome::Failed("not connected");
+        default:
+            break;
+    }
+    // No answer, or the engine stopped while waiting: the request went out.
+    USER_QX_DATA::order book;
+    m_engine.GetOrder(book);
+    return Outcome::Unanswered(std::string(outcome.kind == KX_OUTCOME_STOPPED ? "the engine stopped" : "no answer") +
+                                   " within " + std::to_string(outcome.elapsedMs) +
+                                   " ms; the request may still be working on the server: check the book below "
+                                   "before sending it again",
+                               "order book:\n" + BookTables::Orders(book).Render());
 }
 
 Outcome EngineSession::Blocking(CAction& action, const std::function<int()>& counter) {
-    if (m_engine.GetSSMStatu() != 2 || m_engine.GetITSStatu() != 2) return Outcome::Failed("not connected");
     const int before = counter();
-    m_engine.DoBlockAction(action);  // 0 for every query: the outcome is read from the store
-    auto changed = [&] { return counter() != before; };
-    if (changed()) return Outcome{};
-    CString code = m_engine.GetErrorCode();
-    if (code == kNothingToReport) return Outcome{};  // an empty answer
-    if (IsError(code) || !action.m_errorCode.IsEmpty()) return ServerError(action);
-    if (WaitUntil(changed, kSettleMs)) return Outcome{};
-    return ServerError(action);
+    KxOutcome outcome;
+    m_engine.DoBlockActionOutcome(action, outcome);
+    if (outcome.kind == KX_OUTCOME_SERVER_ERROR && std::string(outcome.code) == kNothingToReport)
+        return Outcome{};  // an empty answer
+    if (outcome.kind != KX_OUTCOME_ANSWERED) return NotAnswered(outcome);
+    // A paged answer may still be arriving after its first part.
+    WaitUntil([&] { return counter() != before; }, kSettleMs);
+    return Outcome{};
 }
 
 Outcome EngineSession::QueryAccount() {
@@ -174,48 +189,18 @@ std::string EngineSession::OrderStatus(const std::string& orderNo) {
     return FindOrder(orderNo, row) ? row.status.ToStdString() : "";
 }
 
-int EngineSession::RejectedId() {
-    USER_QX_DATA::errorder rejected;
-    m_engine.GetErrorOrder(rejected);
-    return rejected.id;
-}
-
-std::string EngineSession::RejectionText() {
-    USER_QX_DATA::errorder rejected;
-    m_engine.GetErrorOrder(rejected);
-    const USER_QX_DATA::errorderItem& item = rejected.current;
-    return "order rejected: error " + item.tag39.ToStdString() + ": " + item.tag25.ToStdString();
-}
-
-Outcome EngineSession::Submit(CAction& action, int legs, std::vector<std::string>* newOrders) {
-    if (m_engine.GetSSMStatu() != 2 || m_engine.GetITSStatu() != 2) return Outcome::Failed("not connected");
-    const std::set<std::string> before = OrderNumbers();
-    const int rejectedBefore = RejectedId();
-    auto fresh = [&] {
-        std::vector<std::string> found;
-        for (const std::string& number : OrderNumbers())
-            if (!before.count(number)) found.push_back(number);
-        return found;
-    };
-    auto wasRejected = [&] { return RejectedId() != rejectedBefore; };
-    if (m_engine.DoBlockAction(action) == 0 && m_engine.GetSSMStatu() != 2) return Outcome::Failed("not connected");
-    WaitUntil([&] { return wasRejected() || static_cast<int>(fresh().size()) >= legs; }, kOrderImageMs);
-    if (wasRejected()) return Outcome::Failed(RejectionText());
-    std::vector<std::string> found = fresh();
-    if (newOrders) *newOrders = found;
-    if (found.empty()) return ServerError(action);
-    return Outcome{};
+Outcome EngineSession::Submit(CAction& action, [[maybe_unused]] int legs, std::vector<std::string>* newOrders) {
+    // The engine waits for an image of every leg, or a rejection.
+    KxOutcome outcome;
+    m_engine.DoBlockActionOutcome(action, outcome);
+    if (newOrders)
+        for (int i = 0; i < outcome.orderCount; ++i) newOrders->push_back(outcome.orderNo[i]);
+    return outcome.kind == KX_OUTCOME_ANSWERED ? Outcome{} : NotAnswered(outcome);
 }
 
 Outcome EngineSession::Amend(CAction& action, const std::string& orderNo) {
-    if (m_engine.GetSSMStatu() != 2 || m_engine.GetITSStatu() != 2) return Outcome::Failed("not connected");
     if (OrderStatus(orderNo).empty()) return Outcome::Failed("no order " + orderNo + " in the book");
-    const int before = m_engine.GetOrderID();
-    const int rejectedBefore = RejectedId();
-    auto wasRejected = [&] { return RejectedId() != rejectedBefore; };
-    m_engine.DoBlockAction(action);
-    bool imaged = WaitUntil([&] { return wasRejected() || m_engine.GetOrderID() != before; }, kOrderImageMs);
-    if (wasRejected()) return Outcome::Failed(RejectionText());
-    if (!imaged) return ServerError(action);
-    return Outcome{};
+    KxOutcome outcome;
+    m_engine.DoBlockActionOutcome(action, outcome);
+    return outcome.kind == KX_OUTCOME_ANSWERED ? Outcome{} : NotAnswered(outcome);
 }

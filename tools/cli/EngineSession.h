@@ -16,8 +16,15 @@ struct Outcome {
     Outcome(bool succeeded, std::string text, std::string tables = "")
         : ok(succeeded), what(std::move(text)), shown(std::move(tables)) {}
     static Outcome Failed(std::string why) { return Outcome(false, std::move(why)); }
+    // The request went out and no answer came: it may be working on the server.
+    static Outcome Unanswered(std::string why, std::string tables) {
+        Outcome outcome(false, std::move(why), std::move(tables));
+        outcome.unanswered = true;
+        return outcome;
+    }
 
     bool ok = true;
+    bool unanswered = false;  // not ok, yet not failed either: its fate is unknown
     std::string what;   // "" when ok, else why not
     std::string shown;  // what the call has to show beneath its outcome (tables), "" for nothing
 };
@@ -58,7 +65,7 @@ public:
     Outcome Calculate(CAction_CalcOrder& action);
 
     // Sends an order request of `legs` orders and waits for their images or
-    // a rejection; newOrders receives the numbers of orders that appeared.
+    // a rejection; newOrders receives the numbers of the orders that answered.
     Outcome Submit(CAction& action, int legs, std::vector<std::string>* newOrders = nullptr);
     // Sends a change or cancel of orderNo and waits for the order's next image.
     Outcome Amend(CAction& action, const std::string& orderNo);
@@ -74,9 +81,9 @@ public:
 
 private:
     Outcome Blocking(CAction& action, const std::function<int()>& counter);
-    Outcome ServerError(CAction& action);
-    int RejectedId();
-    std::string RejectionText();
+    // A blocking call's outcome that is not an answer, in words; an order
+    // left without an answer comes with the book.
+    Outcome NotAnswered(const KxOutcome& outcome);
 
     CKestrix m_engine;
     std::string m_account;

@@ -61,7 +61,12 @@ bool Shell::Execute(const std::string& line) {
 }
 
 bool Shell::Report(const Outcome& outcome) {
-    if (!outcome.ok) std::fprintf(m_out, "error: %s\n", outcome.what.c_str());
+    if (outcome.unanswered) {
+        // Never "failed": the order may be working on the server.
+        std::fprintf(m_out, "%s\n%s", outcome.what.c_str(), outcome.shown.c_str());
+    } else if (!outcome.ok) {
+        std::fprintf(m_out, "error: %s\n", outcome.what.c_str());
+    }
     return outcome.ok;
 }
 
