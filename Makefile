@@ -8,7 +8,7 @@ CTEST_FLAGS ?= --output-on-failure -j$(JOBS)
 # Seconds each fuzz target runs under make fuzz.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-asan test-tsan demo bench fuzz soak install clean
+.PHONY: all deps build test test-asan test-tsan demo bench fuzz soak install docs clean
 
 all: build
 
@@ -60,5 +60,11 @@ soak: build
 install: build
 	cmake --install build
 
+# The API reference of the public headers, in build-docs/html. Fails on any
+# Doxygen warning, such as an exported call or record field left undocumented.
+docs:
+	@bash scripts/install-deps.sh docs
+	doxygen Doxyfile
+
 clean:
-	rm -rf build build-asan build-tsan build-release build-fuzz
+	rm -rf build build-asan build-tsan build-release build-fuzz build-docs

@@ -77,11 +77,12 @@ typedef struct KxOutcome {
     char code[KX_OUTCOME_CODE_SIZE];
     /** Rejection or error text as the server sent it; for a refusal, the reason in words; else "". */
     char text[KX_OUTCOME_TEXT_SIZE];
-    /** For an answered new order (add, stop, TTS, OCO, OAO): how many order numbers follow, 0 to 3.
-        0 for every other action and kind. */
+    /** How many order numbers follow, 0 to 3: one per leg of a new order (add, stop, TTS, OCO, OAO)
+        whose image came, also when the call then ended otherwise (a later leg rejected, no answer
+        for the rest); 1 for an answered change or cancel; 0 for every other action. */
     int orderCount;
-    /** The order numbers of the images that answered a new order, leg by leg in order of arrival;
-        for a change or a cancel that was answered, the order's own number. */
+    /** The order numbers: of a new order's images, leg by leg in order of arrival; of a change or
+        cancel, the order's own number. */
     char orderNo[KX_OUTCOME_MAX_ORDERS][KX_OUTCOME_ORDER_SIZE];
     /** Milliseconds the call took, sending and waiting included. */
     int elapsedMs;
