@@ -6,15 +6,13 @@
 #include <string_view>
 
 #include "requests/RequestTemplates.h"
+#include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 
 namespace {
 
 using USER_QX_DATA::orderItem;
 
-constexpr int kErrorKind = 1;
-constexpr int kOrderKind = 7;
-constexpr int kRejectedOrderKind = 12;
 
 // New orders and the number of order lines (legs) each request carries.
 struct NewOrderType {
@@ -85,14 +83,14 @@ COrderWatch::COrderWatch(CAction& action, CDataStore& store) {
 COrderWatch::Verdict COrderWatch::Judge(CDataStore& store) {
     const CAppliedReplies& applied = store.applied;
     Verdict verdict;
-    verdict.error = applied.lastOfKind[kErrorKind] > m_since;
-    verdict.rejected = m_orderRequest && applied.lastOfKind[kRejectedOrderKind] > m_since;
+    verdict.error = applied.lastOfKind[kReplyError] > m_since;
+    verdict.rejected = m_orderRequest && applied.lastOfKind[kReplyRejectedOrder] > m_since;
     switch (m_how) {
         case kNewOrder:
             verdict.answered = store.order.rows.GetSize() - m_rowsBefore >= m_legs;
             break;
         case kExistingOrder: {
-            const bool imaged = applied.lastOfKind[kOrderKind] > m_since;
+            const bool imaged = applied.lastOfKind[kReplyOrderImage] > m_since;
             const orderItem* row = FindRow(store, m_orderNo);
             const bool moved = row != nullptr && !SameRow(*row, m_before);
             verdict.answered = imaged && (moved || store.operatingOrdId.IsEmpty());
@@ -143,7 +141,7 @@ void COrderWatch::Read(CDataStore& store, bool stopped, KxOutcome& outcome) {
 void KxCopyOrderRejection(CAction& action, CDataStore& store, uint64_t since) {
     if (!IsOrderRequest(action.GetActionType())) return;
     CLockGuard guard(store.storeLock);
-    if (store.applied.lastOfKind[kRejectedOrderKind] <= since) return;
+    if (store.applied.lastOfKind[kReplyRejectedOrder] <= since) return;
     action.m_errorCode = store.errorder.current.tag39;
     action.m_errorText = store.errorder.current.tag25;
 }

@@ -9,6 +9,7 @@
 #include "engine/Refusal.h"
 #include "engine/ReplyWait.h"
 #include "kestrix/Kestrix.h"
+#include "platform/ConnectionState.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void Run(CKestrix& engine, CEngineContext& context, CAction& action, Clock::time
     CString line = KxComposeRequest(engine, action, &why);
     if (line.IsEmpty()) return Refuse(engine, type, why, outcome, true);
     if (!CKestrixInternals::SsmAndItsOnline(engine)) {
-        CKestrixInternals::Data(engine).netStatus = 3;
+        CKestrixInternals::Data(engine).netStatus = kNetOffline;
         outcome.kind = KX_OUTCOME_OFFLINE;
         return;
     }

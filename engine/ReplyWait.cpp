@@ -6,6 +6,7 @@
 #include "engine/EngineContext.h"
 #include "engine/Globals.h"
 #include "engine/KestrixInternals.h"
+#include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 
 namespace {
@@ -14,8 +15,6 @@ using Clock = std::chrono::steady_clock;
 
 // With the stop flag set, a wait gives up once this long passed with nothing applied.
 constexpr std::chrono::milliseconds kQuietSlice{3500};
-constexpr int kErrorKind = 1;
-constexpr int kRejectedOrderKind = 12;
 
 // Counts this wait in the context's replyWaits for as long as it lasts, on
 // every way out, so the worker never goes on spinning for a wait that ended.
@@ -83,7 +82,7 @@ int KxWaitForReply(CKestrix& engine, int code, uint64_t since) {
 int KxWaitForReply(CKestrix& engine, int code, uint64_t since, Clock::time_point deadline) {
     const KxWaitEnd end = KxWaitUntil(engine, deadline, [code, since](CDataStore& store) {
         CLockGuard guard(store.storeLock);
-        return KxLatestReplySince(store, since, {code, kErrorKind, kRejectedOrderKind}) != 0;
+        return KxLatestReplySince(store, since, {code, kReplyError, kReplyRejectedOrder}) != 0;
     });
     return end == KxWaitEnd::kArrived ? 0 : 1;
 }

@@ -1,6 +1,7 @@
+#include "requests/RequestComposer.h"
+
 #include <string>
 
-#include "engine/ProtocolHandler.h"
 #include "requests/RequestId.h"
 #include "requests/RequestTemplates.h"
 
@@ -9,12 +10,12 @@ namespace {
 constexpr size_t kLineReserve = 256;
 }  // namespace
 
-CString CProtocolHandler::ComposeRequest(CAction& action, CDataStore& store) {
+CString KxBuildRequest(CAction& action, CDataStore& store) {
     KxRefusalReason unused = KX_REFUSAL_NONE;
-    return ComposeRequest(action, store, unused);
+    return KxBuildRequest(action, store, unused);
 }
 
-CString CProtocolHandler::ComposeRequest(CAction& action, CDataStore& store, KxRefusalReason& why) {
+CString KxBuildRequest(CAction& action, CDataStore& store, KxRefusalReason& why) {
     why = KX_REFUSAL_NONE;
     try {
         const KxRequestTemplate* row = KxFindRequestTemplate(action.GetActionType(), action, &why);
@@ -23,7 +24,7 @@ CString CProtocolHandler::ComposeRequest(CAction& action, CDataStore& store, KxR
         std::string text;
         text.reserve(kLineReserve);
         if (row->group != nullptr) {
-            const CString groupId = MakeRequestId();
+            const CString groupId = KxMakeGroupId();
             if (groupId.IsEmpty()) {
                 why = KX_REFUSAL_INTERNAL;
                 return CString();
@@ -51,7 +52,7 @@ CString CProtocolHandler::ComposeRequest(CAction& action, CDataStore& store, KxR
     }
 }
 
-CString CProtocolHandler::MakeRequestId() {
+CString KxMakeGroupId() {
     try {
         return CRequestIdSource::Shared().Make();
     } catch (...) {
