@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kestrix/Kestrix.h"
@@ -67,7 +68,11 @@ TEST_F(ConcurrentBlockingTest, EightThreadsOfFiftyBlockingOrdersEachEndWithTheir
         EXPECT_EQ(result.calls, kOrdersEach);
         EXPECT_LT(result.slowest, kBoundMs);
     }
-    EXPECT_EQ(sim.OrdersOf("DEMO001").size(), static_cast<size_t>(kThreads * kOrdersEach));
+    // Any order image ends a DoBlockAction of an order, so the last few may still be on their way.
+    size_t placed = 0;
+    for (int i = 0; i < 1000 && (placed = sim.OrdersOf("DEMO001").size()) < kThreads * kOrdersEach; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(placed, static_cast<size_t>(kThreads * kOrdersEach));
 }
 
 TEST_F(ConcurrentBlockingTest, EightThreadsOfFiftyOutcomeCallsTakeTurnsAndAreAllAnswered) {
