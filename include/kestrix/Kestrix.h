@@ -16,6 +16,7 @@
 #include "kestrix/Outcome.h"
 #include "kestrix/Records.h"
 #include "kestrix/RecursiveLock.h"
+#include "kestrix/Version.h"
 
 struct CWorkerHandle;
 struct CKestrixInternals;

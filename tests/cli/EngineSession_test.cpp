@@ -48,8 +48,8 @@ TEST_F(EngineSessionTest, AnOrderWithoutAnAnswerIsUnknownAndComesWithTheBook) {
     placed.clear();
     const Outcome silent = Buy("FUTA", placed);
     EXPECT_FALSE(silent.ok);
-    EXPECT_TRUE(silent.unanswered);
-    EXPECT_EQ(silent.what.find("no answer"), 0u) << silent.what;
+    EXPECT_EQ(silent.kind, OutcomeKind::kNoAnswer);
+    EXPECT_NE(silent.what.find("may be working"), std::string::npos) << silent.what;
     EXPECT_NE(silent.shown.find("100001"), std::string::npos) << "the book is shown: " << silent.shown;
     EXPECT_TRUE(placed.empty());
 }
@@ -58,7 +58,8 @@ TEST_F(EngineSessionTest, ARejectionIsAFailureWithTheServersCode) {
     std::vector<std::string> placed;
     const Outcome rejected = Buy("NOSUCH", placed);
     EXPECT_FALSE(rejected.ok);
-    EXPECT_FALSE(rejected.unanswered);
+    EXPECT_EQ(rejected.kind, OutcomeKind::kRejected);
+    EXPECT_EQ(rejected.code, "140");
     EXPECT_EQ(rejected.what.rfind("order rejected: error 140: ", 0), 0u) << rejected.what;
 }
 

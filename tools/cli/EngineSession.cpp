@@ -1,9 +1,10 @@
 #include "tools/cli/EngineSession.h"
 
-#include "tools/cli/BookTables.h"
-
 #include <chrono>
+#include <iterator>
 #include <thread>
+
+#include "tools/cli/BookTables.h"
 
 namespace {
 
@@ -49,16 +50,18 @@ Outcome EngineSession::Login(LoginSettings settings) {
     int answered = m_engine.Login(action, settings.ssm.host.c_str(), settings.ssm.port, settings.its.host.c_str(),
                                   settings.its.port, curr.port != 0 ? curr.host.c_str() : "", curr.port);
     action.m_password = "";
-    if (answered != 1) {
-        return Outcome::Failed("login failed before an answer: ssm " + std::to_string(m_engine.GetSSMStatu()) +
-                               ", its " + std::to_string(m_engine.GetITSStatu()) +
-                               " (1 connecting, 2 online, 3 offline)");
-    }
+    if (answered != 1) return Online() ? Outcome::Of(OutcomeKind::kNoAnswer, "", "", OutcomeSubject::kSession)
+                                       : Offline(OutcomeSubject::kSession);
     if (IsError(action.m_errorCode) || action.m_retSessionId.IsEmpty())
-        return Outcome::Failed("login refused: error " + action.m_errorCode.ToStdString() + ": " +
-                               action.m_errorText.ToStdString());
+        return Outcome::Of(OutcomeKind::kRejected, action.m_errorCode.ToStdString(), action.m_errorText.ToStdString(),
+                           OutcomeSubject::kSession);
     m_user = settings.user;
-    m_account = settings.account.empty() ? settings.user : settings.account;
+    // The session reply names the account the user trades (tag 191).
+    USER_QX_DATA::session session;
+    m_engine.GetSession(session);
+    m_account = !settings.account.empty()      ? settings.account
+                : !session.tag191.IsEmpty() ? session.tag191.ToStdString()
+                                            : settings.user;
     m_loggedIn = true;
     return Outcome{};
 }
@@ -78,38 +81,43 @@ Outcome EngineSession::Logout() {
     return Outcome{};
 }
 
-Outcome EngineSession::NotAnswered(const KxOutcome& outcome) {
+bool EngineSession::Online() { return m_engine.GetSSMStatu() == 2 && m_engine.GetITSStatu() == 2; }
+
+Outcome EngineSession::Offline(OutcomeSubject subject) {
+    if (!m_started) return Outcome::Of(OutcomeKind::kStopped, "", "", subject);
+    return Outcome::Of(OutcomeKind::kOffline, "",
+                       "ssm " + std::to_string(m_engine.GetSSMStatu()) + ", its " +
+                           std::to_string(m_engine.GetITSStatu()) + " (1 connecting, 2 online, 3 offline)",
+                       subject);
+}
+
+Outcome EngineSession::FromEngine(const KxOutcome& outcome, OutcomeSubject subject) {
+    // Indexed by KxOutcomeKind.
+    static constexpr OutcomeKind kKinds[] = {OutcomeKind::kAnswered, OutcomeKind::kRejected,
+                                             OutcomeKind::kServerError, OutcomeKind::kNoAnswer,
+                                             OutcomeKind::kRefused,  OutcomeKind::kOffline,
+                                             OutcomeKind::kStopped};
+    const bool known = outcome.kind >= 0 && outcome.kind < static_cast<int>(std::size(kKinds));
+    const OutcomeKind kind = known ? kKinds[outcome.kind] : OutcomeKind::kNoAnswer;
     const std::string code = outcome.code;
-    const std::string text = outcome.text;
-    switch (outcome.kind) {
-        case KX_OUTCOME_REJECTED:
-            return Outcome::Failed("order rejected: error " + code + ": " + text);
-        case KX_OUTCOME_SERVER_ERROR:
-            return Outcome::Failed("server error " + code + ": " + text);
-        case KX_OUTCOME_REFUSED:
-            return Outcome::Failed("not sent: " + text);
-        case KX_OUTCOME_OFFLINE:
-            return Outcome::Failed("not connected");
-        default:
-            break;
+    if (kind == OutcomeKind::kServerError && code == kNothingToReport) return Outcome::Nothing();
+    if (kind == OutcomeKind::kOffline) return Offline(subject);
+    const std::string text = kind == OutcomeKind::kRefused ? std::string("not sent: ") + outcome.text : outcome.text;
+    Outcome result = Outcome::Of(kind, code, text, subject);
+    // An order that went out and got no answer may be working: the book shows what the engine knows.
+    if (subject == OutcomeSubject::kOrder && (kind == OutcomeKind::kNoAnswer || kind == OutcomeKind::kStopped)) {
+        USER_QX_DATA::order book;
+        m_engine.GetOrder(book);
+        result.shown = "order book:\n" + BookTables::Orders(book).Render();
     }
-    // No answer, or the engine stopped while waiting: the request went out.
-    USER_QX_DATA::order book;
-    m_engine.GetOrder(book);
-    return Outcome::Unanswered(std::string(outcome.kind == KX_OUTCOME_STOPPED ? "the engine stopped" : "no answer") +
-                                   " within " + std::to_string(outcome.elapsedMs) +
-                                   " ms; the request may still be working on the server: check the book below "
-                                   "before sending it again",
-                               "order book:\n" + BookTables::Orders(book).Render());
+    return result;
 }
 
 Outcome EngineSession::Blocking(CAction& action, const std::function<int()>& counter) {
     const int before = counter();
     KxOutcome outcome;
     m_engine.DoBlockActionOutcome(action, outcome);
-    if (outcome.kind == KX_OUTCOME_SERVER_ERROR && std::string(outcome.code) == kNothingToReport)
-        return Outcome{};  // an empty answer
-    if (outcome.kind != KX_OUTCOME_ANSWERED) return NotAnswered(outcome);
+    if (outcome.kind != KX_OUTCOME_ANSWERED) return FromEngine(outcome, OutcomeSubject::kQuery);
     // A paged answer may still be arriving after its first part.
     WaitUntil([&] { return counter() != before; }, kSettleMs);
     return Outcome{};
@@ -149,10 +157,13 @@ Outcome EngineSession::QueryRatio(const std::string& contract) {
     action.m_queryKind = 1;
     action.m_tag0 = contract.c_str();
     action.m_account = m_account.c_str();
+    // Ratios have no change counter of their own: an item applied while the
+    // contract's entry is there.
     return Blocking(action, [&] {
         CMapStringToString ratios;
+        CString ratio;
         m_engine.GetRatio(ratios);
-        return ratios.GetCount();  // a ratio entry appearing
+        return ratios.Lookup(contract.c_str(), ratio) ? m_engine.GetDataId() : -1;
     });
 }
 
@@ -195,12 +206,12 @@ Outcome EngineSession::Submit(CAction& action, [[maybe_unused]] int legs, std::v
     m_engine.DoBlockActionOutcome(action, outcome);
     if (newOrders)
         for (int i = 0; i < outcome.orderCount; ++i) newOrders->push_back(outcome.orderNo[i]);
-    return outcome.kind == KX_OUTCOME_ANSWERED ? Outcome{} : NotAnswered(outcome);
+    return outcome.kind == KX_OUTCOME_ANSWERED ? Outcome{} : FromEngine(outcome, OutcomeSubject::kOrder);
 }
 
 Outcome EngineSession::Amend(CAction& action, const std::string& orderNo) {
     if (OrderStatus(orderNo).empty()) return Outcome::Failed("no order " + orderNo + " in the book");
     KxOutcome outcome;
     m_engine.DoBlockActionOutcome(action, outcome);
-    return outcome.kind == KX_OUTCOME_ANSWERED ? Outcome{} : NotAnswered(outcome);
+    return outcome.kind == KX_OUTCOME_ANSWERED ? Outcome{} : FromEngine(outcome, OutcomeSubject::kOrder);
 }

@@ -8,26 +8,7 @@
 #include <vector>
 
 #include "tools/cli/Endpoint.h"
-
-// How a call to the servers ended: ok, or what failed in words (a server's
-// error with its code and text where the engine passes them on).
-struct Outcome {
-    Outcome() = default;
-    Outcome(bool succeeded, std::string text, std::string tables = "")
-        : ok(succeeded), what(std::move(text)), shown(std::move(tables)) {}
-    static Outcome Failed(std::string why) { return Outcome(false, std::move(why)); }
-    // The request went out and no answer came: it may be working on the server.
-    static Outcome Unanswered(std::string why, std::string tables) {
-        Outcome outcome(false, std::move(why), std::move(tables));
-        outcome.unanswered = true;
-        return outcome;
-    }
-
-    bool ok = true;
-    bool unanswered = false;  // not ok, yet not failed either: its fate is unknown
-    std::string what;   // "" when ok, else why not
-    std::string shown;  // what the call has to show beneath its outcome (tables), "" for nothing
-};
+#include "tools/cli/Outcome.h"
 
 struct LoginSettings {
     Endpoint ssm;
@@ -36,7 +17,7 @@ struct LoginSettings {
     bool cipher = false;
     std::string user;
     std::string password;  // held only until the login line is made
-    std::string account;   // "" = the user
+    std::string account;   // "" = the account the session reply names (tag 191), else the user
 };
 
 // One engine and its session, seen as a host sees it: every call goes
@@ -65,7 +46,7 @@ public:
     Outcome Calculate(CAction_CalcOrder& action);
 
     // Sends an order request of `legs` orders and waits for their images or
-    // a rejection; newOrders receives the numbers of the orders that answered.
+    // a rejection; newOrders receives the numbers of orders that appeared.
     Outcome Submit(CAction& action, int legs, std::vector<std::string>* newOrders = nullptr);
     // Sends a change or cancel of orderNo and waits for the order's next image.
     Outcome Amend(CAction& action, const std::string& orderNo);
@@ -80,10 +61,14 @@ public:
     std::string OrderStatus(const std::string& orderNo);
 
 private:
+    // Sends a blocking request and reads how it ended from the engine; an
+    // answer that spans several messages is given until counter() moves.
     Outcome Blocking(CAction& action, const std::function<int()>& counter);
-    // A blocking call's outcome that is not an answer, in words; an order
-    // left without an answer comes with the book.
-    Outcome NotAnswered(const KxOutcome& outcome);
+    // A blocking call's outcome as the engine reported it, in the shell's
+    // terms; an order left without an answer comes with the book.
+    Outcome FromEngine(const KxOutcome& outcome, OutcomeSubject subject);
+    bool Online();
+    Outcome Offline(OutcomeSubject subject = OutcomeSubject::kQuery);
 
     CKestrix m_engine;
     std::string m_account;
