@@ -102,7 +102,10 @@ Outcome EngineSession::FromEngine(const KxOutcome& outcome, OutcomeSubject subje
     const std::string code = outcome.code;
     if (kind == OutcomeKind::kServerError && code == kNothingToReport) return Outcome::Nothing();
     if (kind == OutcomeKind::kOffline) return Offline(subject);
-    const std::string text = kind == OutcomeKind::kRefused ? std::string("not sent: ") + outcome.text : outcome.text;
+    // A server error names the request kind it answered; a refusal its reason.
+    std::string text = outcome.text;
+    if (kind == OutcomeKind::kServerError) text = m_engine.GetErrorType().ToStdString();
+    if (kind == OutcomeKind::kRefused) text = "not sent: " + text;
     Outcome result = Outcome::Of(kind, code, text, subject);
     // An order that went out and got no answer may be working: the book shows what the engine knows.
     if (subject == OutcomeSubject::kOrder && (kind == OutcomeKind::kNoAnswer || kind == OutcomeKind::kStopped)) {
