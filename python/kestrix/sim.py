@@ -58,11 +58,15 @@ class Simulator:
     """
 
     def __init__(self, *, program: str | None = None, seed: int = 1, tick_ms: int = 0,
-                 accounts: list[str] | None = None, control: bool = True, extra_args: list[str] | None = None) -> None:
-        """accounts: ``user:password:account[:CCY,...]`` entries replacing the demo users."""
+                 clock: str | None = "20240102090000", accounts: list[str] | None = None, control: bool = True,
+                 extra_args: list[str] | None = None) -> None:
+        """clock: the hand-set start of the simulator's clock (YYYYMMDDHHMMSS), None for the local time;
+        accounts: ``user:password:account[:CCY,...]`` entries replacing the demo users."""
         self.program = program or find_program()
         self._args = ["--ssm-port", "0", "--its-port", "0", "--curr-port", "0", "--seed", str(seed),
                       "--tick-ms", str(tick_ms)]
+        if clock is not None:
+            self._args += ["--clock", clock]
         for entry in accounts or []:
             self._args += ["--account", entry]
         self._args += extra_args or []
