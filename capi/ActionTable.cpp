@@ -4,19 +4,13 @@
 #include <iterator>
 
 #include "kestrix/kestrix_c.h"
+#include "requests/RequestTemplates.h"
 
 namespace {
 
-template <class Member>
-struct MemberOf;
-template <class Class_, class Value_>
-struct MemberOf<Value_ Class_::*> {
-    using Class = Class_;
-};
-
 template <auto Member>
 auto* FieldOf(CAction& action) {
-    using Class = typename MemberOf<decltype(Member)>::Class;
+    using Class = typename KxMemberTraits<decltype(Member)>::Class;
     return &(static_cast<Class&>(action).*Member);
 }
 

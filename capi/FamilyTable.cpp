@@ -3,6 +3,8 @@
 #include <charconv>
 #include <iterator>
 
+#include "requests/RequestTemplates.h"
+
 // Each copy goes through the engine's own Get... call, so it is taken under
 // the same lock as any host's; the text cells share the store's buffers.
 
@@ -16,14 +18,6 @@ struct Column {
     CString (*get)(const Row& row);
 };
 
-template <class Member>
-struct MemberOf;
-template <class Class_, class Value_>
-struct MemberOf<Value_ Class_::*> {
-    using Class = Class_;
-    using Value = Value_;
-};
-
 CString AsText(const CString& value) { return value; }
 // The shortest text that reads back as the same double.
 CString AsText(double value) {
@@ -33,12 +27,12 @@ CString AsText(double value) {
 }
 
 template <auto Member>
-CString Cell(const typename MemberOf<decltype(Member)>::Class& row) {
+CString Cell(const typename KxMemberTraits<decltype(Member)>::Class& row) {
     return AsText(row.*Member);
 }
 
 template <auto Member>
-constexpr Column<typename MemberOf<decltype(Member)>::Class> Col(const char* name) {
+constexpr Column<typename KxMemberTraits<decltype(Member)>::Class> Col(const char* name) {
     return {name, &Cell<Member>};
 }
 

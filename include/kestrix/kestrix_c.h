@@ -25,6 +25,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/**
+ * @def KX_CALL
+ * @brief The calling convention of every call: __cdecl on Windows, the platform's own elsewhere.
+ * @def KX_C_API
+ * @brief Marks a call exported by libkestrix.
+ */
 #if defined(_WIN32)
 #define KX_CALL __cdecl
 #if defined(KESTRIX_BUILDING_LIBRARY)
@@ -78,10 +84,10 @@ typedef enum kx_outcome {
 
 /** @brief Sizes of the text fields of ::kx_call_info, terminator included. */
 enum {
-    KX_CODE_SIZE = 32,
-    KX_TEXT_SIZE = 512,
-    KX_ORDER_NO_SIZE = 32,
-    KX_MAX_ORDERS = 3
+    KX_CODE_SIZE = 32,     /**< kx_call_info::code */
+    KX_TEXT_SIZE = 512,    /**< kx_call_info::text */
+    KX_ORDER_NO_SIZE = 32, /**< each of kx_call_info::orders */
+    KX_MAX_ORDERS = 3      /**< order numbers kx_call_info holds (an OAO chain has three legs) */
 };
 
 /**
@@ -119,9 +125,9 @@ typedef enum kx_server {
 
 /** @brief Connection states kx_engine_server_status() reports. */
 typedef enum kx_connection {
-    KX_CONNECTING = 1,
-    KX_ONLINE = 2,
-    KX_DISCONNECTED = 3
+    KX_CONNECTING = 1,  /**< connecting */
+    KX_ONLINE = 2,      /**< online */
+    KX_DISCONNECTED = 3 /**< offline */
 } kx_connection;
 
 /** @brief Request types; the numbers are the engine's action type codes. */
@@ -258,6 +264,7 @@ KX_C_API int KX_CALL kx_engine_stop(kx_engine* engine);
 
 /**
  * @brief The time limit of blocking calls and of the login's wait for the servers.
+ * @param engine the engine
  * @param milliseconds 1 or more; the default is 3500.
  */
 KX_C_API int KX_CALL kx_engine_set_time_limit(kx_engine* engine, int milliseconds);
@@ -267,6 +274,8 @@ KX_C_API int KX_CALL kx_engine_server_status(kx_engine* engine, int server);
 
 /**
  * @brief Connects the servers and logs in; blocks until the answer or the time limit.
+ * @param engine a started engine
+ * @param login the servers and the user (its size field set)
  * @param info null, or details of the outcome (set its size first).
  * @return ::KX_ANSWERED on a session reply, ::KX_SERVER_ERROR on the server's
  * refusal (e.g. a wrong password), ::KX_OFFLINE when SSM or ITS could not be
@@ -288,6 +297,8 @@ KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine);
  * order. Results of session actions (session_id, done) are written into the
  * action. For new orders, @c info receives the numbers of the orders that
  * appeared in the book during the call.
+ * @param engine a started, logged-in engine
+ * @param action the request; the host keeps it and frees it
  * @param info null, or details of the outcome (set its size first).
  */
 KX_C_API int KX_CALL kx_engine_call(kx_engine* engine, kx_action* action, kx_call_info* info);

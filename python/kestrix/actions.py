@@ -63,107 +63,105 @@ class Action:
 # ---- session ----
 
 @dataclass
-class Verify(Action):
+class _SessionRequest(Action):
+    session_id: str = ""
+    user_id: str = ""
+
+
+@dataclass
+class Verify(_SessionRequest):
     """Verifies a session on the SSM server."""
     TYPE = ActionType.VERIFY
-    session_id: str = ""
-    user_id: str = ""
 
 
 @dataclass
-class ItsVerify(Action):
+class ItsVerify(_SessionRequest):
     """Verifies a session on the ITS server."""
     TYPE = ActionType.ITS_VERIFY
-    session_id: str = ""
-    user_id: str = ""
 
 
 @dataclass
-class CheckPassword(Action):
-    """Checks a password."""
-    TYPE = ActionType.CHECK_PASSWORD
-    user_id: str = ""
-    password: str = ""
-    tag157: str = ""
-
-
-@dataclass
-class ChangePassword(Action):
-    """Changes the password; answered by the password reply."""
-    TYPE = ActionType.CHANGE_PASSWORD
-    user_id: str = ""
-    password: str = ""
-    new_password: str = ""
-    tag157: str = ""
-
-
-@dataclass
-class ItsVerifySession(Action):
+class ItsVerifySession(_SessionRequest):
     """Verifies the ITS session."""
     TYPE = ActionType.ITS_VERIFY_SESSION
-    session_id: str = ""
+
+
+@dataclass
+class _PasswordRequest(Action):
     user_id: str = ""
+    password: str = ""
+    tag157: str = ""
+
+
+@dataclass
+class CheckPassword(_PasswordRequest):
+    """Checks a password."""
+    TYPE = ActionType.CHECK_PASSWORD
+
+
+@dataclass
+class ChangePassword(_PasswordRequest):
+    """Changes the password; answered by the password reply."""
+    TYPE = ActionType.CHANGE_PASSWORD
+    new_password: str = ""
 
 
 # ---- queries ----
 
 @dataclass
-class QueryAccount(Action):
+class _AccountQuery(Action):
+    account: str = ""
+
+
+@dataclass
+class QueryAccount(_AccountQuery):
     """The account summary and its currencies."""
     TYPE = ActionType.QUERY_ACCOUNT
-    account: str = ""
 
 
 @dataclass
-class PlainQueryAccount(Action):
+class PlainQueryAccount(_AccountQuery):
     """The account summary, without the curr server check."""
     TYPE = ActionType.PLAIN_QUERY_ACCOUNT
-    account: str = ""
 
 
 @dataclass
-class QueryPosition(Action):
+class QueryPosition(_AccountQuery):
     """Open positions."""
     TYPE = ActionType.QUERY_POSITION
-    account: str = ""
 
 
 @dataclass
-class QueryHistory(Action):
+class QueryHistory(_AccountQuery):
     """Finished orders."""
     TYPE = ActionType.QUERY_HISTORY
-    account: str = ""
     tag4: int = 0
 
 
 @dataclass
-class CustomQuery(Action):
+class CustomQuery(_AccountQuery):
     """query_kind 1: the margin ratio of contract; 2: account information of account."""
     TYPE = ActionType.CUSTOM_QUERY
     query_kind: int = 0
     contract: str = ""
-    account: str = ""
 
 
 @dataclass
-class QuerySubOrder(Action):
+class QuerySubOrder(_AccountQuery):
     """Working orders, as order images."""
     TYPE = ActionType.QUERY_SUB_ORDER
-    account: str = ""
 
 
 @dataclass
-class QueryTrade(Action):
+class QueryTrade(_AccountQuery):
     """Fills."""
     TYPE = ActionType.QUERY_TRADE
-    account: str = ""
 
 
 @dataclass
-class QueryMoneyVoucher(Action):
+class QueryMoneyVoucher(_AccountQuery):
     """Money vouchers."""
     TYPE = ActionType.QUERY_MONEY_VOUCHER
-    account: str = ""
 
 
 @dataclass
@@ -188,77 +186,46 @@ class Ping(Action):
 # ---- orders ----
 
 @dataclass
-class CalcOrder(Action):
+class CalcOrder(_AccountQuery):
     """The margin and commission an order would take; side 0 buy, 1 sell."""
     TYPE = ActionType.CALC_ORDER
     contract: str = ""
     price: str = ""
     quantity: int = 0
-    account: str = ""
     side: int = 0
     tag510: str = ""
 
 
 @dataclass
-class AddOrder(Action):
-    """A new order; side "0" buy, "1" sell; order_type 1 market, 2 limit."""
-    TYPE = ActionType.ADD_ORDER
+class _NewOrder(_AccountQuery):
+    """The fields every new single order has; side "0" buy, "1" sell."""
     contract: str = ""
     price: str = ""
     quantity: str = ""
-    account: str = ""
     side: str = ""
-    order_type: int = 0
     tag510: str = ""
+
+
+@dataclass
+class AddOrder(_NewOrder):
+    """A new order; order_type 1 market, 2 limit."""
+    TYPE = ActionType.ADD_ORDER
+    order_type: int = 0
     tag191: str = ""
     with_490: int = 0
 
 
 @dataclass
-class AddOrder41(Action):
+class AddOrder41(AddOrder):
     """A new order with tag 41."""
     TYPE = ActionType.ADD_ORDER_41
-    contract: str = ""
-    price: str = ""
-    quantity: str = ""
-    account: str = ""
-    side: str = ""
-    order_type: int = 0
     tag41: str = ""
-    tag510: str = ""
-    tag191: str = ""
-    with_490: int = 0
 
 
 @dataclass
-class CancelOrder(Action):
-    """Cancels a working order."""
-    TYPE = ActionType.CANCEL_ORDER
-    order_no: str = ""
-    tag510: str = ""
-
-
-@dataclass
-class ChangeOrder(Action):
-    """Changes a working order's price and quantity."""
-    TYPE = ActionType.CHANGE_ORDER
-    order_no: str = ""
-    price: str = ""
-    quantity: int = 0
-    tag41: str = ""
-    tag510: str = ""
-
-
-@dataclass
-class TtsOrder(Action):
+class TtsOrder(_NewOrder):
     """An order working from act_date/act_time until end_date/end_time."""
     TYPE = ActionType.ADD_TTS_ORDER
-    contract: str = ""
-    price: str = ""
-    quantity: str = ""
-    account: str = ""
-    side: str = ""
-    tag510: str = ""
     act_date: str = ""
     act_time: str = ""
     end_date: str = ""
@@ -266,57 +233,66 @@ class TtsOrder(Action):
 
 
 @dataclass
-class StopOrder(Action):
-    """A stop order; stop_dir "0" up, "1" down."""
-    TYPE = ActionType.ADD_STOP_ORDER
-    contract: str = ""
-    price: str = ""
-    quantity: str = ""
-    account: str = ""
-    side: str = ""
-    tag510: str = ""
-    stop_dir: str = ""
+class _StopFields(_NewOrder):
+    """Activation at act_price, stop_dir "0" up, "1" down; toler widens the limit."""
     act_price: str = ""
+    stop_dir: str = ""
     toler: str = ""
-    trail: str = ""
-    step: str = ""
 
 
 @dataclass
-class StopOrder2(Action):
-    """A stop order with its own execution price."""
-    TYPE = ActionType.ADD_STOP_ORDER_2
-    contract: str = ""
-    price: str = ""
-    quantity: str = ""
-    account: str = ""
-    side: str = ""
-    tag510: str = ""
-    stop_dir: str = ""
-    act_price: str = ""
-    exe_price: str = ""
-    toler: str = ""
-    trail: str = ""
-    step: str = ""
-
-
-@dataclass
-class OcoOrder(Action):
+class OcoOrder(_StopFields):
     """A limit order and a stop order, one cancelling the other."""
     TYPE = ActionType.ADD_OCO_ORDER
-    contract: str = ""
-    price: str = ""
-    quantity: str = ""
-    account: str = ""
-    side: str = ""
-    tag510: str = ""
-    act_price: str = ""
-    stop_dir: str = ""
-    toler: str = ""
 
 
 @dataclass
-class OaoOrder(Action):
+class StopOrder(_StopFields):
+    """A stop order; stop_dir "0" up, "1" down."""
+    TYPE = ActionType.ADD_STOP_ORDER
+    trail: str = ""
+    step: str = ""
+
+
+@dataclass
+class StopOrder2(StopOrder):
+    """A stop order with its own execution price."""
+    TYPE = ActionType.ADD_STOP_ORDER_2
+    exe_price: str = ""
+
+
+@dataclass
+class OaoStopOrder(_NewOrder):
+    """An OAO chain of stop legs."""
+    TYPE = ActionType.ADD_OAO_STOP_ORDER
+    toler1: str = ""
+    step: str = ""
+    toler3: str = ""
+
+
+@dataclass
+class _OrderRequest(Action):
+    order_no: str = ""
+    tag510: str = ""
+
+
+@dataclass
+class CancelOrder(_OrderRequest):
+    """Cancels a working order."""
+    TYPE = ActionType.CANCEL_ORDER
+
+
+@dataclass
+class ChangeOrder(_OrderRequest):
+    """Changes a working order's price and quantity."""
+    TYPE = ActionType.CHANGE_ORDER
+    price: str = ""
+    quantity: int = 0
+    tag41: str = ""
+
+
+@dataclass
+class OaoOrder(_AccountQuery):
     """Three legs: legs 2 and 3 work once leg 1 has filled."""
     TYPE = ActionType.ADD_OAO_ORDER
     leg1_contract: str = ""
@@ -331,23 +307,7 @@ class OaoOrder(Action):
     leg3_price: str = ""
     leg3_quantity: str = ""
     leg3_side: str = ""
-    account: str = ""
     tag510: str = ""
-
-
-@dataclass
-class OaoStopOrder(Action):
-    """An OAO chain of stop legs."""
-    TYPE = ActionType.ADD_OAO_STOP_ORDER
-    contract: str = ""
-    price: str = ""
-    quantity: str = ""
-    account: str = ""
-    side: str = ""
-    tag510: str = ""
-    toler1: str = ""
-    step: str = ""
-    toler3: str = ""
 
 
 ACTION_CLASSES: dict[ActionType, type[Action]] = {

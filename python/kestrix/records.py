@@ -99,8 +99,7 @@ class HistoryOrder:
 
 
 @dataclass(frozen=True)
-class Account:
-    """The account summary."""
+class _Figures:
     balance: str
     trading_limit: str
     web_trading_limit: str
@@ -113,18 +112,14 @@ class Account:
 
 
 @dataclass(frozen=True)
-class Currency:
+class Account(_Figures):
+    """The account summary."""
+
+
+@dataclass(frozen=True)
+class Currency(_Figures):
     """One currency of the account."""
     currency: str
-    balance: str
-    trading_limit: str
-    web_trading_limit: str
-    tag185: str
-    tag186: str
-    tag604: str
-    tag606: str
-    tag607: str
-    tag996: str
 
 
 @dataclass(frozen=True)
