@@ -11,7 +11,7 @@ namespace {
 template <size_t N>
 void CopyText(char (&to)[N], std::string_view text) {
     const size_t length = std::min(text.size(), N - 1);
-    std::memcpy(to, text.data(), length);
+    if (length != 0) std::memcpy(to, text.data(), length);  // an empty view may hold no pointer at all
     to[length] = '\0';
 }
 
