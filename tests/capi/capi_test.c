@@ -3,6 +3,7 @@
 #include <kestrix/Version.h>
 #include <kestrix/kestrix_c.h>
 
+#include <pthread.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
@@ -431,6 +432,48 @@ static void a_snapshot_stays_valid_while_the_book_changes(void) {
     tear_down();
 }
 
+enum { POURED_ORDERS = 100 };
+
+static void* pour_orders(void* unused) {
+    kx_action* order = limit_order("0", "1", "4400.00");
+    int i;
+    (void)unused;
+    for (i = 0; i < POURED_ORDERS; ++i) CHECK(kx_engine_send(g_engine, order) == KX_OK);
+    kx_action_free(order);
+    return NULL;
+}
+
+static void* query_account(void* unused) {
+    kx_action* query = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
+    int i;
+    (void)unused;
+    CHECK(kx_action_set(query, "account", "DEMO001") == KX_OK);
+    for (i = 0; i < 5; ++i) CHECK(kx_engine_call(g_engine, query, NULL) == KX_ANSWERED);
+    kx_action_free(query);
+    return NULL;
+}
+
+/* Host threads send, call and copy at once on one engine; every snapshot is whole. */
+static void threads_share_one_engine(void) {
+    pthread_t sender, caller;
+    int rows = 0, tries;
+    if (!set_up(1)) return;
+    CHECK(pthread_create(&sender, NULL, pour_orders, NULL) == 0);
+    CHECK(pthread_create(&caller, NULL, query_account, NULL) == 0);
+    for (tries = 0; tries < 1000 && rows < POURED_ORDERS; ++tries) {
+        kx_snapshot* book = kx_engine_snapshot(g_engine, KX_ORDERS);
+        int row;
+        rows = kx_snapshot_rows(book);
+        for (row = 0; row < rows; ++row) CHECK(strcmp(kx_snapshot_field(book, row, "status"), "1") == 0);
+        kx_snapshot_free(book);
+        if (rows < POURED_ORDERS) sleep_ms(5);
+    }
+    pthread_join(sender, NULL);
+    pthread_join(caller, NULL);
+    CHECK(rows == POURED_ORDERS);
+    tear_down();
+}
+
 struct test_case {
     const char* name;
     void (*run)(void);
@@ -447,6 +490,7 @@ static const struct test_case kCases[] = {
     {"fields", fields_read_back_and_are_listed_by_type},
     {"families", every_family_snapshots_with_named_columns},
     {"snapshot_lifetime", a_snapshot_stays_valid_while_the_book_changes},
+    {"threads", threads_share_one_engine},
 };
 
 int main(int argc, char** argv) {
