@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "capi/FamilyTable.h"
@@ -69,6 +70,15 @@ KX_C_API const char* KX_CALL kx_snapshot_value(const kx_snapshot* snapshot, int 
     }
     return snapshot->cells[static_cast<size_t>(row) * snapshot->columns.size() + static_cast<size_t>(column)]
         .GetString();
+}
+
+KX_C_API int KX_CALL kx_snapshot_row(const kx_snapshot* snapshot, int row, const char** values, int count) {
+    if (snapshot == nullptr || values == nullptr || count < 0 || row < 0 || row >= RowCount(*snapshot))
+        return KxCFail(KX_E_ARGUMENT, "null snapshot or values, or row out of range");
+    const int written = std::min(count, ColumnCount(*snapshot));
+    const CString* cells = &snapshot->cells[static_cast<size_t>(row) * snapshot->columns.size()];
+    for (int i = 0; i < written; ++i) values[i] = cells[i].GetString();
+    return written;
 }
 
 KX_C_API const char* KX_CALL kx_snapshot_field(const kx_snapshot* snapshot, int row, const char* name) {

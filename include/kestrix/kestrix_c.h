@@ -388,6 +388,14 @@ KX_C_API int KX_CALL kx_snapshot_column_index(const kx_snapshot* snapshot, const
 /** @brief A cell as text; null when out of range. Valid until the snapshot is freed. */
 KX_C_API const char* KX_CALL kx_snapshot_value(const kx_snapshot* snapshot, int row, int column);
 
+/**
+ * @brief Every cell of a row at once: values[i] receives column i's text, for
+ * i below @p count and below the column count.
+ * @return The number of texts written, or ::KX_E_ARGUMENT. The texts are valid
+ * until the snapshot is freed.
+ */
+KX_C_API int KX_CALL kx_snapshot_row(const kx_snapshot* snapshot, int row, const char** values, int count);
+
 /** @brief A cell by column name; null for an unknown name or a row out of range. */
 KX_C_API const char* KX_CALL kx_snapshot_field(const kx_snapshot* snapshot, int row, const char* name);
 

@@ -95,6 +95,7 @@ _SIGNATURES = {
     "kx_snapshot_column_index": (_c_int, [_handle, _c_str]),
     "kx_snapshot_value": (_c_str, [_handle, _c_int, _c_int]),
     "kx_snapshot_field": (_c_str, [_handle, _c_int, _c_str]),
+    "kx_snapshot_row": (_c_int, [_handle, _c_int, ctypes.POINTER(_c_str), _c_int]),
 }
 
 

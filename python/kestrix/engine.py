@@ -310,9 +310,11 @@ class Engine:
         try:
             columns = [text(lib.kx_snapshot_column_name(pointer, c)) for c in range(lib.kx_snapshot_columns(pointer))]
             floats = {f.name for f in dataclasses.fields(cls) if f.type in ("float", float)}
+            cells = (ctypes.c_char_p * len(columns))()
             rows = []
             for r in range(lib.kx_snapshot_rows(pointer)):
-                values = {name: text(lib.kx_snapshot_value(pointer, r, c)) for c, name in enumerate(columns)}
+                lib.kx_snapshot_row(pointer, r, cells, len(columns))
+                values = {name: text(cells[c]) for c, name in enumerate(columns)}
                 for name in floats:
                     values[name] = float(values[name])
                 rows.append(cls(**values))

@@ -404,6 +404,12 @@ static void every_family_snapshots_with_named_columns(void) {
         CHECK(kx_snapshot_column_index(snapshot, "no_such_column") == KX_E_UNKNOWN);
         CHECK(kx_snapshot_value(snapshot, rows, 0) == NULL && kx_snapshot_value(snapshot, 0, columns) == NULL);
         CHECK(kx_snapshot_value(snapshot, -1, 0) == NULL);
+        if (rows > 0) {
+            const char* cells[64];
+            CHECK(kx_snapshot_row(snapshot, 0, cells, 64) == columns);
+            CHECK(cells[columns - 1] == kx_snapshot_value(snapshot, 0, columns - 1));
+            CHECK(kx_snapshot_row(snapshot, 0, cells, 1) == 1 && kx_snapshot_row(snapshot, rows, cells, 1) < 0);
+        }
         CHECK(kx_engine_counter(g_engine, cases[i].family) >= 0);
         kx_snapshot_free(snapshot);
     }
