@@ -296,10 +296,12 @@ KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine);
  * reply kind the action's type is answered by, an error reply or a rejected
  * order. Results of session actions (session_id, done) are written into the
  * action. For new orders, @c info receives the numbers of the orders that
- * appeared in the book during the call.
+ * appeared in the book during the call (new orders placed at the same time
+ * from other threads of the host may be among them).
  * @param engine a started, logged-in engine
  * @param action the request; the host keeps it and frees it
  * @param info null, or details of the outcome (set its size first).
+ * @return The ::kx_outcome.
  */
 KX_C_API int KX_CALL kx_engine_call(kx_engine* engine, kx_action* action, kx_call_info* info);
 
