@@ -1,7 +1,7 @@
 #include "kestrix/Kestrix.h"
 #include "kestrix/kestrix_c.h"
 #include "capi/LastError.h"
-#include "engine/Globals.h"
+#include "logging/LogSwitch.h"
 #include "kestrix/Version.h"
 
 extern "C" {
