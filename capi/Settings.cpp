@@ -6,11 +6,10 @@
 
 extern "C" {
 
-KX_C_API const char* KX_CALL kx_version(void) { return KESTRIX_VERSION_STRING; }
+// The library's own version calls, in this interface's calling convention.
+KX_C_API const char* KX_CALL kx_version(void) { return KxVersion(); }
 
-KX_C_API int KX_CALL kx_version_number(void) {
-    return KESTRIX_VERSION_MAJOR * 10000 + KESTRIX_VERSION_MINOR * 100 + KESTRIX_VERSION_PATCH;
-}
+KX_C_API int KX_CALL kx_version_number(void) { return KxVersionNumber(); }
 
 KX_C_API int KX_CALL kx_set_log_flag(int on) {
     g_logFlag = on != 0 ? 1 : 0;

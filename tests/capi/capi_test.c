@@ -128,7 +128,7 @@ static int wait_for_status(const char* order_no, const char* status) {
 
 static void version_matches_the_header(void) {
     CHECK_STR(kx_version(), KESTRIX_VERSION_STRING);
-    CHECK(kx_version_number() == KESTRIX_VERSION_MAJOR * 10000 + KESTRIX_VERSION_MINOR * 100 + KESTRIX_VERSION_PATCH);
+    CHECK(kx_version_number() == KESTRIX_VERSION_NUMBER);
     CHECK_STR(kx_outcome_name(KX_NO_ANSWER), "no answer");
     CHECK_STR(kx_result_name(KX_E_BAD_VALUE), "bad value");
 }
