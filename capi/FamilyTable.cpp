@@ -19,6 +19,7 @@ struct Column {
 };
 
 CString AsText(const CString& value) { return value; }
+CString AsText(unsigned long long value) { return CString(std::string_view(std::to_string(value))); }
 // The shortest text that reads back as the same double.
 CString AsText(double value) {
     char digits[32];
@@ -142,6 +143,14 @@ constexpr Column<CombinationPosition> kSummary[] = {
     Col<&CombinationPosition::availableQuantity>("available_quantity"),
 };
 
+constexpr Column<CKestrixLogState> kLogState[] = {
+    Col<&CKestrixLogState::folder>("folder"),
+    Col<&CKestrixLogState::encryptedPath>("encrypted_path"),
+    Col<&CKestrixLogState::plainPath>("plain_path"),
+    Col<&CKestrixLogState::lastFailure>("last_failure"),
+    Col<&CKestrixLogState::lostRecords>("lost_records"),
+};
+
 // A map's pairs as rows of two columns.
 void AddPairs(kx_snapshot& out, const char* keyName, const char* valueName, const CMapStringToString& map) {
     out.columns = {keyName, valueName};
@@ -243,6 +252,15 @@ void SummaryFills(CKestrix& e, kx_snapshot& out) {
     out.id = e.GetPositionID();
 }
 
+// The logs are the process's, not the engine's.
+void LogState(CKestrix&, kx_snapshot& out) {
+    CKestrixLogState state;
+    CKestrix::GetLogState(state);
+    SetColumns(out, kLogState);
+    AddRow(out, kLogState, state);
+    out.id = 0;
+}
+
 int OrderId(CKestrix& e) { return e.GetOrderID(); }
 int PositionId(CKestrix& e) { return e.GetPositionID(); }
 int TradeId(CKestrix& e) { return e.GetTradeID(); }
@@ -286,6 +304,7 @@ constexpr KxCFamily kFamilies[] = {
     {KX_CALCULATION, &Calculation, &CalculationId},
     {KX_SUMMARY_WORKING, &SummaryWorking, &PositionId},
     {KX_SUMMARY_FILLS, &SummaryFills, &PositionId},
+    {KX_LOG_STATE, &LogState, &DataId},
 };
 
 }  // namespace

@@ -21,6 +21,10 @@ KX_C_API int KX_CALL kx_set_log_key(const char* key, int length) {
     return CKestrix::SetLogKey(key, length) == 1 ? KX_OK : KxCFail(KX_E_ARGUMENT, "a log key is 1 to 56 bytes");
 }
 
+KX_C_API int KX_CALL kx_set_log_folder(const char* folder) {
+    return CKestrix::SetLogFolder(folder) == 1 ? KX_OK : KxCFail(KX_E_FAILED, "the log folder setting was not taken");
+}
+
 KX_C_API int KX_CALL kx_cipher_trust_pem(const char* pem) {
     if (pem == nullptr) return KxCFail(KX_E_ARGUMENT, "null PEM text");
     return KxCipherSetTrustPem(pem) == 1 ? KX_OK : KxCFail(KX_E_BAD_VALUE, "no usable certificate in the PEM text");

@@ -181,7 +181,8 @@ typedef enum kx_family {
     KX_RATIOS = 14,           /**< margin ratios: contract, ratio */
     KX_CALCULATION = 15,      /**< the last order calculation's answer: one row */
     KX_SUMMARY_WORKING = 16,  /**< per-contract positions with working orders */
-    KX_SUMMARY_FILLS = 17     /**< per-contract positions from fills */
+    KX_SUMMARY_FILLS = 17,    /**< per-contract positions from fills */
+    KX_LOG_STATE = 18         /**< where the process's logs go and what was lost: one row */
 } kx_family;
 
 /**
@@ -232,6 +233,14 @@ KX_C_API int KX_CALL kx_set_log_flag(int on);
  * @return ::KX_OK, or ::KX_E_ARGUMENT when the key was not taken.
  */
 KX_C_API int KX_CALL kx_set_log_key(const char* key, int length);
+
+/**
+ * @brief The folder both logs are written to, at once and for engines made later;
+ * null or "" for the default. A folder that cannot be written is reported in
+ * the ::KX_LOG_STATE snapshot and trading goes on.
+ * @return ::KX_OK, or ::KX_E_FAILED when the setting could not be stored.
+ */
+KX_C_API int KX_CALL kx_set_log_folder(const char* folder);
 
 /**
  * @brief Replaces the cipher mode's trust anchors with the certificates of a PEM text.

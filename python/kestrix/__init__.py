@@ -28,6 +28,12 @@ def set_log_flag(on: bool) -> None:
     _lib.kx_set_log_flag(1 if on else 0)
 
 
+def set_log_folder(folder: str | None) -> None:
+    """The folder both logs are written to; None for the default."""
+    if _lib.kx_set_log_folder(str(folder).encode() if folder else None) != 0:
+        raise KestrixError("the log folder setting was not taken")
+
+
 def trust_pem(pem: str) -> None:
     """Replaces the cipher mode's trust anchors with the certificates of a PEM text."""
     if _lib.kx_cipher_trust_pem(pem.encode()) != 0:

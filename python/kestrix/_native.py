@@ -62,6 +62,7 @@ _SIGNATURES = {
     "kx_outcome_name": (_c_str, [_c_int]),
     "kx_set_log_flag": (_c_int, [_c_int]),
     "kx_set_log_key": (_c_int, [_c_str, _c_int]),
+    "kx_set_log_folder": (_c_int, [_c_str]),
     "kx_cipher_trust_pem": (_c_int, [_c_str]),
     "kx_cipher_trust_file": (_c_int, [_c_str]),
     "kx_cipher_server_name": (_c_int, [_c_str]),

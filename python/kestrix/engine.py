@@ -15,7 +15,7 @@ from kestrix.actions import Action, ActionType
 from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineError, Outcome, RefusedError,
                              StoppedError, UnknownFieldError)
 from kestrix.records import RECORD_CLASSES, Account, Calculation, Currency, Family, Fill, HistoryOrder, LastError, \
-    Order, Position, PositionSummary, RejectedOrder, Session
+    LogState, Order, Position, PositionSummary, RejectedOrder, Session
 
 # kx_result codes
 _OK = 0
@@ -396,6 +396,10 @@ class Engine:
     def summary_fills(self) -> list[PositionSummary]:
         """Per-contract positions from fills."""
         return self.snapshot(Family.SUMMARY_FILLS)
+
+    def log_state(self) -> LogState:
+        """Where the process's logs go and whether records were lost."""
+        return self._one(Family.LOG_STATE)
 
     def wait_until(self, done: Callable[[], bool], family: Family = Family.ORDERS, timeout: float = 10.0,
                    poll: float = 0.01) -> bool:

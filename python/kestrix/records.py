@@ -30,6 +30,7 @@ class Family(enum.IntEnum):
     CALCULATION = 15
     SUMMARY_WORKING = 16
     SUMMARY_FILLS = 17
+    LOG_STATE = 18
 
 
 @dataclass(frozen=True)
@@ -201,6 +202,16 @@ class PositionSummary:
     available_quantity: str
 
 
+@dataclass(frozen=True)
+class LogState:
+    """Where the process's logs go, the latest failure and how many records were lost."""
+    folder: str
+    encrypted_path: str
+    plain_path: str
+    last_failure: str
+    lost_records: str
+
+
 RECORD_CLASSES: dict[Family, type] = {
     Family.ORDERS: Order,
     Family.WORKING_ORDERS: Order,
@@ -219,5 +230,6 @@ RECORD_CLASSES: dict[Family, type] = {
     Family.CALCULATION: Calculation,
     Family.SUMMARY_WORKING: PositionSummary,
     Family.SUMMARY_FILLS: PositionSummary,
+    Family.LOG_STATE: LogState,
 }
 """The row class of each family."""

@@ -70,3 +70,15 @@ def test_logout_ends_the_session(engine: kestrix.Engine) -> None:
         return engine.call(kestrix.QueryAccount(account="DEMO001")).outcome is Outcome.SERVER_ERROR
     assert engine.wait_until(refused, kestrix.Family.ERRORS, timeout=5)
     assert engine.last_error().code == "103"
+
+
+def test_the_log_folder_setting_moves_the_logs(engine: kestrix.Engine, tmp_path) -> None:
+    before = engine.log_state().folder
+    try:
+        kestrix.set_log_folder(str(tmp_path / "logs"))
+        state = engine.log_state()
+        assert state.folder.startswith(str(tmp_path / "logs")) and state.encrypted_path.startswith(state.folder)
+        engine.call(kestrix.QueryAccount(account="DEMO001")).check()
+        assert (tmp_path / "logs").is_dir() and any((tmp_path / "logs").iterdir())
+    finally:
+        kestrix.set_log_folder(before or None)
