@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engine/BusyCursor.h"
+#include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
 #include "engine/ReplyWait.h"
@@ -58,6 +59,7 @@ int CKestrix::DoAction(CAction& action) {
 
 int CKestrix::DoBlockAction(CAction& action) {
     try {
+        if (KxRefusedInsideHook("DoBlockAction")) return 0;
         CBusyCursor busy;  // cleared on every return below
         CString line = ComposeWhileOnline(*this, action);
         if (line.IsEmpty()) return 0;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/EngineContext.h"
+#include "engine/EventHook.h"
 #include "engine/Globals.h"
 #include "engine/KestrixInternals.h"
 #include "store/ReplyKind.h"
@@ -57,6 +58,7 @@ int KxWaitForReply(CKestrix& engine, int code, uint64_t since) {
     // Dispatch first: when both are set, a last item is looked at before the stop.
     CEvent* const waitList[kSlotCount] = {dispatchEvent.get(), stopEvent.get()};
     CReplyWaitMark mark(*context);
+    const uint64_t dropsBefore = context->drops.load();
     for (;;) {
         // No spin here: the answer takes the whole round trip, longer than a
         // spin worth its CPU; the worker's spin shortens the last hops instead.
@@ -65,6 +67,8 @@ int KxWaitForReply(CKestrix& engine, int code, uint64_t since) {
         // engine costs at most a slice, never the reply.
         if (ReplyArrived(store, code, since)) return 0;
         if (hit == kStopSlot) return 1;  // the worker is ending; nothing more will be applied
+        // SSM or ITS dropped while reconnecting is on: this answer will never come.
+        if (context->drops.load() != dropsBefore) return 1;
         // The limit is looked at after a quiet slice and also after every
         // unrelated item: a server that keeps talking must not hold the host
         // thread past its limit while the awaited reply never comes.
@@ -73,4 +77,7 @@ int KxWaitForReply(CKestrix& engine, int code, uint64_t since) {
     }
 }
 
-int CKestrix::WaitForData(int code) { return KxWaitForReply(*this, code, KxReplyMark(m_data)); }
+int CKestrix::WaitForData(int code) {
+    if (KxRefusedInsideHook("WaitForData")) return 1;
+    return KxWaitForReply(*this, code, KxReplyMark(m_data));
+}

@@ -27,6 +27,15 @@ public:
     // encrypted one (masked already; see TrafficLog.h).
     virtual void Log(const char* plainText, const char* cipherText) = 0;
 
+    // Connection connectionId is now in state (KxConnectionState) because of
+    // cause (KxConnectionCause). Called once per change, after the status
+    // getter shows it, with no connection lock held. By default ignored.
+    virtual void ConnectionChanged(int connectionId, int state, int cause) {
+        (void)connectionId;
+        (void)state;
+        (void)cause;
+    }
+
 protected:
     ~IConnectionOwner() = default;
 };

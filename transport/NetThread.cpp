@@ -22,13 +22,14 @@ int SocketError(int sock) {
     return error;
 }
 
-// The connection is gone: offline, socket closed, event logged, thread ends.
-int Lost(CNetThreadHandle& h) {
+// The connection is gone: offline, socket closed, the owner told why, thread ends.
+int Lost(CNetThreadHandle& h, KxConnectionCause cause) {
     h.net.SetStatu(kNetOffline);
     {
         CLockGuard sendGuard(h.net.m_sendLock);
         if (h.net.m_SI.socket == h.socket) CloseConnectionSocket(h.net);
     }
+    if (h.lost.exchange(1) == 0 && h.owner) h.owner->ConnectionChanged(h.id, kNetOffline, cause);
     return 1;
 }
 
@@ -60,7 +61,7 @@ void Deliver(CNetThreadHandle& h, int count) {
     try {
         PushReceivedToCipher(h, count);
     } catch (...) {
-        Lost(h);
+        Lost(h, kCauseCipherFailure);
         LogNetEventSplitTo(h.owner.get(), "receive:  PushIncomingMsg  catch(...) statu = _OFFLINE_ \r\n",
                            "receive: PushIncomingMsg  catch(...) statu = _OFFLINE_");
         h.stop.store(1);
@@ -105,7 +106,7 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
     if (ready == 0 || (ready < 0 && errno == EINTR)) return kNetThreadRunning;
     if (ready < 0 || (pfd.revents & POLLNVAL) != 0) {
         int error = ready < 0 ? errno : EBADF;
-        int code = Lost(h);
+        int code = Lost(h, kCauseReset);
         LogNetEventFormatTo(h.owner.get(),
                             "NetThread: WSAEnumNetworkEvents,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
                             h.net.GetStatu());
@@ -128,7 +129,7 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
 
     int error = got == 0 ? SocketError(h.socket) : errno;
     FlushTail(h);
-    int code = Lost(h);
+    int code = Lost(h, got == 0 && error == 0 ? kCauseClosedByServer : kCauseReset);
     if (got == 0) {
         LogNetEventFormatTo(h.owner.get(), "NetThread: FD_CLOSE,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
                             h.net.GetStatu());
@@ -141,6 +142,7 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
 
 void NetThread(CNetThreadHandle* h) {
     h->net.SetStatu(kNetOnline);
+    if (h->owner) h->owner->ConnectionChanged(h->id, kNetOnline, kCauseNone);
     while (NetThreadStep(*h) == kNetThreadRunning) {
     }
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "kestrix/DataStore.h"
+
+// Orders of the book still shown working that the order history lists as
+// finished take the history's status and filled quantity. Answers how many
+// rows changed (the order counter moves once when any did). Takes order.lock,
+// then storeLock.
+int KxSettleFromHistory(CDataStore& store);
+
+// The rows of the book whose status is a working one. Takes order.lock.
+int KxCountWorkingOrders(CDataStore& store);
