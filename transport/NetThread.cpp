@@ -75,6 +75,12 @@ void FlushTail(CNetThreadHandle& h) {
     if (h.framer.Flush(item)) Queue(h, item);
 }
 
+void DropTail(CNetThreadHandle& h) {
+    CString item;
+    if (h.framer.Flush(item))
+        LogNetEventFormatTo(h.owner.get(), "NetThread: %d bytes of a message cut by a reset, dropped", item.GetLength());
+}
+
 }  // namespace
 
 CNetThreadHandle::CNetThreadHandle(CNetConnection& connection, int sock, CConnectionOwnerPtr connectionOwner)
@@ -128,8 +134,15 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
     if (got < 0 && errno == EINTR) return kNetThreadRunning;
 
     int error = got == 0 ? SocketError(h.socket) : errno;
-    FlushTail(h);
-    int code = Lost(h, got == 0 && error == 0 ? kCauseClosedByServer : kCauseReset);
+    const bool closed = got == 0 && error == 0;
+    // A clean close ends the last message where the peer stopped sending; a
+    // reset cuts it, and a cut message is never applied.
+    if (closed) {
+        FlushTail(h);
+    } else {
+        DropTail(h);
+    }
+    int code = Lost(h, closed ? kCauseClosedByServer : kCauseReset);
     if (got == 0) {
         LogNetEventFormatTo(h.owner.get(), "NetThread: FD_CLOSE,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
                             h.net.GetStatu());
