@@ -45,6 +45,8 @@ private:
 }  // namespace
 
 void CEventHookSlot::Set(KxEventHook hook, void* context) {
+    std::unique_lock<std::mutex> calls(m_callLock, std::defer_lock);
+    if (!t_insideHook) calls.lock();
     std::lock_guard<std::mutex> guard(m_lock);
     m_hook = hook;
     m_context = context;
@@ -72,6 +74,7 @@ std::deque<CPendingEvent> CEventHookSlot::TakeAll() {
 }
 
 void CEventHookSlot::Deliver(const CPendingEvent& pending) {
+    std::lock_guard<std::mutex> calls(m_callLock);
     KxEventHook hook;
     void* context;
     {

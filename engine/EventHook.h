@@ -22,7 +22,9 @@ struct CPendingEvent {
 // Where an engine's hook and its queued events live (in its context).
 class CEventHookSlot {
 public:
-    // Registers hook (null: none) with its context.
+    // Registers hook (null: none) with its context. Once it returns the
+    // hook it replaced is never called again (it waits for a call under way),
+    // unless it is called from inside that hook.
     void Set(KxEventHook hook, void* context);
     bool Registered();
 
@@ -39,7 +41,9 @@ public:
     static constexpr size_t kQueueLimit = 4096;
 
 private:
-    std::mutex m_lock;  // leaf: guards everything below, never held while the hook runs
+    // Held while the hook runs (taken before m_lock), so Set can wait for a call under way.
+    std::mutex m_callLock;
+    std::mutex m_lock;  // guards everything below, never held while the hook runs
     KxEventHook m_hook = nullptr;
     void* m_context = nullptr;
     std::deque<CPendingEvent> m_queue;

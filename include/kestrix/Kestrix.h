@@ -115,7 +115,8 @@ public:
     /// refused at once (it returns 0) and GetRefusalReason tells why; the hook
     /// must not destroy the engine. Events wait while the hook runs, so it
     /// should return soon. Registered before Login, it sees the connections
-    /// come up. With no hook registered the engine behaves as it always has.
+    /// come up. Once SetEventHook returns, the hook it replaced is never called
+    /// again. With no hook registered the engine behaves as it always has.
     void SetEventHook(KxEventHook hook, void* context);
 
     /// Sets how the engine reconnects after SSM or ITS dropped (set it before

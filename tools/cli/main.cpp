@@ -61,6 +61,10 @@ int RunShell(int argc, char** argv) {
     BusySpinner spinner(stderr);
     EngineSession session;
     std::string user = settings.user;
+    session.SetNotices([](const std::string& line) {
+        std::fprintf(stdout, "%s\n", line.c_str());
+        std::fflush(stdout);
+    });
     Outcome login = session.Login(std::move(settings));
     if (!login.ok) {
         std::fprintf(stdout, "error: %s\n", login.what.c_str());
