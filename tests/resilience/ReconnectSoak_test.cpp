@@ -16,11 +16,12 @@
 #include "platform/Clock.h"
 #include "sim/Simulator.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/SimBooks.h"
 #include "tests/support/SoakSize.h"
 
 namespace {
 
-using Statuses = std::map<std::string, std::string>;
+using Statuses = kxtest::OrderStatuses;
 
 constexpr int kEngines = 8;
 constexpr const char* kAccount = "DEMO001";
@@ -43,26 +44,9 @@ struct Trader {
 
     size_t Reconciliations() { return recorder.OfKind(kKxEventReconciled).size(); }
 
-    Statuses Book() {
-        USER_QX_DATA::order book;
-        engine.GetOrder(book);
-        Statuses statuses;
-        for (int i = 0; i < book.rows.GetSize(); ++i)
-            statuses[book.rows.GetAt(i).orderNo.ToStdString()] = book.rows.GetAt(i).status.ToStdString();
-        return statuses;
-    }
-
-    Statuses ServerBook() {
-        Statuses statuses;
-        for (const std::string& orderNo : sim.OrdersOf(kAccount)) statuses[orderNo] = sim.OrderStatus(orderNo);
-        return statuses;
-    }
-
-    size_t OrderRequests() {
-        const auto lines = sim.Received(kxsim::kIts);
-        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
-                                                 [](const std::string& line) { return line.rfind("ORD|", 0) == 0; }));
-    }
+    Statuses Book() { return kxtest::EngineOrderStatuses(engine); }
+    Statuses ServerBook() { return kxtest::SimOrderStatuses(sim, kAccount); }
+    size_t OrderRequests() { return kxtest::SimOrderRequests(sim); }
 };
 
 TEST(ReconnectSoak, EnginesTradeThroughRandomDrops) {

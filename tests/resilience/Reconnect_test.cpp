@@ -13,28 +13,16 @@
 #include "platform/Clock.h"
 #include "sim/Simulator.h"
 #include "tests/support/EventRecorder.h"
-#include "tests/support/TestServerIdentity.h"
+#include "tests/support/SimBooks.h"
 
 namespace {
 
 using kxtest::EventRecorder;
-using Statuses = std::map<std::string, std::string>;
+using Statuses = kxtest::OrderStatuses;
 
 constexpr int kOnline = 2;
 constexpr int kOffline = 3;
 constexpr const char* kAccount = "DEMO001";
-
-kxsim::SimOptions OptionsFor(bool cipher) {
-    kxsim::SimOptions options;
-    if (cipher) {
-        const TestCertificates& certs = SharedTestServerIdentity().certs;
-        options.cipher = true;
-        options.certificatePem = certs.serverCertPem;
-        options.keyPem = certs.serverKeyPem;
-        KxCipherSetTrustPem(certs.caPem.c_str());
-    }
-    return options;
-}
 
 KxReconnectPolicy QuickPolicy() {
     KxReconnectPolicy policy{};
@@ -67,7 +55,7 @@ protected:
     // Starts the simulator and an engine with the recorder and policy, then logs in.
     void Begin(const KxReconnectPolicy& policy) {
         End();
-        sim = std::make_unique<kxsim::Simulator>(OptionsFor(GetParam()));
+        sim = std::make_unique<kxsim::Simulator>(kxtest::SimOptionsFor(GetParam()));
         std::string error;
         ASSERT_TRUE(sim->Start(&error)) << error;
         engine = std::make_unique<CKestrix>();
@@ -110,20 +98,8 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return EngineStatuses().size() == before + 1; }));
     }
 
-    Statuses EngineStatuses() {
-        USER_QX_DATA::order book;
-        engine->GetOrder(book);
-        Statuses statuses;
-        for (int i = 0; i < book.rows.GetSize(); ++i)
-            statuses[book.rows.GetAt(i).orderNo.ToStdString()] = book.rows.GetAt(i).status.ToStdString();
-        return statuses;
-    }
-
-    Statuses SimStatuses() {
-        Statuses statuses;
-        for (const std::string& orderNo : sim->OrdersOf(kAccount)) statuses[orderNo] = sim->OrderStatus(orderNo);
-        return statuses;
-    }
+    Statuses EngineStatuses() { return kxtest::EngineOrderStatuses(*engine); }
+    Statuses SimStatuses() { return kxtest::SimOrderStatuses(*sim, kAccount); }
 
     int EngineFills() {
         USER_QX_DATA::tradeQuery fills;
@@ -131,12 +107,7 @@ protected:
         return fills.rows.GetSize();
     }
 
-    // Each order request went to the server exactly once.
-    size_t OrderRequests() {
-        const auto lines = sim->Received(kxsim::kIts);
-        return static_cast<size_t>(
-            std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("ORD|", 0) == 0; }));
-    }
+    size_t OrderRequests() { return kxtest::SimOrderRequests(*sim); }
 
     bool Reconciled(size_t times = 1, int timeoutMs = 20000) {
         const bool done = WaitUntil([&] { return recorder.OfKind(kKxEventReconciled).size() >= times; }, timeoutMs);
@@ -289,7 +260,7 @@ TEST_P(Resilience, RequestCutOffMidReplyIsNoAnswerThenFoundInTheBook) {
 
 TEST_P(Resilience, ServerRestartOnTheSamePorts) {
     ASSERT_NO_FATAL_FAILURE(Begin(QuickPolicy()));
-    kxsim::SimOptions options = OptionsFor(GetParam());
+    kxsim::SimOptions options = kxtest::SimOptionsFor(GetParam());
     options.ssmPort = sim->Port(kxsim::kSsm);
     options.itsPort = sim->Port(kxsim::kIts);
     sim.reset();  // killed: its sockets close with it
