@@ -29,7 +29,9 @@ public:
 
     // Connection connectionId is now in state (KxConnectionState) because of
     // cause (KxConnectionCause). Called once per change, after the status
-    // getter shows it, with no connection lock held. By default ignored.
+    // getter shows it; from Connect and Close with the connection's
+    // m_threadLock held, so the owner only queues it (never calls back into
+    // the connection). By default ignored.
     virtual void ConnectionChanged(int connectionId, int state, int cause) {
         (void)connectionId;
         (void)state;
