@@ -58,10 +58,12 @@ bool DrainQueue(CKestrix& engine, CEngineContext& context, CWorkerState& state, 
         KxCleanErrorFields(store);  // one item's error never survives into the next
         if (!context.events.Registered()) {
             handler.Dispatch(item, store, dispatchEvent);
+            context.replyNotice.Applied();  // every waiting call looks, not only the one the event wakes
             continue;
         }
         const CStoreMarks before = KxTakeStoreMarks(store);
         handler.Dispatch(item, store, dispatchEvent);
+        context.replyNotice.Applied();
         KxPostChanges(context.events, before, KxTakeStoreMarks(store));
         DeliverTaken(context);
     }
@@ -100,6 +102,7 @@ void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
             context.events.Post(unknown);
         }
         if (dispatchEvent != nullptr) dispatchEvent->Set();
+        context.replyNotice.Applied();  // waiting calls look again and find the drop
         context.reconnector.Trigger();
     }
 }
