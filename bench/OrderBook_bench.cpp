@@ -102,8 +102,9 @@ void BM_GetOrderSnapshot(benchmark::State& state) {
 BENCHMARK(BM_GetOrderSnapshot)->Arg(10000)->Arg(100000)->ArgNames({"orders"})->Unit(benchmark::kMicrosecond);
 
 // The worker's stall: a thread applies images of the book's orders as the
-// worker does while the host takes GetOrder snapshots; stall_ns is the
-// longest single parse and apply seen (waiting for order.lock included).
+// worker does while the host takes GetOrder snapshots, one after another
+// with the worker's images between them; stall_ns is the longest single
+// parse and apply seen (waiting for order.lock included).
 // apply_alone_ns is the same figure with no snapshot taken, over as many
 // images: what the machine's own hiccups add.
 void BM_GetOrderWorkerStall(benchmark::State& state) {
@@ -135,6 +136,12 @@ void BM_GetOrderWorkerStall(benchmark::State& state) {
     for (auto _ : state) {
         USER_QX_DATA::order out;
         wrong += engine.GetOrder(out) != 1 || static_cast<size_t>(out.rows.GetSize()) != orders;
+        // The worker applies two images before the next snapshot, so a stall
+        // is that of one GetOrder, not of several back to back.
+        state.PauseTiming();
+        const long seen = applied.load();
+        while (applied.load() < seen + 2) std::this_thread::yield();
+        state.ResumeTiming();
     }
     stop = true;
     worker.join();
