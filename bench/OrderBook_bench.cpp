@@ -17,6 +17,7 @@
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
 #include "parsing/OrderImageParser.h"
+#include "platform/StringBlockPool.h"
 
 namespace {
 
@@ -156,12 +157,13 @@ void BM_GetOrderWorkerStall(benchmark::State& state) {
 BENCHMARK(BM_GetOrderWorkerStall)->Arg(100000)->ArgNames({"orders"})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Every heap byte in use (glibc's count of its arenas plus the blocks it
-// mapped on its own, such as the row array and the index's buckets) before
-// and after the book is built, per order, the field text included. The
-// parser is made before the first count so only the book is measured.
+// mapped on its own, such as the row array and the index's buckets, less
+// what the string pool holds free in its slabs) before and after the book
+// is built, per order, the field text included. The parser is made before
+// the first count so only the book is measured.
 size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd - KxStringBlockFreeBytes();
 }
 
 size_t FieldText(const USER_QX_DATA::orderItem& o) {

@@ -8,8 +8,10 @@ file that pairs figures with references and targets.
 A figure or reference is written NAME[@METRIC]: NAME is a benchmark's run name
 without the parts that say how it ran (iterations:N, repeats:N, real_time,
 manual_time); METRIC is "time" (real time per
-iteration, the default), the name of a user counter, or "time/COUNTER" (time
-per unit of that counter, e.g. per field). Every figure is shown with the
+iteration, the default), "cpu" (the thread's CPU time per iteration, for
+single-threaded work on a shared machine: time the thread was not running is
+left out), the name of a user counter, or "time/COUNTER" and "cpu/COUNTER"
+(per unit of that counter, e.g. per field). Every figure is shown with the
 minimum, median and maximum of its repetitions; a ratio is taken per
 repetition against the reference's repetition of the same index and shown
 the same way; met or missed is judged on the median ratio."""
@@ -53,11 +55,12 @@ def load_runs(folder):
 
 def metric_value(entry, metric):
     """metric: "time", a counter's name, or "time/COUNTER" (time per unit of a counter)."""
-    if metric == "time":
-        return entry["real_time"] * TIME_SCALE[entry.get("time_unit", "ns")]
-    if metric.startswith("time/"):
-        per = entry.get(metric[len("time/"):])
-        return metric_value(entry, "time") / float(per) if per else None
+    if metric in ("time", "cpu"):
+        return entry["real_time" if metric == "time" else "cpu_time"] * TIME_SCALE[entry.get("time_unit", "ns")]
+    base, slash, counter = metric.partition("/")
+    if slash and base in ("time", "cpu"):
+        per = entry.get(counter)
+        return metric_value(entry, base) / float(per) if per else None
     value = entry.get(metric)
     return float(value) if value is not None else None
 
@@ -94,7 +97,7 @@ def ratios(values, references):
 
 def show(value, key):
     _, _, metric = key.partition("@")
-    if not metric or metric == "time" or metric.startswith("time/") or metric.endswith("_ns"):
+    if not metric or metric.partition("/")[0] in ("time", "cpu") or metric.endswith("_ns"):
         for unit, scale in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
             if value >= scale:
                 return f"{value / scale:.3g} {unit}"

@@ -6,6 +6,7 @@
 #   bench/run.sh [build-dir]      (default build-release)
 # KESTRIX_BENCH_REPETITIONS (default 5) sets how often each figure is taken;
 # KESTRIX_BENCH_CPUS (default: the last two CPUs) the CPUs it is pinned to;
+# KESTRIX_BENCH_MIN_TIME (default 0.2) the seconds each repetition runs at least;
 # KESTRIX_BENCH_FILTER (default: all) a Google Benchmark filter.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,6 +30,7 @@ echo "== kestrix_bench_all, $repetitions repetitions interleaved, CPUs $cpus" >&
 # Benchmarks with their own repetition count (one pass over a large data set)
 # keep it; the others repeat, their runs in random order.
 "${pin[@]}" "$program" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time="${KESTRIX_BENCH_MIN_TIME:-0.2}" \
   --benchmark_filter="${KESTRIX_BENCH_FILTER:-.}" \
   --benchmark_out="$results/kestrix_bench_all.json" --benchmark_out_format=json >"$results/kestrix_bench_all.txt" 2>&1 ||
   echo "   kestrix_bench_all failed: see bench/results/kestrix_bench_all.txt" >&2

@@ -184,3 +184,16 @@ void KxStringBlockFree(void* block, size_t bytes) noexcept {
 #endif
     std::free(block);
 }
+
+size_t KxStringBlockFreeBytes() noexcept {
+    size_t bytes = 0;
+#ifndef KX_STRING_POOL_OFF
+    for (size_t c = 0; c < kClasses; ++c) {
+        std::lock_guard<std::mutex> guard(gShared[c].lock);
+        bytes += static_cast<size_t>(gShared[c].count) * kBlockSizes[c];
+    }
+    if (!tCacheGone)
+        for (size_t c = 0; c < kClasses; ++c) bytes += static_cast<size_t>(tCache.count[c]) * kBlockSizes[c];
+#endif
+    return bytes;
+}

@@ -22,3 +22,8 @@ void* KxStringBlockAllocate(size_t bytes) noexcept;
 // Gives back a block; bytes is the size it was allocated for, or any size
 // with the same KxStringBlockSize.
 void KxStringBlockFree(void* block, size_t bytes) noexcept;
+
+// Bytes the pool holds free: the shared lists and the calling thread's own
+// free blocks (not other threads' ones). For measuring what is in use: heap
+// in use less this, taken while no other thread keeps free blocks.
+size_t KxStringBlockFreeBytes() noexcept;
