@@ -8,13 +8,18 @@
 // How the host's snapshots copy a family out of the store. Nothing is removed
 // by reading.
 
+// Whether a paged family's copy also takes rowCount, the page total of the
+// latest reply, so a host can tell a complete list (as many rows as rowCount)
+// from one still growing.
+enum KxRowCount { kKxRowsOnly, kKxWithRowCount };
+
 // A list family: empty leaves out's rows alone and reports id 0; otherwise
 // out ends with exactly the store's rows and its counter. Takes lock. The
 // array is made at the size the family had a moment before, outside the
 // lock, and the rows out held are released after it: the thread that
 // applies replies waits only for the values to be copied.
 template <class Family>
-int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out) {
+int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out, KxRowCount rowCount = kKxRowsOnly) {
     decltype(out.rows) fresh;
     int size = 0;
     {
@@ -31,6 +36,9 @@ int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out) {
         }
         fresh.Copy(family.rows);  // same size: values assigned in place
         id = family.id;
+        if constexpr (requires { out.rowCount; }) {
+            if (rowCount == kKxWithRowCount) out.rowCount = family.rowCount;
+        }
     }
     out.rows = std::move(fresh);
     out.id = id;
