@@ -87,8 +87,10 @@ void CBlowfishCipher::DecryptBlock(uint32_t& left, uint32_t& right) const {
     right = l;
 }
 
-size_t CBlowfishCipher::EncryptLanes(unsigned char* buffer, size_t length) const {
+template <bool kDecrypt>
+size_t CBlowfishCipher::CipherLanes(unsigned char* buffer, size_t length) const {
     constexpr size_t group = kLanes * kBlockSize;
+    constexpr int last = kBlowfishRounds + 1;
     size_t done = 0;
     for (; done + group <= length; done += group) {
         unsigned char* at = buffer + done;
@@ -97,37 +99,17 @@ size_t CBlowfishCipher::EncryptLanes(unsigned char* buffer, size_t length) const
             l[k] = LoadBig(at + k * kBlockSize);
             r[k] = LoadBig(at + k * kBlockSize + 4);
         }
-        for (int i = 0; i < kBlowfishRounds; i += 2) {
-            for (size_t k = 0; k < kLanes; ++k) l[k] ^= m_p[i];
-            for (size_t k = 0; k < kLanes; ++k) r[k] ^= F(l[k]) ^ m_p[i + 1];
+        for (int round = 0; round < kBlowfishRounds; round += 2) {
+            const uint32_t first = m_p[kDecrypt ? last - round : round];
+            const uint32_t second = m_p[kDecrypt ? last - round - 1 : round + 1];
+            for (size_t k = 0; k < kLanes; ++k) l[k] ^= first;
+            for (size_t k = 0; k < kLanes; ++k) r[k] ^= F(l[k]) ^ second;
             for (size_t k = 0; k < kLanes; ++k) l[k] ^= F(r[k]);
         }
+        const uint32_t outLeft = m_p[kDecrypt ? 0 : last], outRight = m_p[kDecrypt ? 1 : last - 1];
         for (size_t k = 0; k < kLanes; ++k) {
-            StoreBig(r[k] ^ m_p[kBlowfishRounds + 1], at + k * kBlockSize);
-            StoreBig(l[k] ^ m_p[kBlowfishRounds], at + k * kBlockSize + 4);
-        }
-    }
-    return done;
-}
-
-size_t CBlowfishCipher::DecryptLanes(unsigned char* buffer, size_t length) const {
-    constexpr size_t group = kLanes * kBlockSize;
-    size_t done = 0;
-    for (; done + group <= length; done += group) {
-        unsigned char* at = buffer + done;
-        uint32_t l[kLanes], r[kLanes];
-        for (size_t k = 0; k < kLanes; ++k) {
-            l[k] = LoadBig(at + k * kBlockSize);
-            r[k] = LoadBig(at + k * kBlockSize + 4);
-        }
-        for (int i = kBlowfishRounds + 1; i > 1; i -= 2) {
-            for (size_t k = 0; k < kLanes; ++k) l[k] ^= m_p[i];
-            for (size_t k = 0; k < kLanes; ++k) r[k] ^= F(l[k]) ^ m_p[i - 1];
-            for (size_t k = 0; k < kLanes; ++k) l[k] ^= F(r[k]);
-        }
-        for (size_t k = 0; k < kLanes; ++k) {
-            StoreBig(r[k] ^ m_p[0], at + k * kBlockSize);
-            StoreBig(l[k] ^ m_p[1], at + k * kBlockSize + 4);
+            StoreBig(r[k] ^ outLeft, at + k * kBlockSize);
+            StoreBig(l[k] ^ outRight, at + k * kBlockSize + 4);
         }
     }
     return done;
@@ -137,7 +119,7 @@ void CBlowfishCipher::Encrypt(unsigned char* buffer, size_t length, int mode) co
     CheckArguments(length, mode);
     if (mode == ECB) {
         // Whole groups side by side; the last few blocks one at a time below.
-        const size_t done = EncryptLanes(buffer, length);
+        const size_t done = CipherLanes<false>(buffer, length);
         buffer += done;
         length -= done;
     }
@@ -158,7 +140,7 @@ void CBlowfishCipher::Encrypt(unsigned char* buffer, size_t length, int mode) co
 void CBlowfishCipher::Decrypt(unsigned char* buffer, size_t length, int mode) const {
     CheckArguments(length, mode);
     if (mode == ECB) {
-        const size_t done = DecryptLanes(buffer, length);
+        const size_t done = CipherLanes<true>(buffer, length);
         buffer += done;
         length -= done;
     }
