@@ -1,6 +1,9 @@
 // Encrypted log throughput: records written per second by one writer (the
 // engines' configuration, keep open off), and reading a log back
 // with kestrix-logcat's reader and with the kestrix-logcat program itself.
+// The record's own cost: stamping a line, and encrypting a record's body
+// whole against block by block (one block's dependent rounds at a time, the
+// way a single chain runs).
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -16,6 +19,7 @@
 #include "logging/BlowfishCipher.h"
 #include "logging/EncryptedLog.h"
 #include "logging/LogReader.h"
+#include "logging/LogStamp.h"
 
 namespace {
 
@@ -63,6 +67,36 @@ void BM_CipherLogWriteOpenClosePerRecord(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(BM_CipherLogWriteOpenClosePerRecord);
+
+void BM_StampLogLine(benchmark::State& state) {
+    char line[kLogLineBufferSize];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(KxStampLogLine(kText, line));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_StampLogLine);
+
+// Encrypts a body of range(0) bytes (160: a usual record) whole or 8 bytes a call.
+void EncryptBody(benchmark::State& state, bool whole) {
+    CBlowfishCipher cipher;
+    cipher.SetKey(reinterpret_cast<const unsigned char*>("MOLV_PYX"), 8);
+    std::string body(static_cast<size_t>(state.range(0)), 'x');
+    auto* bytes = reinterpret_cast<unsigned char*>(body.data());
+    for (auto _ : state) {
+        if (whole) {
+            cipher.Encrypt(bytes, body.size(), CBlowfishCipher::ECB);
+        } else {
+            for (size_t at = 0; at < body.size(); at += 8) cipher.Encrypt(bytes + at, 8, CBlowfishCipher::ECB);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+void BM_BlowfishBodyWhole(benchmark::State& state) { EncryptBody(state, true); }
+void BM_BlowfishBodyBlockByBlock(benchmark::State& state) { EncryptBody(state, false); }
+BENCHMARK(BM_BlowfishBodyWhole)->Arg(160)->Arg(4088);
+BENCHMARK(BM_BlowfishBodyBlockByBlock)->Arg(160)->Arg(4088);
 
 struct CountingSink : CLogRecordSink {
     size_t records = 0;

@@ -87,8 +87,42 @@ void CBlowfishCipher::DecryptBlock(uint32_t& left, uint32_t& right) const {
     right = l;
 }
 
+template <bool kDecrypt>
+size_t CBlowfishCipher::CipherLanes(unsigned char* buffer, size_t length) const {
+    constexpr size_t group = kLanes * kBlockSize;
+    constexpr int last = kBlowfishRounds + 1;
+    size_t done = 0;
+    for (; done + group <= length; done += group) {
+        unsigned char* at = buffer + done;
+        uint32_t l[kLanes], r[kLanes];
+        for (size_t k = 0; k < kLanes; ++k) {
+            l[k] = LoadBig(at + k * kBlockSize);
+            r[k] = LoadBig(at + k * kBlockSize + 4);
+        }
+        for (int round = 0; round < kBlowfishRounds; round += 2) {
+            const uint32_t first = m_p[kDecrypt ? last - round : round];
+            const uint32_t second = m_p[kDecrypt ? last - round - 1 : round + 1];
+            for (size_t k = 0; k < kLanes; ++k) l[k] ^= first;
+            for (size_t k = 0; k < kLanes; ++k) r[k] ^= F(l[k]) ^ second;
+            for (size_t k = 0; k < kLanes; ++k) l[k] ^= F(r[k]);
+        }
+        const uint32_t outLeft = m_p[kDecrypt ? 0 : last], outRight = m_p[kDecrypt ? 1 : last - 1];
+        for (size_t k = 0; k < kLanes; ++k) {
+            StoreBig(r[k] ^ outLeft, at + k * kBlockSize);
+            StoreBig(l[k] ^ outRight, at + k * kBlockSize + 4);
+        }
+    }
+    return done;
+}
+
 void CBlowfishCipher::Encrypt(unsigned char* buffer, size_t length, int mode) const {
     CheckArguments(length, mode);
+    if (mode == ECB) {
+        // Whole groups side by side; the last few blocks one at a time below.
+        const size_t done = CipherLanes<false>(buffer, length);
+        buffer += done;
+        length -= done;
+    }
     Block chain = m_chain;
     for (unsigned char* block = buffer; block < buffer + length; block += kBlockSize) {
         if (mode == CBC) XorBlock(block, chain.data());
@@ -105,6 +139,11 @@ void CBlowfishCipher::Encrypt(unsigned char* buffer, size_t length, int mode) co
 
 void CBlowfishCipher::Decrypt(unsigned char* buffer, size_t length, int mode) const {
     CheckArguments(length, mode);
+    if (mode == ECB) {
+        const size_t done = CipherLanes<true>(buffer, length);
+        buffer += done;
+        length -= done;
+    }
     Block chain = m_chain;
     Block cipherText;
     for (unsigned char* block = buffer; block < buffer + length; block += kBlockSize) {

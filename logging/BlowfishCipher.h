@@ -36,6 +36,13 @@ private:
     }
     void EncryptBlock(uint32_t& left, uint32_t& right) const;
     void DecryptBlock(uint32_t& left, uint32_t& right) const;
+    // ECB over whole groups of kLanes blocks, the blocks' rounds interleaved:
+    // one block's rounds are a chain of dependent table loads, so independent
+    // blocks side by side keep the core busy. Returns the bytes done.
+    // Decryption is the same rounds with the P-array taken backwards.
+    static constexpr size_t kLanes = 4;
+    template <bool kDecrypt>
+    size_t CipherLanes(unsigned char* buffer, size_t length) const;
 
     uint32_t m_p[kBlowfishRounds + 2] = {};
     uint32_t m_s[4][256] = {};

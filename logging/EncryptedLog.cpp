@@ -11,7 +11,7 @@ static_assert(CCipherLog::kLengthFieldSize + CCipherLog::kMaxCipherLength + CCip
 // Stamps, pads and encrypts one line on the writing thread.
 class CCipherLog::Record : public CLogRecordBuilder {
 public:
-    Record(const char* text, std::shared_ptr<const CBlowfishCipher> key) : m_text(text), m_key(std::move(key)) {}
+    Record(const char* text, const CBlowfishCipher* key) : m_text(text), m_key(key) {}
 
     size_t Build(char* out) const override {
         char line[kLogLineBufferSize];
@@ -30,10 +30,14 @@ public:
 
 private:
     const char* m_text;
-    std::shared_ptr<const CBlowfishCipher> m_key;
+    const CBlowfishCipher* m_key;
 };
 
 namespace {
+// Key versions of every log in the process: a thread's cached schedule
+// can never be taken for another log's or a later key's.
+std::atomic<uint64_t> g_nextKeyVersion{1};
+
 CBlowfishCipher DefaultCipher() {
     CBlowfishCipher cipher;
     cipher.SetKey(reinterpret_cast<const unsigned char*>(CCipherLog::kDefaultKey), std::strlen(CCipherLog::kDefaultKey));
@@ -44,6 +48,7 @@ CBlowfishCipher DefaultCipher() {
 CCipherLog::CCipherLog()
     : m_keepOpen(0),
       m_key(std::make_shared<const CBlowfishCipher>(DefaultCipher())),
+      m_keyVersion(g_nextKeyVersion.fetch_add(1)),
       m_appender(KxLogName::kEncrypted, &KxEncryptedBackupName, kDefaultSizeLimit) {}
 
 CCipherLog::~CCipherLog() = default;
@@ -72,6 +77,7 @@ int CCipherLog::SetKey(const unsigned char* key, int length) {
         std::shared_ptr<const CBlowfishCipher> key = std::make_shared<const CBlowfishCipher>(cipher);
         std::lock_guard<std::mutex> guard(m_keyLock);
         m_key = std::move(key);
+        m_keyVersion.store(g_nextKeyVersion.fetch_add(1), std::memory_order_release);
         return 1;
     } catch (...) {
         return 0;
@@ -80,9 +86,18 @@ int CCipherLog::SetKey(const unsigned char* key, int length) {
 
 CString CCipherLog::GetPath() { return m_appender.Path(); }
 
-std::shared_ptr<const CBlowfishCipher> CCipherLog::Key() {
-    std::lock_guard<std::mutex> guard(m_keyLock);
-    return m_key;
+const CBlowfishCipher* CCipherLog::Key() {
+    struct Cached {
+        uint64_t version = 0;
+        std::shared_ptr<const CBlowfishCipher> key;
+    };
+    thread_local Cached cached;
+    if (cached.version != m_keyVersion.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> guard(m_keyLock);
+        cached.key = m_key;
+        cached.version = m_keyVersion.load(std::memory_order_relaxed);
+    }
+    return cached.key.get();
 }
 
 int CCipherLog::Write(const char* text) {

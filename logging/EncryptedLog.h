@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -49,10 +51,14 @@ public:
 private:
     class Record;
 
-    std::shared_ptr<const CBlowfishCipher> Key();
+    // The current key's schedule, valid until this thread's next call. Each
+    // thread keeps the schedule it last used and takes m_keyLock only when
+    // the key changed: no lock or shared count every engine's records touch.
+    const CBlowfishCipher* Key();
 
     int m_keepOpen;                                // the appender's queue lock; as given to Init
     std::mutex m_keyLock;                          // guards m_key only; taken alone
     std::shared_ptr<const CBlowfishCipher> m_key;  // m_keyLock; the current key's schedule
+    std::atomic<uint64_t> m_keyVersion;            // stored under m_keyLock; names m_key, unique in the process
     CLogAppender m_appender;
 };

@@ -1,7 +1,8 @@
 #include "logging/LogStamp.h"
 
 #include <atomic>
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -26,6 +27,35 @@ KxLocalTime CachedLocalTime() {
     return time;
 }
 
+// The stamp's fields, written as printf's %d, %02d and %u would write them
+// (a record is stamped on every send and receive; printf's format parsing
+// costs more than the rest of the record but the cipher).
+class CStampWriter {
+public:
+    explicit CStampWriter(char* at) : m_at(at) {}
+    CStampWriter& Number(long long value) {
+        m_at = std::to_chars(m_at, m_at + 24, value).ptr;
+        return *this;
+    }
+    CStampWriter& TwoDigits(int value) {
+        if (value >= 0 && value < 10) *m_at++ = '0';
+        return Number(value);
+    }
+    CStampWriter& Char(char c) {
+        *m_at++ = c;
+        return *this;
+    }
+    char* End() const { return m_at; }
+
+private:
+    char* m_at;
+};
+
+// Longest stamp: "-2147483648-" and five "-2147483648" fields with their
+// separators, "(4294967295), ".
+constexpr size_t kMaxStamp = 6 * 12 + 14;
+static_assert(kMaxStamp < kLogLineBufferSize);
+
 std::atomic<KxLocalTime (*)()> g_localTime{&KxGetLocalTime};
 std::atomic<uint32_t (*)()> g_tickCount{&KxTickCount};
 
@@ -41,11 +71,32 @@ void KxSetLogClock(const KxLogClock& clock) {
 size_t KxStampLogLine(const char* text, char (&buffer)[kLogLineBufferSize]) {
     KxLogClock clock = KxGetLogClock();
     KxLocalTime t = clock.localTime == &KxGetLocalTime ? CachedLocalTime() : clock.localTime();
-    int n = std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d %02d:%02d:%02d(%u), %s", t.year, t.month, t.day, t.hour,
-                          t.minute, t.second, clock.tickCount(), text != nullptr ? text : "");
-    if (n < 0) {
-        buffer[0] = '\0';
-        return 0;
+    const char* end = CStampWriter(buffer)
+                          .Number(t.year)
+                          .Char('-')
+                          .TwoDigits(t.month)
+                          .Char('-')
+                          .TwoDigits(t.day)
+                          .Char(' ')
+                          .TwoDigits(t.hour)
+                          .Char(':')
+                          .TwoDigits(t.minute)
+                          .Char(':')
+                          .TwoDigits(t.second)
+                          .Char('(')
+                          .Number(clock.tickCount())
+                          .Char(')')
+                          .Char(',')
+                          .Char(' ')
+                          .End();
+    size_t length = static_cast<size_t>(end - buffer);
+    if (text != nullptr) {
+        const size_t room = sizeof buffer - 1 - length;
+        const void* nul = std::memchr(text, '\0', room);
+        const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - text) : room;
+        std::memcpy(buffer + length, text, n);
+        length += n;
     }
-    return static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1;
+    buffer[length] = '\0';
+    return length;
 }

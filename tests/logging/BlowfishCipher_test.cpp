@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -127,4 +128,26 @@ TEST(BlowfishCipher, KeyBeyondFiftySixBytesIsIgnoredAndEmptyKeyRefused) {
 
     CBlowfishCipher cipher;
     EXPECT_THROW(cipher.SetKey(key56.data(), 0), std::invalid_argument);
+}
+
+// Long buffers are done several blocks side by side: every length, whole
+// groups and a tail, must give each block's own ECB result (a buffer of one
+// block is done alone) and come back on decryption, whole or block by block.
+TEST(BlowfishCipher, LongBuffersMatchBlockByBlockAndRoundTrip) {
+    CBlowfishCipher cipher = Keyed(Bytes("MOLV_PYX"));
+    std::mt19937 random(20261218);
+    for (size_t length : {size_t{8}, size_t{16}, size_t{24}, size_t{32}, size_t{40}, size_t{56}, size_t{64},
+                          size_t{160}, size_t{1000}, size_t{4088}}) {
+        std::vector<unsigned char> plain(length);
+        for (unsigned char& byte : plain) byte = static_cast<unsigned char>(random());
+        std::vector<unsigned char> whole = plain, single = plain;
+        cipher.Encrypt(whole.data(), whole.size(), CBlowfishCipher::ECB);
+        for (size_t at = 0; at < length; at += 8) cipher.Encrypt(single.data() + at, 8, CBlowfishCipher::ECB);
+        EXPECT_EQ(whole, single) << "length " << length;
+
+        for (size_t at = 0; at < length; at += 8) cipher.Decrypt(single.data() + at, 8, CBlowfishCipher::ECB);
+        EXPECT_EQ(single, plain) << "length " << length;
+        cipher.Decrypt(whole.data(), whole.size(), CBlowfishCipher::ECB);
+        EXPECT_EQ(whole, plain) << "length " << length;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -124,6 +125,38 @@ TEST_F(CipherLogTest, KeySettingChangesLaterRecordsOnly) {
     EXPECT_EQ(ReadLogBytes(oldBytes).lines, std::vector<std::string>{kStamp + "old key"});
     EXPECT_EQ(ReadLogBytes(newBytes, "another key").lines,
               (std::vector<std::string>{kStamp + "new key", kStamp + "new key again"}));
+}
+
+// Each thread keeps the key schedule it last used: a key set from another
+// thread, and a second log with its own key written in turn, must still
+// give every record its own log's current key.
+TEST_F(CipherLogTest, EveryRecordTakesItsLogsCurrentKeyWhateverThreadSetIt) {
+    const std::string otherPath = folder.Path() + "other.mrs";
+    CCipherLog other;
+    other.Init(otherPath.c_str(), 0);
+    ASSERT_EQ(other.SetKey(reinterpret_cast<const unsigned char*>("second key"), 10), 1);
+    std::atomic<int> phase{0};
+    std::thread writer([&] {
+        log.Write("a1");
+        other.Write("b1");
+        log.Write("a2");
+        phase = 1;
+        while (phase.load() != 2) std::this_thread::yield();
+        log.Write("a3");
+        other.Write("b2");
+    });
+    while (phase.load() != 1) std::this_thread::yield();
+    const size_t before = ReadFileBytes(path).size();
+    ASSERT_EQ(log.SetKey(reinterpret_cast<const unsigned char*>("third key"), 9), 1);
+    phase = 2;
+    writer.join();
+
+    const std::string bytes = ReadFileBytes(path);
+    EXPECT_EQ(ReadLogBytes(bytes.substr(0, before)).lines,
+              (std::vector<std::string>{kStamp + "a1", kStamp + "a2"}));
+    EXPECT_EQ(ReadLogBytes(bytes.substr(before), "third key").lines, std::vector<std::string>{kStamp + "a3"});
+    EXPECT_EQ(ReadLogBytes(ReadFileBytes(otherPath), "second key").lines,
+              (std::vector<std::string>{kStamp + "b1", kStamp + "b2"}));
 }
 
 TEST_F(CipherLogTest, InitRefusesEmptyPathsAndUnopenableFilesAreNotWritten) {
