@@ -10,7 +10,7 @@ struct ShellOptions {
     bool sim = false;
     Endpoint ssm;
     Endpoint its;
-    Endpoint curr;  // port 0: none
+    Endpoint curr;       // port 0: none
     int simControl = 0;  // --sim-control: a running kestrix-sim's control port; 0 = none
     bool cipher = false;
     std::string trustPem;
@@ -30,8 +30,8 @@ struct DemoOptions {
 
 // What `kestrix-cli sim` was asked to do.
 struct SimOptions {
-    int control = 0;                    // the simulator's control port
-    std::vector<std::string> command;   // one command's words; none = one per input line
+    int control = 0;                   // the simulator's control port
+    std::vector<std::string> command;  // one command's words; none = one per input line
     bool help = false;
     bool version = false;
 };

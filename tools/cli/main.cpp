@@ -3,8 +3,8 @@
 #include <kestrix/Kestrix.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -16,8 +16,8 @@
 #include "tools/cli/PasswordSource.h"
 #include "tools/cli/ServerTrust.h"
 #include "tools/cli/Shell.h"
-#include "tools/cli/SimControl.h"
 #include "tools/cli/ShellOptions.h"
+#include "tools/cli/SimControl.h"
 #include "tools/cli/SimServer.h"
 
 namespace {
@@ -48,7 +48,10 @@ bool TakeSimPorts(SimControl& control, LoginSettings& settings, std::string& err
         return false;
     }
     while (words >> name >> port) {
-        Endpoint* target = name == "ssm" ? &settings.ssm : name == "its" ? &settings.its : name == "curr" ? &settings.curr : nullptr;
+        Endpoint* target = name == "ssm"    ? &settings.ssm
+                           : name == "its"  ? &settings.its
+                           : name == "curr" ? &settings.curr
+                                            : nullptr;
         if (target != nullptr && target->port == 0 && port > 0) *target = Endpoint{"127.0.0.1", port};
     }
     if (settings.ssm.port == 0 || settings.its.port == 0) {

@@ -18,8 +18,8 @@ std::string Written(const char* arg) {
 
 }  // namespace
 
-bool ParseLongOptions(int argc, char** argv, const std::vector<LongOption>& table,
-                      std::vector<std::string>* operands, std::string& error, bool optionsFirst) {
+bool ParseLongOptions(int argc, char** argv, const std::vector<LongOption>& table, std::vector<std::string>* operands,
+                      std::string& error, bool optionsFirst) {
     std::vector<option> options;
     // ':' first: a missing value is reported as ':'; '+': stop at the first
     // operand when operands are refused anyway or end the options, else take

@@ -23,5 +23,5 @@ struct LongOption {
 // With optionsFirst the first operand ends the options: what follows it is
 // operands even when it starts with '-' (a command and its own arguments).
 // Not reentrant: getopt_long keeps its state in globals.
-bool ParseLongOptions(int argc, char** argv, const std::vector<LongOption>& table,
-                      std::vector<std::string>* operands, std::string& error, bool optionsFirst = false);
+bool ParseLongOptions(int argc, char** argv, const std::vector<LongOption>& table, std::vector<std::string>* operands,
+                      std::string& error, bool optionsFirst = false);
