@@ -4,7 +4,8 @@
 # With the argument "docs": also doxygen (make docs).
 # With other package names: installs those instead.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libreadline-dev help2man)
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libreadline-dev help2man
+  python3 python3-pytest python3-setuptools)
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 elif [ "${1:-}" = "docs" ]; then
