@@ -66,6 +66,12 @@ function(kestrix_layer_root folder)
   set(KESTRIX_LAYER_ROOT ${root} PARENT_SCOPE)
 endfunction()
 
+# The standard headers most of the layers' sources include, compiled once per
+# layer library when KESTRIX_PCH is on: a first build spends much of its time
+# parsing these again in every source.
+set(KESTRIX_PCH_HEADERS <string> <string_view> <vector> <memory> <mutex> <atomic> <map> <chrono>
+  <functional> <algorithm> <deque> <thread> <cstdint> <cstdio> <cstring>)
+
 # kestrix_layer_library(<folder> <target> [sources...]): the folder's static
 # library, compiled against its own include root and linking the libraries of
 # the folders below it. Nothing of its include root reaches who links it.
@@ -74,6 +80,9 @@ function(kestrix_layer_library folder target)
   add_library(${target} STATIC ${ARGN})
   target_include_directories(${target} PRIVATE ${KESTRIX_LAYER_ROOT})
   target_compile_definitions(${target} PRIVATE KESTRIX_BUILDING_LIBRARY)
+  if(KESTRIX_PCH)
+    target_precompile_headers(${target} PRIVATE ${KESTRIX_PCH_HEADERS})
+  endif()
   foreach(below IN LISTS KESTRIX_LAYER_${folder}_BELOW)
     target_link_libraries(${target} PUBLIC kestrix_${below})
   endforeach()

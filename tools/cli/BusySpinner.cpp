@@ -32,29 +32,35 @@ void BusySpinner::SetBusy(bool busy) {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (busy && !m_busy) ++m_calls;
         m_busy = busy;
+        // Gone before the call returns: its result is printed where the
+        // spinner stood.
+        if (!busy) EraseLocked();
     }
     m_changed.notify_all();
+}
+
+void BusySpinner::EraseLocked() {
+    if (!m_shown) return;
+    std::fputs("\r  \r", m_out);
+    std::fflush(m_out);
+    m_shown = false;
 }
 
 void BusySpinner::Draw() {
     static const char kFrames[] = "|/-\\";
     std::unique_lock<std::mutex> lock(m_mutex);
     int frame = 0;
-    bool shown = false;
     while (!m_ending) {
-        if (m_busy) {
-            std::fprintf(m_out, "\r%c ", kFrames[frame++ % 4]);
-            std::fflush(m_out);
-            shown = true;
-            m_changed.wait_for(lock, std::chrono::milliseconds(100));
-        } else {
-            if (shown) {
-                std::fputs("\r  \r", m_out);
-                std::fflush(m_out);
-                shown = false;
-            }
+        if (!m_busy) {
             m_changed.wait(lock);
+            // A call that answers at once shows no spinner at all.
+            if (m_busy) m_changed.wait_for(lock, std::chrono::milliseconds(100));
+            continue;
         }
+        std::fprintf(m_out, "\r%c ", kFrames[frame++ % 4]);
+        std::fflush(m_out);
+        m_shown = true;
+        m_changed.wait_for(lock, std::chrono::milliseconds(100));
     }
-    if (shown) std::fputs("\r  \r", m_out);
+    EraseLocked();
 }

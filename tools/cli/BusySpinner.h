@@ -22,6 +22,7 @@ private:
     static void Hook(int busy, void* context);
     void SetBusy(bool busy);
     void Draw();
+    void EraseLocked();  // m_mutex held
 
     FILE* m_out;
     const bool m_draw;
@@ -29,6 +30,7 @@ private:
     std::condition_variable m_changed;
     bool m_busy = false;
     bool m_ending = false;
+    bool m_shown = false;  // a spinner frame is on the screen
     int m_calls = 0;
     std::thread m_thread;
 };

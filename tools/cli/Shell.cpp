@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "tools/cli/BookTables.h"
+#include "tools/cli/SimControl.h"
 
 namespace {
 
@@ -30,14 +31,15 @@ const Shell::Command Shell::kCommands[] = {
     {"calc", "calc buy|sell CONTRACT QTY @ PRICE   cost of an order", &Shell::Calc},
     {"watch", "watch [SECONDS]                  redraw the book as images arrive, until a key", &Shell::Watch},
     {"log", "log on|off                       the plain log", &Shell::Log},
-    {"market", "market CONTRACT PRICE            move the simulated market (--sim)", &Shell::Market},
+    {"market", "market CONTRACT PRICE            move the simulated market (--sim, --sim-control)", &Shell::Market},
+    {"sim", "sim COMMAND...                   a simulator control command (--sim-control; sim help)", &Shell::Sim},
     {"logout", "logout                           end the session and the shell", &Shell::Logout},
     {"quit", nullptr, &Shell::Logout},
     {"help", "help                             this list", &Shell::Help},
 };
 
-Shell::Shell(EngineSession& session, LineInput& input, FILE* out, FILE* err, MarketMover market)
-    : m_session(session), m_input(input), m_out(out), m_err(err), m_market(std::move(market)) {}
+Shell::Shell(EngineSession& session, LineInput& input, FILE* out, FILE* err, MarketMover market, SimCommander sim)
+    : m_session(session), m_input(input), m_out(out), m_err(err), m_market(std::move(market)), m_sim(std::move(sim)) {}
 
 int Shell::Run() {
     std::string line;
@@ -58,6 +60,7 @@ int Shell::Run() {
 bool Shell::Execute(const std::string& line) {
     Words words = SplitWords(line);
     if (words.empty() || words[0][0] == '#') return true;
+    m_line = line;
     for (const Command& command : kCommands) {
         if (words[0] != command.name) continue;
         (this->*command.run)(words);
@@ -255,13 +258,14 @@ void Shell::Help(const Words&) {
     for (const Command& command : kCommands) {
         if (command.usage == nullptr) continue;
         if (!m_market && std::string(command.name) == "market") continue;
+        if (!m_sim && std::string(command.name) == "sim") continue;
         std::fprintf(m_out, "  %s\n", command.usage);
     }
 }
 
 void Shell::Market(const Words& words) {
     if (!m_market) {
-        Fail("market: only against the built-in simulator (shell --sim)");
+        Fail("market: only against a simulator (shell --sim or --sim-control PORT)");
         return;
     }
     if (words.size() != 3) {
@@ -273,4 +277,25 @@ void Shell::Market(const Words& words) {
         std::fprintf(m_out, "%s now %s\n", words[1].c_str(), words[2].c_str());
     else
         Fail("error: " + error);
+}
+
+void Shell::Sim(const Words& words) {
+    if (!m_sim) {
+        Fail("sim: only with a simulator's control port (shell --sim-control PORT)");
+        return;
+    }
+    if (words.size() < 2) {
+        Fail("usage: sim COMMAND... (sim help lists the simulator's commands)");
+        return;
+    }
+    // The rest of the line as typed: send and fail take text with its spaces.
+    size_t start = m_line.find(words[0]) + words[0].size();
+    std::string command = m_line.substr(m_line.find_first_not_of(" \t", start));
+    std::string answer, error;
+    if (!m_sim(command, answer, error))
+        Fail("error: " + error);
+    else if (SimControl::Refused(answer))
+        Fail("sim: " + answer);
+    else
+        std::fprintf(m_out, "%s\n", answer.c_str());
 }

@@ -16,8 +16,13 @@ public:
     // market: the extra "market CONTRACT PRICE" command (moves a simulated
     // market); none when empty.
     using MarketMover = std::function<bool(const std::string& contract, const std::string& price, std::string& error)>;
+    // sim: the extra "sim COMMAND..." command, which sends the rest of the
+    // line to a simulator's control port; false with error set when no
+    // answer came (an "error ..." answer is an answer). None when empty.
+    using SimCommander = std::function<bool(const std::string& command, std::string& answer, std::string& error)>;
 
-    Shell(EngineSession& session, LineInput& input, FILE* out, FILE* err, MarketMover market = {});
+    Shell(EngineSession& session, LineInput& input, FILE* out, FILE* err, MarketMover market = {},
+          SimCommander sim = {});
 
     // Reads and runs commands until logout or the end of the input (which
     // logs out). 0 when the session ended cleanly and, when the input is not
@@ -49,6 +54,7 @@ private:
     void Logout(const Words& words);
     void Help(const Words& words);
     void Market(const Words& words);
+    void Sim(const Words& words);
 
     void PrintBook(const char* which);
     // Prints what failed and counts it; true when ok.
@@ -64,6 +70,8 @@ private:
     FILE* m_out;
     FILE* m_err;
     MarketMover m_market;
+    SimCommander m_sim;
+    std::string m_line;  // the command line being run
     bool m_done = false;
     bool m_loggedOut = false;  // the logout command succeeded
     int m_failures = 0;        // commands that failed

@@ -9,14 +9,22 @@ const char* const kCliUsage =
     "  or:  kestrix-cli shell --ssm HOST:PORT --its HOST:PORT [--curr HOST:PORT] [--cipher --trust PEM] "
     "--user USER [--account ACCOUNT] [--password-env NAME]\n"
     "  or:  kestrix-cli shell --sim [--cipher]\n"
+    "  or:  kestrix-cli shell --sim-control PORT --user USER [other shell options]\n"
+    "  or:  kestrix-cli sim --control PORT [COMMAND...]\n"
     "  or:  kestrix-cli --help | --version\n"
     "Runs the Kestrix trading engine as a host program does: \"demo\" trades a whole\n"
     "session against the broker simulator built into this program, step by step;\n"
     "\"shell\" logs in to a broker's servers (or the built-in simulator) and takes one\n"
-    "command per line (\"help\" lists them).\n"
+    "command per line (\"help\" lists them). \"sim\" sends control commands to a\n"
+    "running kestrix-sim (started with --control PORT) and prints each answer: the\n"
+    "command given as arguments, or one per line of standard input.\n"
     "\n"
     "Options:\n"
     "  --sim                 shell: use the built-in simulator and its demo user\n"
+    "  --sim-control PORT    shell: a running kestrix-sim's control port; adds the\n"
+    "                        \"sim COMMAND...\" shell command, and --ssm, --its and\n"
+    "                        --curr default to that simulator's ports\n"
+    "  --control PORT        sim: the control port of the kestrix-sim to command\n"
     "  --ssm HOST:PORT       the session server\n"
     "  --its HOST:PORT       the order server\n"
     "  --curr HOST:PORT      the currency server (optional)\n"
@@ -32,8 +40,8 @@ const char* const kCliUsage =
     "  --version             the program's and the library's version\n"
     "\n"
     "The password is never given as an argument. Options take their value as\n"
-    "--opt VALUE or --opt=VALUE. Exit status: 0 done, 1 a step or command failed,\n"
-    "2 usage error.\n";
+    "--opt VALUE or --opt=VALUE. Exit status: 0 done, 1 a step or command failed\n"
+    "(for sim: an answer was an error), 2 usage error.\n";
 
 namespace {
 
@@ -67,11 +75,24 @@ LongOption Password() {
             }};
 }
 
+LongOption Port(const char* name, int& target) {
+    return {name, Value::kRequired, 0, [name, &target](const std::string& value, std::string& error) {
+                Endpoint endpoint;
+                if (ParseEndpoint("127.0.0.1:" + value, endpoint)) {
+                    target = endpoint.port;
+                    return true;
+                }
+                error = std::string("--") + name + " needs a port from 1 to 65535";
+                return false;
+            }};
+}
+
 }  // namespace
 
 bool ParseShellOptions(int argc, char** argv, ShellOptions& options, std::string& error) {
     const std::vector<LongOption> table = {
         Flag("sim", options.sim),
+        Port("sim-control", options.simControl),
         Flag("cipher", options.cipher),
         Address("ssm", options.ssm),
         Address("its", options.its),
@@ -91,9 +112,15 @@ bool ParseShellOptions(int argc, char** argv, ShellOptions& options, std::string
             options.sim ? "--sim makes its own throwaway certificate: --trust is not used" : "--trust is for --cipher";
         return false;
     }
+    if (options.sim && options.simControl != 0) {
+        error = "--sim runs a simulator of its own: --sim-control is for a kestrix-sim started apart";
+        return false;
+    }
     if (options.sim) return true;
-    if (options.ssm.port == 0 || options.its.port == 0 || options.user.empty()) {
-        error = "--ssm, --its and --user are needed (or --sim)";
+    // With --sim-control the servers' ports may come from that simulator.
+    bool portsKnown = options.simControl != 0 || (options.ssm.port != 0 && options.its.port != 0);
+    if (!portsKnown || options.user.empty()) {
+        error = "--ssm, --its and --user are needed (or --sim, or --sim-control PORT and --user)";
         return false;
     }
     if (options.cipher && options.trustPem.empty()) {
@@ -110,4 +137,20 @@ bool ParseDemoOptions(int argc, char** argv, DemoOptions& options, std::string& 
         Flag("version", options.version),
     };
     return ParseLongOptions(argc, argv, table, nullptr, error);
+}
+
+bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& error) {
+    const std::vector<LongOption> table = {
+        Port("control", options.control),
+        Flag("help", options.help, 'h'),
+        Flag("version", options.version),
+    };
+    // The command's own words may start with '-' ("move FUTA -3").
+    if (!ParseLongOptions(argc, argv, table, &options.command, error, true)) return false;
+    if (options.help || options.version) return true;
+    if (options.control == 0) {
+        error = "--control PORT is needed: the port kestrix-sim was started with (--control PORT)";
+        return false;
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/cli/Endpoint.h"
 
@@ -9,7 +10,8 @@ struct ShellOptions {
     bool sim = false;
     Endpoint ssm;
     Endpoint its;
-    Endpoint curr;  // port 0: none
+    Endpoint curr;       // port 0: none
+    int simControl = 0;  // --sim-control: a running kestrix-sim's control port; 0 = none
     bool cipher = false;
     std::string trustPem;
     std::string user;
@@ -26,10 +28,19 @@ struct DemoOptions {
     bool version = false;
 };
 
-// Both read argv[1..] (argv[0] is the command's name, "shell" or "demo");
+// What `kestrix-cli sim` was asked to do.
+struct SimOptions {
+    int control = 0;                   // the simulator's control port
+    std::vector<std::string> command;  // one command's words; none = one per input line
+    bool help = false;
+    bool version = false;
+};
+
+// All three read argv[1..] (argv[0] is the command's name, "shell" or "demo");
 // false with error set when the arguments cannot be used. A password is
 // never taken from the arguments.
 bool ParseShellOptions(int argc, char** argv, ShellOptions& options, std::string& error);
 bool ParseDemoOptions(int argc, char** argv, DemoOptions& options, std::string& error);
+bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& error);
 
 extern const char* const kCliUsage;

@@ -3,7 +3,9 @@
 #include <kestrix/Kestrix.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "tools/cli/BusySpinner.h"
@@ -15,6 +17,7 @@
 #include "tools/cli/ServerTrust.h"
 #include "tools/cli/Shell.h"
 #include "tools/cli/ShellOptions.h"
+#include "tools/cli/SimControl.h"
 #include "tools/cli/SimServer.h"
 
 namespace {
@@ -31,6 +34,33 @@ int UsageError(const std::string& error) {
     return kUsageError;
 }
 
+// The servers' ports from a simulator's "ports" answer
+// ("ok ssm P its P curr P control P"); those already given are kept.
+bool TakeSimPorts(SimControl& control, LoginSettings& settings, std::string& error) {
+    std::string answer;
+    if (!control.Ask("ports", answer, error)) return false;
+    std::istringstream words(answer);
+    std::string word, name;
+    int port = 0;
+    words >> word;
+    if (word != "ok") {
+        error = "the simulator's ports: " + answer;
+        return false;
+    }
+    while (words >> name >> port) {
+        Endpoint* target = name == "ssm"    ? &settings.ssm
+                           : name == "its"  ? &settings.its
+                           : name == "curr" ? &settings.curr
+                                            : nullptr;
+        if (target != nullptr && target->port == 0 && port > 0) *target = Endpoint{"127.0.0.1", port};
+    }
+    if (settings.ssm.port == 0 || settings.its.port == 0) {
+        error = "the simulator did not name its ports: " + answer;
+        return false;
+    }
+    return true;
+}
+
 int ShellCommand(int argc, char** argv) {
     ShellOptions options;
     std::string error;
@@ -40,6 +70,11 @@ int ShellCommand(int argc, char** argv) {
     // Before anything reads the input: the password and the commands share it.
     LineInput input(stdin);
     SimServer sim;
+    SimControl control;
+    if (options.simControl != 0 && !control.Connect(options.simControl, error)) {
+        std::fprintf(stderr, "kestrix-cli: --sim-control: %s\n", error.c_str());
+        return 1;
+    }
     LoginSettings settings;
     settings.cipher = options.cipher;
     if (options.sim) {
@@ -62,6 +97,10 @@ int ShellCommand(int argc, char** argv) {
         settings.its = options.its;
         settings.curr = options.curr;
         settings.user = options.user;
+        if (control.Connected() && !TakeSimPorts(control, settings, error)) {
+            std::fprintf(stderr, "kestrix-cli: --sim-control: %s\n", error.c_str());
+            return 1;
+        }
         if (options.cipher &&
             !ServerTrust::FromFile(options.trustPem, {settings.ssm, settings.its, settings.curr}, error)) {
             std::fprintf(stderr, "kestrix-cli: --trust: %s\n", error.c_str());
@@ -89,12 +128,70 @@ int ShellCommand(int argc, char** argv) {
     std::printf("logged in as %s, account %s (help lists the commands)\n", user.c_str(), session.Account().c_str());
     std::fflush(stdout);
     Shell::MarketMover market;
+    Shell::SimCommander simCommand;
     if (options.sim)
         market = [&sim](const std::string& contract, const std::string& price, std::string& why) {
             return sim.SetPrice(contract, price, why);
         };
-    Shell shell(session, input, stdout, stderr, market);
+    if (control.Connected()) {
+        simCommand = [&control](const std::string& command, std::string& answer, std::string& why) {
+            return control.Ask(command, answer, why);
+        };
+        market = [&control](const std::string& contract, const std::string& price, std::string& why) {
+            std::string answer;
+            if (!control.Ask("price " + contract + " " + price, answer, why)) return false;
+            if (SimControl::Refused(answer)) why = answer.substr(answer.find(' ') + 1);
+            return !SimControl::Refused(answer);
+        };
+    }
+    Shell shell(session, input, stdout, stderr, market, simCommand);
     return shell.Run();
+}
+
+// Sends the command in the arguments, or one per input line, to the
+// simulator's control port and prints each answer. 1 when an answer was an
+// error or the simulator could not be reached.
+int SimCommand(int argc, char** argv) {
+    SimOptions options;
+    std::string error;
+    if (!ParseSimOptions(argc, argv, options, error)) return UsageError(error);
+    if (options.help) return std::fputs(kCliUsage, stdout) < 0;
+    if (options.version) return PrintVersion();
+    SimControl control;
+    if (!control.Connect(options.control, error)) {
+        std::fprintf(stderr, "kestrix-cli: %s\n", error.c_str());
+        return 1;
+    }
+    bool refused = false;
+    auto ask = [&](const std::string& command) {
+        std::string answer;
+        if (!control.Ask(command, answer, error)) {
+            std::fprintf(stderr, "kestrix-cli: %s: %s\n", command.c_str(), error.c_str());
+            return false;
+        }
+        std::fprintf(SimControl::Refused(answer) ? stderr : stdout, "%s\n", answer.c_str());
+        std::fflush(stdout);
+        refused = refused || SimControl::Refused(answer);
+        return true;
+    };
+    if (!options.command.empty()) {
+        std::string command;
+        for (const std::string& word : options.command) command += (command.empty() ? "" : " ") + word;
+        return ask(command) && !refused ? 0 : 1;
+    }
+    char* line = nullptr;
+    size_t capacity = 0;
+    bool reached = true;
+    for (ssize_t length; reached && (length = getline(&line, &capacity, stdin)) >= 0;) {
+        std::string command(line, static_cast<size_t>(length));
+        while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
+        // The simulator skips these without an answer: do not wait for one.
+        size_t first = command.find_first_not_of(" \t");
+        if (first == std::string::npos || command[first] == '#') continue;
+        reached = ask(command);
+    }
+    std::free(line);
+    return reached && !refused ? 0 : 1;
 }
 
 int DemoCommand(int argc, char** argv) {
@@ -113,6 +210,7 @@ int main(int argc, char** argv) {
     // Each command reads its own options; argv[1] is its name.
     if (command == "demo") return DemoCommand(argc - 1, argv + 1);
     if (command == "shell") return ShellCommand(argc - 1, argv + 1);
+    if (command == "sim") return SimCommand(argc - 1, argv + 1);
     if (command == "--help" || command == "-h" || command == "help") return std::fputs(kCliUsage, stdout) < 0;
     if (command == "--version") return PrintVersion();
     return UsageError(command.empty() ? "no command given" : "unknown command '" + command + "'");

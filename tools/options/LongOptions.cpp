@@ -18,12 +18,13 @@ std::string Written(const char* arg) {
 
 }  // namespace
 
-bool ParseLongOptions(int argc, char** argv, const std::vector<LongOption>& table,
-                      std::vector<std::string>* operands, std::string& error) {
+bool ParseLongOptions(int argc, char** argv, const std::vector<LongOption>& table, std::vector<std::string>* operands,
+                      std::string& error, bool optionsFirst) {
     std::vector<option> options;
     // ':' first: a missing value is reported as ':'; '+': stop at the first
-    // operand when operands are refused anyway, else take options after them.
-    std::string shortOptions = operands != nullptr ? ":" : "+:";
+    // operand when operands are refused anyway or end the options, else take
+    // options after them.
+    std::string shortOptions = operands != nullptr && !optionsFirst ? ":" : "+:";
     for (size_t i = 0; i < table.size(); ++i) {
         int id = kFirstId + static_cast<int>(i);
         options.push_back({table[i].name, kHasArg[static_cast<int>(table[i].value)], nullptr, id});

@@ -20,6 +20,8 @@ struct LongOption {
 // operands. Operands go to operands, or are an error when it is null. false
 // with error set at the first option that is unknown, lacks its value or has
 // one it does not take; the message never repeats an option's value (it may be secret).
+// With optionsFirst the first operand ends the options: what follows it is
+// operands even when it starts with '-' (a command and its own arguments).
 // Not reentrant: getopt_long keeps its state in globals.
-bool ParseLongOptions(int argc, char** argv, const std::vector<LongOption>& table,
-                      std::vector<std::string>* operands, std::string& error);
+bool ParseLongOptions(int argc, char** argv, const std::vector<LongOption>& table, std::vector<std::string>* operands,
+                      std::string& error, bool optionsFirst = false);
