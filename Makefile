@@ -62,9 +62,11 @@ fuzz:
 	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 # The long load and soak runs: many engines trading at once, a million pushed
-# order images. make test runs the same tests at short sizes.
+# order images, eight engines reconnecting through random drops. make test
+# runs the same tests at short sizes.
 soak: build
 	KESTRIX_SOAK=1 build/tests/kestrix_load_tests
+	KESTRIX_SOAK=1 build/tests/kestrix_resilience_tests --gtest_filter='ReconnectSoak.*'
 
 install: configure
 	cmake --build build -j$(JOBS) --target $(INSTALL_TARGETS)

@@ -55,9 +55,9 @@ void BM_CipherLogWriteOpenClosePerRecord(benchmark::State& state) {
     fs::path path = folder / "write.mrs";
     CCipherLog log;
     log.Init(path.c_str(), 0);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(log.Write(kText));
-    }
+    size_t failed = 0;
+    for (auto _ : state) failed += log.Write(kText) != 1;
+    if (failed != 0) state.SkipWithError("check failed: a record was not written");
     state.counters["records/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     fs::remove_all(folder);

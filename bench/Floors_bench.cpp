@@ -18,28 +18,32 @@
 
 #include "bench/support/BenchMessages.h"
 #include "bench/support/RoundTripTimes.h"
+#include "parsing/ReplyScan.h"
 
 namespace {
 
-// Walks every tag/value pair with string views: no allocation, no conversion.
+// The parser's own scan of the message's head and of every tag/value pair,
+// tag numbers read, nothing stored: the tightest loop that reads the tokens
+// a parser reads. The pair count is checked on every repetition.
 void BM_Floor_RawTokenize(benchmark::State& state) {
-    std::string_view msg = KxBenchMessage(static_cast<int>(state.range(0)));
+    const int kind = static_cast<int>(state.range(0));
+    const std::string_view msg = KxBenchMessage(kind);
+    const bool hasHeader = kind == kBenchOrderImage || kind == kBenchPositionPage;
+    const size_t expected = KxBenchPairCount(kind);
+    size_t wrong = 0;
     for (auto _ : state) {
+        KxMessageHead head;
         size_t pairs = 0;
-        size_t p = msg.find('|');
-        p = msg.find('|', p + 1);  // name and second token
-        while (p != std::string_view::npos && p + 3 < msg.size()) {
-            size_t t = msg.find('|', p + 1);
-            if (t == std::string_view::npos) break;
-            size_t v = msg.find('|', t + 1);
-            if (v == std::string_view::npos) break;
-            benchmark::DoNotOptimize(msg.substr(p + 1, t - p - 1));
-            benchmark::DoNotOptimize(msg.substr(t + 1, v - t - 1));
-            ++pairs;
-            p = v;
-        }
-        benchmark::DoNotOptimize(pairs);
+        const bool closed = KxScanHead(msg, nullptr, hasHeader, head) &&
+                            KxScanPairs(msg, head.position, [&](int tag, std::string_view value) {
+                                benchmark::DoNotOptimize(tag);
+                                benchmark::DoNotOptimize(value);
+                                ++pairs;
+                            });
+        wrong += !closed || pairs != expected;
     }
+    if (wrong != 0) state.SkipWithError("check failed: the scan did not read every pair");
+    state.counters["fields"] = static_cast<double>(expected);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Floor_RawTokenize)->DenseRange(0, kBenchKindCount - 1)->ArgNames({"msg"});

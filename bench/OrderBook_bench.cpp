@@ -1,53 +1,86 @@
-// The order book at scale: merging an order image into a book of 10 to
-// 100,000 orders, the host's GetOrder snapshot of 10,000 orders, and the
-// memory a stored order takes beyond its field text.
+// The order book at scale: merging order images drawn uniformly over a book
+// of 10 to 1,000,000 orders, the host's GetOrder snapshot per order, how long
+// one GetOrder keeps the worker from applying images, and the heap a stored
+// order takes.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "bench/support/BenchMessages.h"
 #include "bench/support/BenchSupport.h"
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
 #include "parsing/OrderImageParser.h"
+#include "platform/StringBlockPool.h"
 
 namespace {
 
-// Fills store with orders 1..count through the parser; false when one was refused.
+// Order numbers of seven digits whatever the book's size, so an image of any
+// order is the same text with other digits at the same place.
+constexpr long kFirstOrderNo = 1000000;
+constexpr size_t kOrderNoDigits = 7;
+constexpr size_t kOrderNoAt = sizeof "image|ORD_1|6|" - 1;
+
+// Fills store with orders kFirstOrderNo onwards through the parser; false
+// when one was refused.
 bool FillBook(COrderImageParser& parser, CDataStore& store, size_t count) {
-    for (size_t i = 1; i <= count; ++i) {
-        if (parser.Parse(CString(KxBenchOrderImage(static_cast<long>(i)))) != 0) return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (parser.Parse(CString(KxBenchOrderImage(kFirstOrderNo + static_cast<long>(i)))) != 0) return false;
         parser.Apply(store);
     }
     return static_cast<size_t>(store.order.rows.GetSize()) == count;
 }
 
-// One image of an order already in the book, cycling through the book, so
-// the book keeps its size and every merge has to find its row.
+// Images of orders drawn uniformly from a book: one text whose order number
+// is rewritten in place for each draw (the same few instructions at every
+// book size).
+class UniformImages {
+public:
+    explicit UniformImages(size_t orders) : m_orders(orders), m_text(KxBenchOrderImage(kFirstOrderNo, "2")) {}
+
+    std::string_view Next() {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 7;
+        m_state ^= m_state << 17;
+        uint64_t n = static_cast<uint64_t>(kFirstOrderNo) + ((m_state >> 32) * m_orders >> 32);
+        for (size_t d = kOrderNoDigits; d-- > 0; n /= 10) m_text[kOrderNoAt + d] = static_cast<char>('0' + n % 10);
+        return m_text;
+    }
+
+private:
+    uint64_t m_orders;
+    std::string m_text;
+    uint64_t m_state = 0x9E3779B97F4A7C15ull;
+};
+
+// Every merge finds its row: the book keeps its size. Checked on every repetition.
 void BM_OrderMerge(benchmark::State& state) {
-    const size_t orders = static_cast<size_t>(state.range(0));
+    const size_t orders = KxBenchScale(static_cast<size_t>(state.range(0)), std::min<size_t>(state.range(0), 1000));
     COrderImageParser parser;
     CDataStore store;
     if (!FillBook(parser, store, orders)) {
         state.SkipWithError("check failed: the book was not built");
         return;
     }
-    // The images of a few hundred orders spread over the book, made up front.
-    std::vector<CString> images;
-    for (size_t i = 0; i < 256; ++i)
-        images.emplace_back(KxBenchOrderImage(static_cast<long>(1 + i * 7919 % orders), i % 2 ? "2" : "1"));
-    size_t at = 0;
+    UniformImages images(orders);
+    size_t refused = 0;
     for (auto _ : state) {
-        if (parser.Parse(images[at]) == 0) parser.Apply(store);
-        at = (at + 1) % images.size();
+        if (parser.Parse(CString(images.Next())) == 0)
+            parser.Apply(store);
+        else
+            ++refused;
     }
-    if (static_cast<size_t>(store.order.rows.GetSize()) != orders)
-        state.SkipWithError("check failed: a merge added a row");
+    if (refused != 0 || static_cast<size_t>(store.order.rows.GetSize()) != orders)
+        state.SkipWithError("check failed: an image was refused or a merge added a row");
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_OrderMerge)->Arg(10)->Arg(1000)->Arg(100000)->ArgNames({"orders"});
+BENCHMARK(BM_OrderMerge)->Arg(10)->Arg(1000)->Arg(100000)->Arg(1000000)->ArgNames({"orders"});
 
 void BM_GetOrderSnapshot(benchmark::State& state) {
     const size_t orders = KxBenchScale(static_cast<size_t>(state.range(0)), 100);
@@ -57,18 +90,81 @@ void BM_GetOrderSnapshot(benchmark::State& state) {
         state.SkipWithError("check failed: the book was not built");
         return;
     }
+    size_t wrong = 0;
     for (auto _ : state) {
         USER_QX_DATA::order out;
-        engine.GetOrder(out);
-        if (static_cast<size_t>(out.rows.GetSize()) != orders) {
-            state.SkipWithError("check failed: the snapshot lost orders");
-            break;
-        }
+        wrong += engine.GetOrder(out) != 1 || static_cast<size_t>(out.rows.GetSize()) != orders;
         benchmark::DoNotOptimize(out.rows.GetData());
     }
+    if (wrong != 0) state.SkipWithError("check failed: the snapshot lost orders");
+    state.counters["orders"] = static_cast<double>(orders);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(orders));
 }
-BENCHMARK(BM_GetOrderSnapshot)->Arg(10000)->ArgNames({"orders"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetOrderSnapshot)->Arg(10000)->Arg(100000)->ArgNames({"orders"})->Unit(benchmark::kMicrosecond);
+
+// The worker's stall: a thread applies images of the book's orders as the
+// worker does while the host takes GetOrder snapshots, one after another
+// with the worker's images between them; stall_ns is the longest single
+// parse and apply seen (waiting for order.lock included).
+// apply_alone_ns is the same figure with no snapshot taken, over as many
+// images: what the machine's own hiccups add.
+void BM_GetOrderWorkerStall(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const size_t orders = KxBenchScale(static_cast<size_t>(state.range(0)), 100);
+    CKestrix engine;
+    CDataStore& store = CKestrixInternals::Data(engine);
+    COrderImageParser parser;
+    if (!FillBook(parser, store, orders)) {
+        state.SkipWithError("check failed: the book was not built");
+        return;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long> applied{0};
+    UniformImages images(orders);
+    auto longestApply = [&](long count) {  // count < 0: until stop
+        Clock::duration longest{};
+        for (long i = 0; count < 0 ? !stop.load(std::memory_order_relaxed) : i < count; ++i) {
+            const Clock::time_point start = Clock::now();
+            if (parser.Parse(CString(images.Next())) == 0) parser.Apply(store);
+            longest = std::max(longest, Clock::now() - start);
+            applied.fetch_add(1, std::memory_order_relaxed);
+        }
+        return std::chrono::duration<double, std::nano>(longest).count();
+    };
+    double stall = 0;
+    std::thread worker([&] { stall = longestApply(-1); });
+    size_t wrong = 0;
+    for (auto _ : state) {
+        USER_QX_DATA::order out;
+        wrong += engine.GetOrder(out) != 1 || static_cast<size_t>(out.rows.GetSize()) != orders;
+        // The worker applies two images before the next snapshot, so a stall
+        // is that of one GetOrder, not of several back to back.
+        state.PauseTiming();
+        const long seen = applied.load();
+        while (applied.load() < seen + 2) std::this_thread::yield();
+        state.ResumeTiming();
+    }
+    stop = true;
+    worker.join();
+    const long during = applied.load();
+    const double alone = longestApply(during);
+    if (wrong != 0 || store.order.rows.GetSize() != static_cast<int>(orders))
+        state.SkipWithError("check failed: a snapshot lost orders or a merge added a row");
+    state.counters["stall_ns"] = stall;
+    state.counters["apply_alone_ns"] = alone;
+    state.counters["applied"] = static_cast<double>(during);
+}
+BENCHMARK(BM_GetOrderWorkerStall)->Arg(100000)->ArgNames({"orders"})->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Every heap byte in use (glibc's count of its arenas plus the blocks it
+// mapped on its own, such as the row array and the index's buckets, less
+// what the string pool holds free in its slabs) before and after the book
+// is built, per order, the field text included. The parser is made before
+// the first count so only the book is measured.
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd - KxStringBlockFreeBytes();
+}
 
 size_t FieldText(const USER_QX_DATA::orderItem& o) {
     const CString* fields[] = {&o.orderNo, &o.contract,  &o.side,           &o.quantity, &o.price,
@@ -80,27 +176,23 @@ size_t FieldText(const USER_QX_DATA::orderItem& o) {
     return total;
 }
 
-// Heap in use (glibc's count) before and after 100,000 distinct orders are
-// merged, less the characters of their fields, per order. The parser is made
-// before the first count so only the book is measured.
 void BM_MemoryPerOrder(benchmark::State& state) {
     const size_t orders = KxBenchScale(100000, 1000);
     for (auto _ : state) {
         COrderImageParser parser;
         auto store = std::make_unique<CDataStore>();
-        const size_t before = mallinfo2().uordblks;
+        const size_t before = HeapInUse();
         if (!FillBook(parser, *store, orders)) {
             state.SkipWithError("check failed: the book was not built");
             return;
         }
-        const size_t after = mallinfo2().uordblks;
+        const size_t after = HeapInUse();
         size_t text = 0;
         for (int i = 0; i < store->order.rows.GetSize(); ++i) text += FieldText(store->order.rows[i]);
-        state.counters["bytes_per_order"] =
-            (static_cast<double>(after - before) - static_cast<double>(text)) / static_cast<double>(orders);
+        state.counters["bytes_per_order"] = static_cast<double>(after - before) / static_cast<double>(orders);
         state.counters["text_per_order"] = static_cast<double>(text) / static_cast<double>(orders);
     }
 }
-BENCHMARK(BM_MemoryPerOrder)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerOrder)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

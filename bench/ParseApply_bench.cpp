@@ -1,6 +1,6 @@
 // Parse and apply, per message kind: what the worker does for one message
 // once it has found its parser (the message copied into a string, parsed,
-// applied to the store). The floor is the raw tokenizing of the same text.
+// applied to the store). The floor is the parser's own scan of the same text.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMessages.h"
@@ -14,13 +14,13 @@ void BM_ParseApply(benchmark::State& state) {
     const std::string_view message = KxBenchMessage(kind);
     std::unique_ptr<CReplyParser> parser = KxBenchParser(kind);
     CDataStore store;
-    if (parser->Parse(CString(message)) != 0 || parser->Apply(store) != 0 || store.replyState == 0) {
-        state.SkipWithError("check failed: the message was not accepted and applied");
-        return;
-    }
+    size_t refused = 0;
     for (auto _ : state) {
-        if (parser->Parse(CString(message)) == 0) parser->Apply(store);
+        if (parser->Parse(CString(message)) != 0 || parser->Apply(store) != 0) ++refused;
     }
+    if (refused != 0 || store.replyState == 0)
+        state.SkipWithError("check failed: the message was not accepted and applied");
+    state.counters["fields"] = static_cast<double>(KxBenchPairCount(kind));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ParseApply)->DenseRange(0, kBenchKindCount - 1)->ArgNames({"kind"});

@@ -32,7 +32,7 @@ set(KESTRIX_LAYER_transport_HEADERS NetConnection.h CipherTrust.h)
 set(KESTRIX_LAYER_store_HEADERS Records.h DataStore.h)
 set(KESTRIX_LAYER_parsing_HEADERS "")
 set(KESTRIX_LAYER_requests_HEADERS Actions.h Outcome.h)
-set(KESTRIX_LAYER_engine_HEADERS Kestrix.h)
+set(KESTRIX_LAYER_engine_HEADERS Kestrix.h Events.h)
 set(KESTRIX_LAYER_capi_HEADERS kestrix_c.h)
 set(KESTRIX_LAYER_sim_HEADERS "")
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/BusyCursor.h"
+#include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
 #include "engine/OrderWatch.h"
@@ -51,6 +52,7 @@ int CKestrix::DoAction(CAction& action) {
 
 int CKestrix::DoBlockAction(CAction& action) {
     try {
+        if (KxRefusedInsideHook("DoBlockAction")) return 0;
         CBusyCursor busy;  // cleared on every return below
         const auto deadline = KxDeadlineFrom(*this, std::chrono::steady_clock::now());
         CString line = ComposeWhileOnline(*this, action);

@@ -25,6 +25,19 @@ void CEngineContext::QueueReceived(int connectionId, const CString& item) {
     if (event != nullptr) event->Set();
 }
 
+void CEngineContext::ConnectionChanged(int connectionId, int state, int cause) {
+    if (!events.Registered() && !reconnector.Enabled()) return;
+    CLockGuard guard(queueLock);
+    if (connectionNotes.size() >= CEventHookSlot::kQueueLimit) connectionNotes.pop_front();
+    connectionNotes.push_back(CConnectionNote{connectionId, state, cause});
+    if (hLineEvent) hLineEvent->Set();
+}
+
+void CEngineContext::WakeWorker() {
+    CLockGuard guard(queueLock);
+    if (hLineEvent) hLineEvent->Set();
+}
+
 bool CEngineContext::StopRequested() { return stopFlag.load() != 0; }
 
 void CEngineContext::RequestStop(bool stop) { stopFlag.store(stop ? 1 : 0); }

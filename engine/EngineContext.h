@@ -7,7 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/EventHook.h"
 #include "engine/ProtocolHandler.h"
+#include "engine/Reconnector.h"
 #include "engine/ReplyNotice.h"
 #include "engine/TurnQueue.h"
 #include "kestrix/CString.h"
@@ -27,7 +29,8 @@ struct CWorkerState;
 // Stop hold contextLock and queueLock together (while opening or closing the
 // four events). outcomeTurn is taken before any of the store's locks and never
 // while holding one of the three above; replyNotice's and outcomeTurn's own
-// mutexes are innermost (nothing is taken while holding them).
+// mutexes are innermost (nothing is taken while holding them). The event
+// slot's and the reconnector's own locks are leaves.
 class CEngineContext final : public IConnectionOwner {
 public:
     CEngineContext() = default;
@@ -75,6 +78,22 @@ public:
     CRecursiveLock queueLock;
     std::deque<CString> inboundQueue;  // queueLock: received items, oldest first
 
+    // The host's event hook and the events waiting for the worker (its own lock).
+    CEventHookSlot events;
+
+    // queueLock: connection changes waiting for the worker, oldest first.
+    // Kept only while a hook or a reconnect policy wants them.
+    struct CConnectionNote {
+        int connectionId;
+        int state;
+        int cause;
+    };
+    std::deque<CConnectionNote> connectionNotes;
+
+    // SSM or ITS dropped while reconnecting is on: a blocking call waiting
+    // across one gets no answer. Only grows.
+    std::atomic<uint64_t> drops{0};
+
     // contextLock: workers that Stop gave up waiting for. They may still be
     // finishing an item; Start and the destructor cut them off the engine.
     std::vector<std::shared_ptr<CWorkerState>> abandonedWorkers;
@@ -90,6 +109,14 @@ public:
     void RequestStop(bool stop) override;
     void Log(const char* plainText, const char* cipherText) override;
     void LogThen(const char* plainText, const char* cipherText, void (*then)(void* context), void* context) override;
+    // Queues the change for the worker (when anyone wants it) and wakes it.
+    void ConnectionChanged(int connectionId, int state, int cause) override;
+
+    // Sets the line event so the worker delivers queued events.
+    void WakeWorker();
+
+    // Declared last: destroyed first, so its thread ends before the rest goes.
+    CReconnector reconnector;
 };
 
 using CEngineContextPtr = std::shared_ptr<CEngineContext>;

@@ -34,6 +34,8 @@ CKestrix::CKestrix() : m_timeOut(kDefaultTimeOutMs), m_hWorker(nullptr), m_useCu
 }
 
 CKestrix::~CKestrix() {
+    // Reconnecting ends first: nothing logs in again while the engine goes.
+    if (CEngineContextPtr context = g_engineContexts.Find(this)) context->reconnector.Shutdown();
     StopNet();
     Stop();
     if (CEngineContextPtr context = g_engineContexts.Find(this)) KxCutOffAbandonedWorkers(*context);
@@ -43,6 +45,7 @@ CKestrix::~CKestrix() {
 }
 
 int CKestrix::Start(int mode) {
+    if (KxRefusedInsideHook("Start")) return 0;
     CEngineContextPtr context = g_engineContexts.Find(this);
     if (!context) return 0;
     CLockGuard lifecycle(context->lifecycleLock);  // before contextLock
@@ -76,9 +79,11 @@ int CKestrix::Start(int mode) {
 }
 
 int CKestrix::Stop() {
+    if (KxRefusedInsideHook("Stop")) return 0;
     CEngineContextPtr context = g_engineContexts.Find(this);
     if (!context) return 1;
     CLockGuard lifecycle(context->lifecycleLock);  // before contextLock
+    context->reconnector.RequestQuit();  // Stop ends reconnecting; the policy must be set again
     context->stopFlag = 1;
     context->replyNotice.Close();  // waiting calls end now, not when the worker is gone
     CEventPtr stopEvent;
@@ -90,6 +95,7 @@ int CKestrix::Stop() {
         stopEvent->Set();
         KxStopWorker(m_hWorker, *context);
     }
+    context->reconnector.Shutdown();  // its login, if any, gives up now that the stop event is set
     CLockGuard contextGuard(context->contextLock);  // contextLock before queueLock
     CLockGuard queueGuard(context->queueLock);
     context->hStopEvent.reset();

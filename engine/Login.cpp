@@ -4,6 +4,8 @@
 
 #include "engine/BusyCursor.h"
 #include "engine/ContextOps.h"
+#include "engine/EngineEvents.h"
+#include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
 #include "engine/ReplyWait.h"
@@ -39,6 +41,7 @@ void LogStatusLine(const CString& ssmHost, int ssmPort, bool ssm, const CString&
 int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, CString itsHost, int itsPort,
                     CString currHost, int currPort) {
     try {
+        if (KxRefusedInsideHook("Login")) return 0;
         CBusyCursor busy;        // cleared on every return below
         // One limit for the whole call: connecting, coming online and the answer.
         const Clock::time_point deadline = KxDeadlineFrom(*this, Clock::now());
@@ -84,7 +87,10 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         m_ssm.Send(line);
         if (KxWaitForReply(*this, kReplySession, since, deadline) != 0) return 0;
         // A session reply or an error reply; anything else (a rejected order) is no answer.
-        return KxCopyReply(*this, action, since) == 0 ? 1 : 0;
+        const int answered = KxCopyReply(*this, action, since) == 0 ? 1 : 0;
+        if (answered == 1 && !action.m_retSessionId.IsEmpty())
+            KxLoggedIn(*this, action, CLoginTarget{ssmHost, ssmPort, itsHost, itsPort, currHost, currPort});
+        return answered;
     } catch (...) {
         return 0;
     }

@@ -3,6 +3,7 @@
 
 #include "engine/BusyCursor.h"
 #include "engine/EngineContext.h"
+#include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
 #include "engine/OrderWatch.h"
@@ -74,6 +75,10 @@ int CKestrix::DoBlockActionOutcome(CAction& action, KxOutcome& outcome) {
     std::memset(&outcome, 0, sizeof outcome);
     outcome.kind = KX_OUTCOME_REFUSED;
     try {
+        if (KxRefusedInsideHook("DoBlockActionOutcome")) {
+            outcome.refusal = KX_REFUSAL_BUSY;  // the hook holds the engine's worker: no answer could come
+            return outcome.kind;
+        }
         CBusyCursor busy;  // cleared on every return below
         CEngineContextPtr context = g_engineContexts.Find(this);
         if (!context) {

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "engine/EngineContext.h"
+#include "engine/EventHook.h"
 #include "engine/Globals.h"
 #include "engine/KestrixInternals.h"
 #include "store/ReplyKind.h"
@@ -55,8 +56,11 @@ KxWaitEnd KxWaitUntil(CKestrix& engine, Clock::time_point deadline, const KxRepl
     // Noted before each look at the store: an item applied after the look moves it.
     uint64_t seen = notice.Count();
     Clock::time_point lastApplied = Clock::now();
+    const uint64_t dropsBefore = context->drops.load();
     for (;;) {
         if (Arrived(store, arrived)) return KxWaitEnd::kArrived;
+        // SSM or ITS dropped while reconnecting is on: this answer will never come.
+        if (context->drops.load() != dropsBefore) return KxWaitEnd::kTimedOut;
         const Clock::time_point now = Clock::now();
         if (now >= deadline) return KxWaitEnd::kTimedOut;
         const bool stopping = context->stopFlag.load() != 0;
@@ -89,4 +93,7 @@ int KxWaitForReply(CKestrix& engine, int code, uint64_t since, Clock::time_point
     return end == KxWaitEnd::kArrived ? 0 : 1;
 }
 
-int CKestrix::WaitForData(int code) { return KxWaitForReply(*this, code, KxReplyMark(m_data)); }
+int CKestrix::WaitForData(int code) {
+    if (KxRefusedInsideHook("WaitForData")) return 1;
+    return KxWaitForReply(*this, code, KxReplyMark(m_data));
+}

@@ -21,6 +21,8 @@ constexpr int kReplyDueSpinMicros = 80;
 
 enum WaitSlot { kStopSlot = 0, kLineSlot = 1, kCurrLineSlot = 2, kSlotCount = 3 };
 
+void DeliverTaken(CEngineContext& context);
+
 // Online when SSM and then ITS are online, else offline. False: cut off.
 bool RefreshNetStatus(CKestrix& engine, CWorkerState& state) {
     std::lock_guard<std::mutex> gate(state.gate);
@@ -54,9 +56,70 @@ bool DrainQueue(CKestrix& engine, CEngineContext& context, CWorkerState& state, 
         if (!state.engineReachable) return false;
         CDataStore& store = CKestrixInternals::Data(engine);
         KxCleanErrorFields(store);  // one item's error never survives into the next
+        if (!context.events.Registered()) {
+            handler.Dispatch(item, store, dispatchEvent);
+            context.replyNotice.Applied();  // every waiting call looks, not only the one the event wakes
+            continue;
+        }
+        const CStoreMarks before = KxTakeStoreMarks(store);
         handler.Dispatch(item, store, dispatchEvent);
-        context.replyNotice.Applied();  // every waiting call looks, not only the one the event wakes
+        context.replyNotice.Applied();
+        KxPostChanges(context.events, before, KxTakeStoreMarks(store));
+        DeliverTaken(context);
     }
+}
+
+// A connection that ended on its own (not closed on this side, not a failed
+// connect) while the engine was logged in.
+bool IsDrop(const CEngineContext::CConnectionNote& note) {
+    const bool session = note.connectionId == kSsmConnection || note.connectionId == kItsConnection;
+    const bool lost = note.cause == kCauseClosedByServer || note.cause == kCauseReset || note.cause == kCauseCipherFailure;
+    return session && note.state == kNetOffline && lost;
+}
+
+// Connection changes become events; a drop wakes blocking calls (they get
+// no answer) and starts reconnecting when the policy is on.
+void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
+    std::deque<CEngineContext::CConnectionNote> notes;
+    {
+        CLockGuard guard(context.queueLock);
+        notes.swap(context.connectionNotes);
+    }
+    for (const CEngineContext::CConnectionNote& note : notes) {
+        KxEvent event{};
+        event.kind = kKxEventConnection;
+        event.connection = note.connectionId;
+        event.state = note.state;
+        event.reason = note.cause;
+        context.events.Post(event);
+        if (!IsDrop(note) || !context.reconnector.Enabled()) continue;
+        const int waiting = context.replyWaits.load();
+        context.drops.fetch_add(1);
+        if (waiting > 0) {
+            KxEvent unknown{};
+            unknown.kind = kKxEventUnknownUntilReconciled;
+            unknown.count = waiting;
+            context.events.Post(unknown);
+        }
+        if (dispatchEvent != nullptr) dispatchEvent->Set();
+        context.replyNotice.Applied();  // waiting calls look again and find the drop
+        context.reconnector.Trigger();
+    }
+}
+
+// Hands every queued event to the hook; the caller holds the gate.
+void DeliverTaken(CEngineContext& context) {
+    for (const CPendingEvent& pending : context.events.TakeAll()) context.events.Deliver(pending);
+}
+
+// False: cut off.
+bool DeliverEvents(CEngineContext& context, CWorkerState& state) {
+    std::deque<CPendingEvent> pending = context.events.TakeAll();
+    if (pending.empty()) return true;
+    std::lock_guard<std::mutex> gate(state.gate);
+    if (!state.engineReachable) return false;
+    for (const CPendingEvent& event : pending) context.events.Deliver(event);
+    return true;
 }
 
 }  // namespace
@@ -94,6 +157,8 @@ int WorkerProc(CKestrix* engine, CWorkerState& state) {
         if (hit == kLineSlot || hit == kCurrLineSlot) {
             if (!DrainQueue(*engine, *context, state, handler, *waitList[hit], dispatchEvent.get())) return 0;
         }
+        TakeConnectionNotes(*context, dispatchEvent.get());
+        if (!DeliverEvents(*context, state)) return 0;
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "parsing/TableScan.h"
+#include "parsing/TagIndex.h"
 #include "store/ChangeCounter.h"
 #include "store/OrderBook.h"
 #include "store/ReplyKind.h"
@@ -51,6 +51,11 @@ const KxTagField<errorderItem> kRejectedTags[] = {
     {490, &errorderItem::tag490},
 };
 
+// Order images arrive by the thousand: their tags are found by index.
+const KxTagIndex kOrderIndex(kOrderTags);
+const KxTagIndex kCalculationIndex(kCalculationTags);
+const KxTagIndex kRejectedIndex(kRejectedTags);
+
 int KindOf(std::string_view token) {
     for (const KindPrefix& entry : kKindPrefixes)
         if (token.starts_with(entry.prefix)) return entry.kind;
@@ -68,13 +73,13 @@ int COrderImageParser::Parse(const CString& message) {
     switch (found) {
         case kOrder:
             orderValues = orderItem();
-            closed = KxScanTagged(text, head.position, kOrderTags, orderValues);
+            closed = KxScanIndexed(text, head.position, kOrderIndex, orderValues);
             break;
         case kCalculation:
-            closed = KxScanTagged(text, head.position, kCalculationTags, calculation);
+            closed = KxScanIndexed(text, head.position, kCalculationIndex, calculation);
             break;
         case kRejected:
-            closed = KxScanTagged(text, head.position, kRejectedTags, rejectedValues);
+            closed = KxScanIndexed(text, head.position, kRejectedIndex, rejectedValues);
             break;
         default:
             return 1;

@@ -1,38 +1,79 @@
 #include "kestrix/CString.h"
 
+#include "platform/StringBlockPool.h"
+
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 // Shared buffer: a reference count, the length, the capacity (not counting the
-// terminating zero) and the characters. An empty string has no buffer at all.
+// terminating zero) and the characters. An empty string has no buffer at all;
+// a one-character string shares one of 256 buffers that live as long as the
+// program (most order fields are a single character, so a stored order
+// takes no heap for them and copying them touches no count).
 struct CString::Rep {
     std::atomic<int> refs;
     int length;
     int capacity;
-    char data[1];
+    char data[1];  // the characters reach past the declared one
 
+    Rep() = default;
+    // A one-character buffer: its zero lies in the padding after data, which
+    // is zero in a static object.
+    constexpr explicit Rep(char ch) : refs(kLasting), length(1), capacity(1), data{ch} {}
+
+    // A lasting buffer's count stays at this; it never reads as one owner,
+    // so the first change of such a string copies it.
+    static constexpr int kLasting = 1 << 30;
+
+    // Short buffers come from the string block pool; the capacity is the
+    // whole block, so the block's size can be told from it when it is freed.
+    static size_t Bytes(int capacity) { return offsetof(Rep, data) + static_cast<size_t>(capacity) + 1; }
     static Rep* Allocate(int capacity) {
-        void* mem = std::malloc(sizeof(Rep) + static_cast<size_t>(capacity));
+        const size_t bytes = Bytes(capacity);
+        void* mem = KxStringBlockAllocate(bytes);
         if (mem == nullptr) throw std::bad_alloc();
         Rep* rep = static_cast<Rep*>(mem);
         new (&rep->refs) std::atomic<int>(1);
         rep->length = 0;
-        rep->capacity = capacity;
+        rep->capacity = capacity + static_cast<int>(KxStringBlockSize(bytes) - bytes);
         rep->data[0] = '\0';
         return rep;
     }
-    void AddRef() noexcept { refs.fetch_add(1, std::memory_order_relaxed); }
+    static Rep* OneChar(char ch) noexcept {
+        static_assert(sizeof(Rep) >= offsetof(Rep, data) + 2, "room for a one-character buffer's zero");
+        return &oneChar[static_cast<unsigned char>(ch)];
+    }
+    bool Lasting() const noexcept { return this >= oneChar.data() && this < oneChar.data() + oneChar.size(); }
+
+    static std::array<Rep, 256> oneChar;
+    template <size_t... Ch>
+    static constexpr std::array<Rep, sizeof...(Ch)> MakeOneChar(std::index_sequence<Ch...>) {
+        return {{Rep(static_cast<char>(Ch))...}};
+    }
+
+    void AddRef() noexcept {
+        if (!Lasting()) refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    // The sole owner frees without a read-modify-write: no other thread holds
+    // a reference it could copy, and the acquire load orders every earlier
+    // release by another owner before the free.
     void Release() noexcept {
-        if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (Lasting()) return;
+        if (refs.load(std::memory_order_acquire) == 1 || refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             refs.~atomic();
-            std::free(this);
+            KxStringBlockFree(this, Bytes(capacity));
         }
     }
 };
+
+constinit std::array<CString::Rep, 256> CString::Rep::oneChar = MakeOneChar(std::make_index_sequence<256>());
 
 namespace {
 const char kEmpty[1] = {'\0'};
@@ -55,6 +96,10 @@ CString::CString(std::string_view text) : m_rep(nullptr) { Assign(text.data(), t
 
 CString::CString(char ch, int repeat) : m_rep(nullptr) {
     if (repeat <= 0) return;
+    if (repeat == 1 && ch != '\0') {
+        m_rep = Rep::OneChar(ch);
+        return;
+    }
     MakeUnique(repeat);
     std::memset(m_rep->data, ch, static_cast<size_t>(repeat));
     m_rep->length = repeat;
@@ -134,6 +179,12 @@ void CString::Assign(const char* text, size_t length) {
     int len = ClampLength(length);
     if (len == 0) {
         Empty();
+        return;
+    }
+    if (len == 1) {
+        Rep* one = Rep::OneChar(text[0]);
+        if (m_rep != nullptr) m_rep->Release();
+        m_rep = one;
         return;
     }
     Rep* rep = Rep::Allocate(len);
@@ -378,6 +429,7 @@ char* CString::GetBuffer(int minLength) {
 
 void CString::ReleaseBuffer(int newLength) {
     if (m_rep == nullptr) return;
+    if (m_rep->Lasting()) MakeUnique(m_rep->capacity);  // no GetBuffer came first
     if (newLength < 0) newLength = static_cast<int>(strnlen(m_rep->data, static_cast<size_t>(m_rep->capacity)));
     if (newLength > m_rep->capacity) newLength = m_rep->capacity;
     m_rep->length = newLength;

@@ -14,3 +14,15 @@ enum KxConnectionId : int {
     kItsConnection = 2,
     kCurrConnection = 3,
 };
+
+// Why a connection changed state, as its owner is told
+// (IConnectionOwner::ConnectionChanged). The values are the public event
+// reasons of include/kestrix/Events.h.
+enum KxConnectionCause : int {
+    kCauseNone = 0,            // connecting, online
+    kCauseClosedByServer = 1,  // the peer closed the connection
+    kCauseReset = 2,           // reset, or a receive or send failed
+    kCauseCipherFailure = 3,   // the cipher session failed
+    kCauseStopped = 4,         // closed on the owner's side
+    kCauseConnectFailed = 5,   // the connect itself failed
+};

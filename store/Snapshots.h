@@ -3,6 +3,8 @@
 #include "kestrix/CMap.h"
 #include "kestrix/RecursiveLock.h"
 
+#include <utility>
+
 // How the host's snapshots copy a family out of the store. Nothing is removed
 // by reading.
 
@@ -12,19 +14,34 @@
 enum KxRowCount { kKxRowsOnly, kKxWithRowCount };
 
 // A list family: empty leaves out's rows alone and reports id 0; otherwise
-// out ends with exactly the store's rows and its counter. Takes lock.
+// out ends with exactly the store's rows and its counter. Takes lock. The
+// array is made at the size the family had a moment before, outside the
+// lock, and the rows out held are released after it: the thread that
+// applies replies waits only for the values to be copied.
 template <class Family>
 int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out, KxRowCount rowCount = kKxRowsOnly) {
-    CLockGuard guard(lock);
-    if (family.rows.IsEmpty()) {
-        out.id = 0;
-        return 0;
+    decltype(out.rows) fresh;
+    int size = 0;
+    {
+        CLockGuard guard(lock);
+        size = family.rows.GetSize();
     }
-    out.rows.Copy(family.rows);
-    out.id = family.id;
-    if constexpr (requires { out.rowCount; }) {
-        if (rowCount == kKxWithRowCount) out.rowCount = family.rowCount;
+    fresh.SetSize(size);
+    int id = 0;
+    {
+        CLockGuard guard(lock);
+        if (family.rows.IsEmpty()) {
+            out.id = 0;
+            return 0;
+        }
+        fresh.Copy(family.rows);  // same size: values assigned in place
+        id = family.id;
+        if constexpr (requires { out.rowCount; }) {
+            if (rowCount == kKxWithRowCount) out.rowCount = family.rowCount;
+        }
     }
+    out.rows = std::move(fresh);
+    out.id = id;
     return 1;
 }
 

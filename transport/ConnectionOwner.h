@@ -36,6 +36,17 @@ public:
         then(context);
     }
 
+    // Connection connectionId is now in state (KxConnectionState) because of
+    // cause (KxConnectionCause). Called once per change, after the status
+    // getter shows it; from Connect and Close with the connection's
+    // m_threadLock held, so the owner only queues it (never calls back into
+    // the connection). By default ignored.
+    virtual void ConnectionChanged(int connectionId, int state, int cause) {
+        (void)connectionId;
+        (void)state;
+        (void)cause;
+    }
+
 protected:
     ~IConnectionOwner() = default;
 };

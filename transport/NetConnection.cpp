@@ -83,19 +83,22 @@ int CNetConnection::Connect(CString host, int port) {
     CConnectionOwnerPtr owner = KxFindConnectionOwner(m_SI.engine);
     if (owner) owner->RequestStop(false);
     SetStatu(kNetConnecting);
+    if (owner) owner->ConnectionChanged(m_SI.id, kNetConnecting, kCauseNone);
+    // Every failure below leaves the connection offline and tells the owner.
+    auto failed = [&] {
+        SetStatu(kNetOffline);
+        if (owner) owner->ConnectionChanged(m_SI.id, kNetOffline, kCauseConnectFailed);
+        return 1;
+    };
 
     sockaddr_in addr{};
-    if (!Resolve(host, port, addr)) {
-        SetStatu(kNetOffline);
-        return 1;
-    }
+    if (!Resolve(host, port, addr)) return failed();
 
     CloseConnectionSocket(*this);  // an unconnected socket of an earlier attempt
     int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0) {
-        SetStatu(kNetOffline);
         LogNetEvent("NetThread: WSASocket,m_SI.socket==INVALID_SOCKET, m_SI.statu==_OFFLINE_");
-        return 1;
+        return failed();
     }
     int rc = ConnectBlocking(sock, addr);
     {
@@ -103,9 +106,8 @@ int CNetConnection::Connect(CString host, int port) {
         m_SI.socket = sock;  // kept even when the connect failed, until the next Connect or Close
     }
     if (rc != 0) {
-        SetStatu(kNetOffline);
         LogNetEvent("NetThread: connect == INVALID_SOCKET, m_SI.stau == _OFFLINE_");
-        return 1;
+        return failed();
     }
 
     // Non-blocking from here on: the receive thread never blocks past its
@@ -120,9 +122,8 @@ int CNetConnection::Connect(CString host, int port) {
             StartSession(m_SI.session);
         } catch (...) {
             CloseConnectionSocket(*this);
-            SetStatu(kNetOffline);
             LogNetEvent("Connect(): StartSession() error.");
-            return 1;
+            return failed();
         }
     }
 
@@ -131,8 +132,7 @@ int CNetConnection::Connect(CString host, int port) {
         handle->thread = std::thread(NetThread, handle);
     } catch (const std::system_error&) {
         delete handle;
-        SetStatu(kNetOffline);
-        return 1;
+        return failed();
     }
     m_thread = handle;
     return 0;
@@ -239,10 +239,14 @@ void CNetConnection::Close() {
     }
 }
 
+// A thread that had not found its connection lost was ended on this side:
+// its owner is told the connection stopped.
 void CNetConnection::EndReceiveThread() {
     if (m_thread == nullptr) return;
     m_thread->stop.store(1);
     if (m_thread->thread.joinable()) m_thread->thread.join();
+    if (m_thread->lost.load() == 0 && m_thread->owner)
+        m_thread->owner->ConnectionChanged(m_SI.id, kNetOffline, kCauseStopped);
     delete m_thread;
     m_thread = nullptr;
 }

@@ -22,13 +22,14 @@ int SocketError(int sock) {
     return error;
 }
 
-// The connection is gone: offline, socket closed, event logged, thread ends.
-int Lost(CNetThreadHandle& h) {
+// The connection is gone: offline, socket closed, the owner told why, thread ends.
+int Lost(CNetThreadHandle& h, KxConnectionCause cause) {
     h.net.SetStatu(kNetOffline);
     {
         CLockGuard sendGuard(h.net.m_sendLock);
         if (h.net.m_SI.socket == h.socket) CloseConnectionSocket(h.net);
     }
+    if (h.lost.exchange(1) == 0 && h.owner) h.owner->ConnectionChanged(h.id, kNetOffline, cause);
     return 1;
 }
 
@@ -72,7 +73,7 @@ void Deliver(CNetThreadHandle& h, int count) {
     try {
         PushReceivedToCipher(h, count);
     } catch (...) {
-        Lost(h);
+        Lost(h, kCauseCipherFailure);
         LogNetEventSplitTo(h.owner.get(), "receive:  PushIncomingMsg  catch(...) statu = _OFFLINE_ \r\n",
                            "receive: PushIncomingMsg  catch(...) statu = _OFFLINE_");
         h.stop.store(1);
@@ -84,6 +85,12 @@ void Deliver(CNetThreadHandle& h, int count) {
 void FlushTail(CNetThreadHandle& h) {
     CString item;
     if (h.framer.Flush(item)) Queue(h, item);
+}
+
+void DropTail(CNetThreadHandle& h) {
+    CString item;
+    if (h.framer.Flush(item))
+        LogNetEventFormatTo(h.owner.get(), "NetThread: %d bytes of a message cut by a reset, dropped", item.GetLength());
 }
 
 }  // namespace
@@ -117,7 +124,7 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
     if (ready == 0 || (ready < 0 && errno == EINTR)) return kNetThreadRunning;
     if (ready < 0 || (pfd.revents & POLLNVAL) != 0) {
         int error = ready < 0 ? errno : EBADF;
-        int code = Lost(h);
+        int code = Lost(h, kCauseReset);
         LogNetEventFormatTo(h.owner.get(),
                             "NetThread: WSAEnumNetworkEvents,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
                             h.net.GetStatu());
@@ -139,8 +146,15 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
     if (got < 0 && errno == EINTR) return kNetThreadRunning;
 
     int error = got == 0 ? SocketError(h.socket) : errno;
-    FlushTail(h);
-    int code = Lost(h);
+    const bool closed = got == 0 && error == 0;
+    // A clean close ends the last message where the peer stopped sending; a
+    // reset cuts it, and a cut message is never applied.
+    if (closed) {
+        FlushTail(h);
+    } else {
+        DropTail(h);
+    }
+    int code = Lost(h, closed ? kCauseClosedByServer : kCauseReset);
     if (got == 0) {
         LogNetEventFormatTo(h.owner.get(), "NetThread: FD_CLOSE,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
                             h.net.GetStatu());
@@ -153,6 +167,7 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
 
 void NetThread(CNetThreadHandle* h) {
     h->net.SetStatu(kNetOnline);
+    if (h->owner) h->owner->ConnectionChanged(h->id, kNetOnline, kCauseNone);
     while (NetThreadStep(*h) == kNetThreadRunning) {
     }
 }

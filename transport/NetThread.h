@@ -35,6 +35,7 @@ struct CNetThreadHandle {
     const CConnectionOwnerPtr owner;
     void* const session;       // the connection's cipher session; disposed only after this thread ends
     std::atomic<int> stop{0};  // this connection's own stop signal
+    std::atomic<int> lost{0};  // 1 once the thread found the connection lost (and told the owner)
     CPlainFramer framer;       // plain mode: the incomplete tail between receives
     std::vector<char> buffer;  // kReceiveSize bytes and a terminating zero
     std::thread thread;

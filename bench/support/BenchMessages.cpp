@@ -10,11 +10,15 @@ const char* const kMessages[kBenchKindCount] = {
     "session|39|0|0|S123456|13|user01|22|a|191|b|200|c|201|OEFAK|202|OEMarketOrder|",
 };
 
+const size_t kPairCounts[kBenchKindCount] = {19, 4, 9, 8};
+
 const char* const kRoutingNames[kBenchKindCount] = {"image|ORD", "position", "queryaccount", "session"};
 
 }  // namespace
 
 std::string_view KxBenchMessage(int kind) { return kMessages[kind]; }
+
+size_t KxBenchPairCount(int kind) { return kPairCounts[kind]; }
 
 const char* KxBenchRoutingName(int kind) { return kRoutingNames[kind]; }
 

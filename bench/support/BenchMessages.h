@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@ inline constexpr int kBenchKindCount = 4;
 
 // The message of a kind, without its line end.
 std::string_view KxBenchMessage(int kind);
+// How many tag/value pairs it carries (the order image: 19, as QuickFIX's peer message).
+size_t KxBenchPairCount(int kind);
 // The name its parser is registered under.
 const char* KxBenchRoutingName(int kind);
 

@@ -11,6 +11,7 @@
 #include "kestrix/CipherTrust.h"
 #include "kestrix/CString.h"
 #include "kestrix/DataStore.h"
+#include "kestrix/Events.h"
 #include "kestrix/Export.h"
 #include "kestrix/LogState.h"
 #include "kestrix/NetConnection.h"
@@ -232,6 +233,53 @@ public:
         there are no positions. */
     int GetUserPosition_usertrade(
         CArray<USER_QX_DATA::CombinationPosition, USER_QX_DATA::CombinationPosition&>& out, int includeZero);
+    /// @}
+
+    /// @name Events and reconnecting (opt-in; see kestrix/Events.h)
+    /// @{
+
+    /// Registers the engine's event hook (null: none, the default) with a
+    /// context handed back on every call.
+    ///
+    /// The hook is called on the engine's worker thread:
+    /// - after each applied item, once per kind of data it changed (orders,
+    ///   positions, fills, account, session, error, history, beginning-of-day
+    ///   data, kick-out), in the order of KxEventKind;
+    /// - on every state change of the SSM, ITS and curr connections
+    ///   (kKxEventConnection) with the reason: closed by the server, reset,
+    ///   cipher failure, stopped on this side, connect failed;
+    /// - while reconnecting (see SetReconnectPolicy).
+    ///
+    /// Rules: the hook is called with no engine lock held and may call the
+    /// Get... accessors, DoAction and the Set... calls. A blocking call
+    /// (DoBlockAction, DoBlockActionOutcome, Login, Start, Stop) made from inside the hook is
+    /// refused at once (it returns 0) and GetRefusalReason tells why; the hook
+    /// must not destroy the engine. Events wait while the hook runs, so it
+    /// should return soon. Registered before Login, it sees the connections
+    /// come up. Once SetEventHook returns, the hook it replaced is never called
+    /// again. With no hook registered the engine behaves as it always has.
+    void SetEventHook(KxEventHook hook, void* context);
+
+    /// Sets how the engine reconnects after SSM or ITS dropped (set it before
+    /// Login; policy.enabled 0, the default, turns reconnecting off and forgets
+    /// the credentials). While it is on, the last credentials that logged in
+    /// are kept in memory (never logged) and, after a drop, the engine logs in
+    /// again after a jittered exponential back-off, then reloads working
+    /// orders, positions, account, history and fills of policy.account, so
+    /// the book shows every order with the server's status. The hook sees
+    /// kKxEventReconnecting before each attempt and kKxEventReconciled after.
+    /// No order, change or cancel is ever sent again: a blocking call waiting
+    /// when the connection dropped returns 0 (no answer) and the hook sees
+    /// kKxEventUnknownUntilReconciled; after kKxEventReconciled the book tells
+    /// whether the order exists. A kick-out (the user logged in elsewhere)
+    /// stops reconnecting (kKxEventReconnectStopped, kKxReasonKickedOut). Stop
+    /// ends reconnecting: set the policy again after the next Start.
+    /// Returns 1 when the policy was taken, 0 for bad values (nothing changes).
+    int SetReconnectPolicy(const KxReconnectPolicy& policy);
+
+    /// Why the last call on this thread was refused from inside an event hook
+    /// ("" when none was).
+    static const char* GetRefusalReason();
     /// @}
 
     /// @name Process-wide settings

@@ -3,12 +3,11 @@
 #include <chrono>
 #include <thread>
 
-#include "kestrix/CipherTrust.h"
 #include "tests/acceptance/ActionTable.h"
 #include "tests/acceptance/HostQueries.h"
 #include "tests/acceptance/LinePattern.h"
 #include "tests/acceptance/StepText.h"
-#include "tests/support/TestServerIdentity.h"
+#include "tests/support/SimBooks.h"
 
 namespace kxaccept {
 namespace {
@@ -39,24 +38,10 @@ long long NumberOr(const std::vector<std::string>& words, size_t at, long long f
     return at < words.size() ? std::stoll(words[at]) : fallback;
 }
 
-// Plain mode, or cipher mode with the test program's throwaway certificate,
-// which the engine's process then trusts.
-kxsim::SimOptions OptionsFor(bool cipher) {
-    kxsim::SimOptions options;
-    if (cipher) {
-        const TestCertificates& certs = SharedTestServerIdentity().certs;
-        options.cipher = true;
-        options.certificatePem = certs.serverCertPem;
-        options.keyPem = certs.serverKeyPem;
-        KxCipherSetTrustPem(certs.caPem.c_str());
-    }
-    return options;
-}
-
 }  // namespace
 
 ScriptRunner::ScriptRunner(bool cipher)
-    : cipher_(cipher), sim_(OptionsFor(cipher)), engine_(std::make_unique<CKestrix>()) {}
+    : cipher_(cipher), sim_(kxtest::SimOptionsFor(cipher)), engine_(std::make_unique<CKestrix>()) {}
 
 ScriptRunner::~ScriptRunner() {
     for (std::thread& thread : later_) thread.join();

@@ -2,9 +2,13 @@
 // it prints, and the request line the simulator received from it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "sim/Simulator.h"
 #include "tests/support/ChildProcess.h"
@@ -77,4 +81,40 @@ TEST(ExampleLoginTest, AWrongPasswordEndsWithTheServersRefusal) {
     unsetenv("KX_PASSWORD");
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("login failed: 102"), std::string::npos) << run.out;
+}
+
+// The reconnect example, also printed in the README: the simulator drops ITS once the
+// example is logged in; the example must see it, log in again and report the reloaded book.
+TEST(ExampleReconnectTest, SeesTheDropLogsInAgainAndReportsTheBook) {
+    kxsim::Simulator sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    TempFolder folder;
+    std::thread dropper([&] {
+        if (!sim.WaitForReceived(kxsim::kSsm, "login|", 10000)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sim.CloseConnections(kxsim::kIts);
+    });
+    setenv("KX_PASSWORD", "demo", 1);
+    RunResult run = RunToEnd(std::string(KESTRIX_EXAMPLES_DIR) + "kestrix-example-reconnect",
+                             {std::to_string(sim.Port(kxsim::kSsm)), std::to_string(sim.Port(kxsim::kIts))},
+                             folder.Path());
+    unsetenv("KX_PASSWORD");
+    dropper.join();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("logged in\nconnection 2 lost \\(reason 1\\)\nattempt 1 in "
+                                                      "\\d+ ms\n(.|\n)*reconciled: 0 working orders\n")))
+        << run.out;
+}
+
+// The README shows the example as it is built and run above.
+TEST(ExampleReconnectTest, TheReadmeShowsTheExampleAsBuilt) {
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string example = read(std::string(KESTRIX_SOURCE_DIR) + "/examples/reconnect.cpp");
+    const std::string readme = read(std::string(KESTRIX_SOURCE_DIR) + "/README.md");
+    ASSERT_FALSE(example.empty());
+    EXPECT_NE(readme.find("```cpp\n" + example + "```\n"), std::string::npos);
 }

@@ -157,4 +157,105 @@ TEST(CString, SharedCopiesAcrossThreads) {
     EXPECT_STREQ(shared, "base value of a row");
 }
 
+// Ways a string of one character comes about; such strings share one buffer
+// per character, which no change of one of them may reach.
+struct OneCharCase {
+    const char* how;
+    CString (*make)();
+};
+
+const OneCharCase kOneCharCases[] = {
+    {"from a character", [] { return CString('x'); }},
+    {"from text", [] { return CString("x"); }},
+    {"from a view", [] { return CString(std::string_view("xyz", 1)); }},
+    {"by Mid", [] { return CString("axb").Mid(1, 1); }},
+    {"by assigning a character", [] {
+         CString s("long enough");
+         s = 'x';
+         return s;
+     }},
+    {"by trimming", [] { return CString("  x ").Trim(); }},
+};
+
+TEST(CString, OneCharacterStringsStayIndependentValues) {
+    using Change = void (*)(CString&);
+    const Change changes[] = {
+        [](CString& s) { s.SetAt(0, 'y'); },
+        [](CString& s) { s.MakeUpper(); },
+        [](CString& s) { s += "yz"; },
+        [](CString& s) { s.Replace('x', 'q'); },
+        [](CString& s) {
+            char* p = s.GetBuffer(4);
+            std::snprintf(p, 5, "abcd");
+            s.ReleaseBuffer();
+        },
+        [](CString& s) { s.ReleaseBuffer(0); },
+    };
+    for (const OneCharCase& c : kOneCharCases) {
+        for (Change change : changes) {
+            const CString other = c.make();
+            const char* text = other.GetString();
+            CString changed = c.make();
+            ASSERT_EQ(changed.GetLength(), 1) << c.how;
+            ASSERT_EQ(changed.GetString()[1], '\0') << c.how;
+            change(changed);
+            EXPECT_STREQ(other, "x") << c.how;
+            EXPECT_STREQ(text, "x") << c.how;  // a pointer taken from a live copy stays valid
+            EXPECT_STREQ(CString('x'), "x") << c.how;
+        }
+    }
+}
+
+TEST(CString, PointerStaysValidWhileACopyLives) {
+    for (const char* value : {"7", "IF2701", "a value longer than the pool's largest block of one hundred and twenty-"
+                                            "eight bytes, so its buffer comes from the general heap instead"}) {
+        CString a(value);
+        const char* p = a.GetString();
+        CString b = a;
+        a = "replaced";
+        a.Empty();
+        EXPECT_STREQ(p, value);
+        EXPECT_EQ(b.GetString(), p);
+    }
+}
+
+TEST(CString, GrowingOneCharacterAtATimeKeepsEveryCharacter) {
+    // Crosses every buffer size the string may be given.
+    std::string expected;
+    CString grown;
+    for (int i = 0; i < 600; ++i) {
+        const char ch = static_cast<char>('a' + i % 26);
+        grown += ch;
+        expected += ch;
+        ASSERT_EQ(grown.View(), expected) << "length " << i + 1;
+    }
+}
+
+TEST(CString, BuffersMadeOnOneThreadDieOnAnother) {
+    // Strings of every short length are made by one thread and released by
+    // others while those make their own (run under ThreadSanitizer too).
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 300;
+    std::vector<std::vector<CString>> made(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        for (int round = 0; round < kRounds; ++round)
+            for (int length = 0; length < 140; length += 7) made[t].emplace_back(std::string(length, 'a' + t));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&made, t] {
+            std::vector<CString>& theirs = made[(t + 1) % kThreads];
+            std::vector<CString> mine;
+            for (size_t i = 0; i < theirs.size(); ++i) {
+                const int length = static_cast<int>(i % 20) * 7;
+                ASSERT_EQ(theirs[i].View(), std::string(length, 'a' + (t + 1) % kThreads));
+                theirs[i].Empty();
+                mine.emplace_back(std::string(length, 'A' + t));
+            }
+            for (size_t i = 0; i < mine.size(); ++i)
+                ASSERT_EQ(mine[i].View(), std::string(static_cast<size_t>(i % 20) * 7, 'A' + t));
+        });
+    }
+    for (std::thread& th : threads) th.join();
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/cli/EngineSession.h"
 
+#include "tools/cli/SessionNotices.h"
+
 #include <chrono>
 #include <iterator>
 #include <thread>
@@ -11,6 +13,10 @@ namespace {
 // How long a call waits after the engine's blocking call for a reply that
 // spans several messages.
 constexpr int kSettleMs = 1500;
+// Reconnecting: first attempt after half a second, at most every 30 s.
+constexpr int kFirstRetryMs = 500;
+constexpr int kLongestRetryMs = 30000;
+constexpr int kRetryJitterPercent = 25;
 // The error code a server gives when a query has nothing to report.
 constexpr const char* kNothingToReport = "130";
 
@@ -21,6 +27,7 @@ bool IsError(const CString& code) { return !code.IsEmpty() && code != "0"; }
 EngineSession::EngineSession() = default;
 
 EngineSession::~EngineSession() {
+    m_engine.SetEventHook(nullptr, nullptr);  // the notices go before the engine does
     if (m_loggedIn) Logout();
     if (m_started) {
         m_engine.StopNet();
@@ -42,6 +49,10 @@ Outcome EngineSession::Login(LoginSettings settings) {
         if (m_engine.Start(settings.cipher ? 1 : 0) != 1) return Outcome::Failed("the engine did not start");
         m_started = true;
     }
+    const std::string account = settings.account.empty() ? settings.user : settings.account;
+    m_engine.SetEventHook(&EngineSession::OnEvent, this);
+    const KxReconnectPolicy policy{1, kFirstRetryMs, kLongestRetryMs, kRetryJitterPercent, 0, account.c_str()};
+    m_engine.SetReconnectPolicy(policy);
     CAction_CreatSession action;
     action.m_userId = settings.user.c_str();
     action.m_password = settings.password.c_str();
@@ -62,8 +73,36 @@ Outcome EngineSession::Login(LoginSettings settings) {
     m_account = !settings.account.empty()      ? settings.account
                 : !session.tag191.IsEmpty() ? session.tag191.ToStdString()
                                             : settings.user;
+    if (m_account != account) {  // the account reloaded after a reconnect
+        const KxReconnectPolicy named{1, kFirstRetryMs, kLongestRetryMs, kRetryJitterPercent, 0, m_account.c_str()};
+        m_engine.SetReconnectPolicy(named);
+    }
     m_loggedIn = true;
+    LoadWorkingOrders();
     return Outcome{};
+}
+
+void EngineSession::SetNotices(std::function<void(const std::string&)> sink) {
+    std::lock_guard<std::mutex> guard(m_noticeLock);
+    m_notices = std::move(sink);
+}
+
+void EngineSession::OnEvent(const KxEvent* event, void* context) {
+    auto* self = static_cast<EngineSession*>(context);
+    const std::string line = SessionNotice(*event);
+    if (line.empty()) return;
+    std::lock_guard<std::mutex> guard(self->m_noticeLock);
+    if (self->m_notices) self->m_notices(line);
+}
+
+// Orders working from an earlier session come back as order images; the
+// server answers in order, so the next item dispatched is their answer.
+void EngineSession::LoadWorkingOrders() {
+    CAction_QuerySubOrder working;
+    working.m_account = m_account.c_str();
+    const int before = m_engine.GetDataId();
+    if (m_engine.DoAction(working) != 1) return;
+    WaitUntil([&] { return m_engine.GetDataId() != before; }, kSettleMs);
 }
 
 Outcome EngineSession::Logout() {
@@ -74,6 +113,7 @@ Outcome EngineSession::Logout() {
     action.m_sessionId = session.sessionId;
     action.m_userId = session.userId.IsEmpty() ? CString(m_user.c_str()) : session.userId;
     m_loggedIn = false;
+    m_engine.SetReconnectPolicy(KxReconnectPolicy{});  // the server ends the session: no reconnecting
     if (m_engine.LogOut(action) != 1) return Outcome::Failed("the logout request could not be made");
     // The server confirms with a logout notice; the session is over either way.
     WaitUntil([&] { return m_engine.GetKickOut() != 0; }, kSettleMs);

@@ -3,6 +3,7 @@
 #include <kestrix/Kestrix.h>
 
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ public:
     const std::string& Account() const { return m_account; }
     bool LoggedIn() const { return m_loggedIn; }
 
+    // Where the shell's lines about drops and reconnects go (none by default);
+    // called on the engine's worker thread.
+    void SetNotices(std::function<void(const std::string&)> sink);
+
+    // Logs in with reconnecting on, then loads the working orders.
     Outcome Login(LoginSettings settings);
     Outcome Logout();
 
@@ -61,6 +67,8 @@ public:
     std::string OrderStatus(const std::string& orderNo);
 
 private:
+    static void OnEvent(const KxEvent* event, void* context);
+    void LoadWorkingOrders();
     // Sends a blocking request and reads how it ended from the engine; an
     // answer that spans several messages is given until counter() moves.
     Outcome Blocking(CAction& action, const std::function<int()>& counter);
@@ -75,4 +83,6 @@ private:
     std::string m_user;
     bool m_started = false;
     bool m_loggedIn = false;
+    std::mutex m_noticeLock;                            // leaf; guards m_notices
+    std::function<void(const std::string&)> m_notices;  // m_noticeLock
 };

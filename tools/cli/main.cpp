@@ -77,6 +77,10 @@ int ShellCommand(int argc, char** argv) {
     EngineSession session;
     WarnIfLoggingFails(stderr);
     std::string user = settings.user;
+    session.SetNotices([](const std::string& line) {
+        std::fprintf(stdout, "%s\n", line.c_str());
+        std::fflush(stdout);
+    });
     Outcome login = session.Login(std::move(settings));
     if (!login.ok) {
         std::fprintf(stderr, "error: %s\n", login.what.c_str());

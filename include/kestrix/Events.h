@@ -1,0 +1,81 @@
+#pragma once
+
+// What an engine tells its host as it happens, and how it reconnects on its
+// own. Both are opt-in per engine: an engine with no hook and no reconnect
+// policy behaves exactly as one built before these existed.
+//
+// The types are plain C so a C interface can hand them on as they are.
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// What an event is about.
+enum KxEventKind {
+    // After an applied item, one event per kind of data it changed.
+    kKxEventOrders = 1,      // the order book (an order image, a rejected order)
+    kKxEventPositions = 2,   // positions
+    kKxEventFills = 3,       // fills (trades)
+    kKxEventAccount = 4,     // the account summary, image or currencies
+    kKxEventSession = 5,     // a session reply (SSM or ITS)
+    kKxEventError = 6,       // an error reply; GetErrorCode tells which
+    kKxEventHistory = 7,     // order history
+    kKxEventBodData = 8,     // beginning-of-day data
+    kKxEventKickOut = 9,     // the server ended the session: the user logged in elsewhere
+    kKxEventOther = 10,      // another reply (update, password, custom query, calculation)
+
+    // Connections and reconnecting.
+    kKxEventConnection = 20,      // a connection changed state: connection, state, reason
+    kKxEventReconnecting = 21,    // a login attempt is due in delayMs: attempt (1 = first)
+    kKxEventReconciled = 22,      // logged in again and the book reloaded: count working orders
+    kKxEventUnknownUntilReconciled = 23,  // count requests had no answer when the connection dropped
+    kKxEventReconnectStopped = 24,        // no more attempts: reason tells why
+
+    // Reported by other parts of the library.
+    kKxEventLogFailure = 30,       // a log line could not be written; text tells which log
+    kKxEventStoreCapReached = 31,  // a store table reached its limit; text tells which
+};
+
+// Why a connection changed state (KxEvent::reason).
+enum KxEventReason {
+    kKxReasonNone = 0,            // connecting, online
+    kKxReasonClosedByServer = 1,  // the server closed the connection
+    kKxReasonReset = 2,           // reset, or a receive or send failed
+    kKxReasonCipherFailure = 3,   // the cipher session failed (handshake, certificate, damaged frame)
+    kKxReasonStopped = 4,         // closed on the host's request (Stop, StopNet, CloseSSMsock, a new Login)
+    kKxReasonConnectFailed = 5,   // a connect or login attempt failed
+    kKxReasonKickedOut = 6,       // reconnecting stopped: the user logged in elsewhere
+    kKxReasonPolicyOff = 7,       // reconnecting stopped: the host turned the policy off or stopped the engine
+    kKxReasonAttemptsUsed = 8,    // reconnecting stopped: maxAttempts attempts failed
+};
+
+// One event. Fields that do not apply to a kind are 0 (text: "").
+struct KxEvent {
+    int kind;        // KxEventKind
+    int connection;  // 1 SSM, 2 ITS, 3 curr (kKxEventConnection)
+    int state;       // 1 connecting, 2 online, 3 offline, as GetSSMStatu and GetITSStatu
+    int reason;      // KxEventReason
+    int count;       // kKxEventReconciled, kKxEventUnknownUntilReconciled
+    int attempt;     // kKxEventReconnecting
+    int delayMs;     // kKxEventReconnecting
+    const char* text;  // never null; valid only during the call
+};
+
+// The host's hook: event is valid only during the call.
+typedef void (*KxEventHook)(const struct KxEvent* event, void* context);
+
+// How an engine reconnects after SSM or ITS dropped. The wait before attempt
+// n is initialBackoffMs * 2^(n-1), at most maxBackoffMs, less a random part of
+// up to jitterPercent of it.
+struct KxReconnectPolicy {
+    int enabled;           // 0: never reconnect (the default)
+    int initialBackoffMs;  // wait before the first attempt (at least 1)
+    int maxBackoffMs;      // longest wait
+    int jitterPercent;     // 0..100
+    int maxAttempts;       // 0: no limit
+    const char* account;   // the account whose orders, positions and fills are reloaded; copied
+};
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,66 @@
+#include "store/HistorySettle.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "store/ChangeCounter.h"
+#include "store/OrderBook.h"
+
+namespace {
+
+// A finished order the book never had an image of, as its history row tells it.
+USER_QX_DATA::orderItem OrderFromHistory(const USER_QX_DATA::historyItem& row) {
+    USER_QX_DATA::orderItem order;
+    order.orderNo = row.orderNo;
+    order.contract = row.contract;
+    order.side = row.side;
+    order.quantity = row.quantity;
+    order.price = row.price;
+    order.status = row.status;
+    order.tag33 = row.tag33;
+    order.filledQuantity = row.filledQuantity;
+    return order;
+}
+
+}  // namespace
+
+int KxSettleFromHistory(CDataStore& store) {
+    CLockGuard orderGuard(store.order.lock);  // order.lock before storeLock
+    CLockGuard storeGuard(store.storeLock);
+    std::unordered_map<CString, const USER_QX_DATA::historyItem*> finished;
+    const auto& history = store.orderHistory.rows;
+    for (int i = 0; i < history.GetSize(); ++i) {
+        const USER_QX_DATA::historyItem& row = history.ElementAt(i);
+        if (!row.orderNo.IsEmpty() && !KxIsWorkingStatus(row.status)) finished[row.orderNo] = &row;
+    }
+    int settled = 0;
+    auto& rows = store.order.rows;
+    for (int i = 0; i < rows.GetSize(); ++i) {
+        USER_QX_DATA::orderItem& order = rows.ElementAt(i);
+        auto found = finished.find(order.orderNo);
+        if (found == finished.end()) continue;
+        if (KxIsWorkingStatus(order.status)) {
+            order.status = found->second->status;
+            order.filledQuantity = found->second->filledQuantity;
+            ++settled;
+        }
+        finished.erase(found);  // in the book already
+    }
+    // What is left finished while no image of it arrived: it joins the book, in history order.
+    for (int i = 0; i < history.GetSize(); ++i) {
+        const USER_QX_DATA::historyItem& row = history.ElementAt(i);
+        if (finished.erase(row.orderNo) == 0) continue;
+        KxMergeOrderImage(store, OrderFromHistory(row));
+        ++settled;
+    }
+    if (settled > 0) KxAdvanceCounter(store.order.id);
+    return settled;
+}
+
+int KxCountWorkingOrders(CDataStore& store) {
+    CLockGuard orderGuard(store.order.lock);
+    int working = 0;
+    for (int i = 0; i < store.order.rows.GetSize(); ++i)
+        working += KxIsWorkingStatus(store.order.rows.ElementAt(i).status) ? 1 : 0;
+    return working;
+}

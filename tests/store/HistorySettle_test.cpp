@@ -1,0 +1,61 @@
+// Reloading after a reconnect: orders the history shows finished settle the book.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "store/HistorySettle.h"
+#include "store/OrderBook.h"
+
+namespace {
+
+USER_QX_DATA::orderItem Order(const char* orderNo, const char* status) {
+    USER_QX_DATA::orderItem order;
+    order.orderNo = orderNo;
+    order.status = status;
+    order.filledQuantity = "0";
+    return order;
+}
+
+USER_QX_DATA::historyItem History(const char* orderNo, const char* status, const char* filled) {
+    USER_QX_DATA::historyItem row;
+    row.orderNo = orderNo;
+    row.status = status;
+    row.filledQuantity = filled;
+    row.contract = "FUTA";
+    return row;
+}
+
+std::map<std::string, std::string> Book(CDataStore& store) {
+    std::map<std::string, std::string> book;
+    for (int i = 0; i < store.order.rows.GetSize(); ++i) {
+        const USER_QX_DATA::orderItem& row = store.order.rows.ElementAt(i);
+        book[row.orderNo.ToStdString()] = row.status.ToStdString() + "/" + row.filledQuantity.ToStdString();
+    }
+    return book;
+}
+
+TEST(HistorySettle, FinishedOrdersSettleTheBookAndMissingOnesJoinIt) {
+    CDataStore store;
+    for (const auto& order : {Order("A", "1"), Order("B", "3"), Order("W", "2")}) KxMergeOrderImage(store, order);
+    for (USER_QX_DATA::historyItem row : {History("A", "3", "1"), History("B", "4", "0"), History("C", "4", "0"),
+                                          History("D", "1", "0")})
+        store.orderHistory.rows.Add(row);
+    const int before = store.order.id;
+
+    EXPECT_EQ(KxSettleFromHistory(store), 2);  // A settled, C added
+    EXPECT_EQ(Book(store), (std::map<std::string, std::string>{
+                               {"A", "3/1"},  // was working: the history's final status and fill
+                               {"B", "3/0"},  // finished already: the book's own image stands
+                               {"C", "4/0"},  // never seen: added from its history row
+                               {"W", "2/0"},  // still working, not in the history
+                           }));               // D is working by its history row: not added
+    EXPECT_NE(store.order.id, before);
+    EXPECT_EQ(KxCountWorkingOrders(store), 1);
+
+    const int settled = store.order.id;
+    EXPECT_EQ(KxSettleFromHistory(store), 0);  // a second reload changes nothing
+    EXPECT_EQ(store.order.id, settled);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include "tests/support/SimBooks.h"
+
+#include <algorithm>
+
+#include "tests/support/TestServerIdentity.h"
+
+namespace kxtest {
+
+OrderStatuses EngineOrderStatuses(CKestrix& engine) {
+    USER_QX_DATA::order book;
+    engine.GetOrder(book);
+    OrderStatuses statuses;
+    for (int i = 0; i < book.rows.GetSize(); ++i)
+        statuses[book.rows.GetAt(i).orderNo.ToStdString()] = book.rows.GetAt(i).status.ToStdString();
+    return statuses;
+}
+
+OrderStatuses SimOrderStatuses(kxsim::Simulator& sim, const std::string& account) {
+    OrderStatuses statuses;
+    for (const std::string& orderNo : sim.OrdersOf(account)) statuses[orderNo] = sim.OrderStatus(orderNo);
+    return statuses;
+}
+
+size_t SimOrderRequests(kxsim::Simulator& sim) {
+    const auto lines = sim.Received(kxsim::kIts);
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("ORD|", 0) == 0; }));
+}
+
+kxsim::SimOptions SimOptionsFor(bool cipher) {
+    kxsim::SimOptions options;
+    if (cipher) {
+        const TestCertificates& certs = SharedTestServerIdentity().certs;
+        options.cipher = true;
+        options.certificatePem = certs.serverCertPem;
+        options.keyPem = certs.serverKeyPem;
+        KxCipherSetTrustPem(certs.caPem.c_str());
+    }
+    return options;
+}
+
+}  // namespace kxtest

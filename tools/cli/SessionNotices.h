@@ -1,0 +1,13 @@
+#pragma once
+
+#include <kestrix/Kestrix.h>
+
+#include <string>
+
+// What the shell says when the engine reports a connection event: a line for
+// a drop of SSM or ITS, for the book reloaded after a reconnect and for the
+// end of reconnecting; "" for events the shell keeps quiet about.
+std::string SessionNotice(const KxEvent& event);
+
+// The reason of a connection event in words ("closed by the server", ...).
+const char* ReasonWords(int reason);
