@@ -3,10 +3,8 @@
 #include "capi/CallInfo.h"
 #include "capi/Handles.h"
 
-// A blocking call of the C interface: the request goes out through the
-// engine's DoBlockAction, and the outcome is read from the replies the store
-// applied after the request was made. The numbers of orders that appeared in
-// the book during the call answer a new-order request.
+// A blocking call of the C interface: the engine's DoBlockActionOutcome, its
+// outcome carried into info (a refusal for a stopped engine reads as stopped).
 int KxCBlockingCall(kx_engine& handle, CAction& action, KxCCallInfo& info);
 
 // Login with its outcome: the engine's Login, judged by what it copied into

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <set>
-#include <string>
 #include <string_view>
 
+#include "kestrix/Outcome.h"
 #include "kestrix/kestrix_c.h"
 
 // A blocking call's details as the C layer gathers them before handing them
@@ -12,15 +11,15 @@ class KxCCallInfo {
 public:
     // Sets the outcome with the code and text that go with it.
     int Set(int outcome, std::string_view code = {}, std::string_view text = {});
-    // A refusal or an offline engine: the reason is also the thread's last error.
-    int Refuse(int outcome, const char* reason);
-    void AddOrder(std::string_view orderNo);
+    // Nothing was sent (refused, offline, stopped): the reason is also the
+    // thread's last error; refusal is a kx_refusal.
+    int Refuse(int outcome, const char* reason, int refusal = KX_REASON_NONE);
+    // Takes the engine's outcome of a blocking call: its kind, texts, order
+    // numbers, refusal and time. A refusal for a stopped engine reads as stopped.
+    int Take(const KxOutcome& outcome);
     // Copies what fits in the host's info (its size field says how much); null is ignored.
     void Publish(kx_call_info* host) const;
 
 private:
     kx_call_info m_info{};
 };
-
-// The numbers of the orders in an engine's book.
-std::set<std::string> KxCOrderNumbers(class CKestrix& engine);

@@ -69,9 +69,9 @@ KX_C_API int KX_CALL kx_engine_login(kx_engine* engine, const kx_login* login, k
     KxCCallInfo details;
     int outcome = KX_REFUSED;
     if (engine == nullptr || login == nullptr) {
-        outcome = details.Refuse(KX_REFUSED, "null engine or login");
+        outcome = details.Refuse(KX_REFUSED, "null engine or login", KX_REASON_MISSING_VALUE);
     } else if (login->size < sizeof(kx_login)) {
-        outcome = details.Refuse(KX_REFUSED, "the login's size field is not sizeof(kx_login)");
+        outcome = details.Refuse(KX_REFUSED, "the login's size field is not sizeof(kx_login)", KX_REASON_WRONG_CLASS);
     } else {
         outcome = KxCGuard(static_cast<int>(KX_REFUSED), [&] { return KxCLoginCall(*engine, *login, details); });
     }
@@ -98,7 +98,7 @@ KX_C_API int KX_CALL kx_engine_call(kx_engine* engine, kx_action* action, kx_cal
     KxCCallInfo details;
     int outcome = KX_REFUSED;
     if (engine == nullptr || action == nullptr)
-        outcome = details.Refuse(KX_REFUSED, "null engine or action");
+        outcome = details.Refuse(KX_REFUSED, "null engine or action", KX_REASON_MISSING_VALUE);
     else
         outcome = KxCGuard(static_cast<int>(KX_REFUSED),
                            [&] { return KxCBlockingCall(*engine, *action->action, details); });

@@ -77,10 +77,22 @@ typedef enum kx_outcome {
     KX_REJECTED = 1,      /**< the server rejected the order: code and text in ::kx_call_info */
     KX_SERVER_ERROR = 2,  /**< the server answered with an error: code and text in ::kx_call_info */
     KX_NO_ANSWER = 3,     /**< the request went out and no answer came within the time limit */
-    KX_REFUSED = 4,       /**< nothing was sent: the reason is in ::kx_call_info and kx_last_error() */
+    KX_REFUSED = 4,       /**< nothing was sent: the ::kx_refusal and its words are in ::kx_call_info and kx_last_error() */
     KX_OFFLINE = 5,       /**< nothing was sent: SSM or ITS is not online */
-    KX_STOPPED = 6        /**< the engine is not started, or was stopped during the wait */
+    KX_STOPPED = 6        /**< the engine is not started (refusal ::KX_REASON_NOT_STARTED), or was stopped during the wait */
 } kx_outcome;
+
+/** @brief Why nothing was sent (kx_call_info::refusal); see kx_refusal_name(). */
+typedef enum kx_refusal {
+    KX_REASON_NONE = 0,          /**< not refused */
+    KX_REASON_UNKNOWN_TYPE = 1,  /**< the type has no request */
+    KX_REASON_WRONG_CLASS = 2,   /**< the action is not of the kind its type names */
+    KX_REASON_MISSING_VALUE = 3, /**< a field the request needs is empty, or a choice names no request */
+    KX_REASON_UNSAFE_VALUE = 4,  /**< a value holds a character the request line cannot carry */
+    KX_REASON_NOT_STARTED = 5,   /**< the engine is not started, or is being destroyed */
+    KX_REASON_INTERNAL = 6,      /**< out of memory, or another internal failure */
+    KX_REASON_BUSY = 7           /**< another blocking call on the engine held its turn for the whole time limit */
+} kx_refusal;
 
 /** @brief Sizes of the text fields of ::kx_call_info, terminator included. */
 enum {
@@ -95,16 +107,19 @@ enum {
  *
  * The caller sets @c size to sizeof(kx_call_info) before the call; the
  * library writes only the fields that fit in that size, so a program built
- * against an older, shorter layout keeps working. Texts are always
- * zero-terminated and cut to their array.
+ * against an older, shorter layout keeps working (@c refusal and
+ * @c elapsed_ms came later: a host that sets the older size does not get
+ * them). Texts are always zero-terminated and cut to their array.
  */
 typedef struct kx_call_info {
     uint32_t size;                 /**< set by the caller: sizeof(kx_call_info) */
     int32_t outcome;               /**< the ::kx_outcome the call returned */
     char code[KX_CODE_SIZE];       /**< the server's error code (::KX_REJECTED, ::KX_SERVER_ERROR) */
     char text[KX_TEXT_SIZE];       /**< the server's error text, or why nothing was sent */
-    int32_t order_count;           /**< order numbers below (new orders that answered) */
+    int32_t order_count;           /**< order numbers below (see kx_engine_call()) */
     char orders[KX_MAX_ORDERS][KX_ORDER_NO_SIZE]; /**< those order numbers */
+    int32_t refusal;               /**< the ::kx_refusal when nothing was sent for that reason, else ::KX_REASON_NONE */
+    int32_t elapsed_ms;            /**< milliseconds the call took, sending and waiting included */
 } kx_call_info;
 
 /** @brief Longest value, in bytes, a field of an action takes. */
@@ -223,6 +238,9 @@ KX_C_API const char* KX_CALL kx_result_name(int result);
 /** @brief The name of an outcome ("answered", "no answer", ...); a static text. */
 KX_C_API const char* KX_CALL kx_outcome_name(int outcome);
 
+/** @brief The words of a ::kx_refusal, as kx_call_info::text gives them; "unknown reason" for any other value. */
+KX_C_API const char* KX_CALL kx_refusal_name(int refusal);
+
 /* ---- process-wide settings ---- */
 
 /** @brief Switches the plain text log on (non-zero) or off (0), for every engine. */
@@ -304,9 +322,11 @@ KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine);
  * The outcome follows the replies applied after the request went out: the
  * reply kind the action's type is answered by, an error reply or a rejected
  * order. Results of session actions (session_id, done) are written into the
- * action. For new orders, @c info receives the numbers of the orders that
- * appeared in the book during the call (new orders placed at the same time
- * from other threads of the host may be among them).
+ * action. For a new order, @c info receives the number of each order the
+ * request created, one per leg, as their images came (also when a later leg
+ * was then rejected or not answered); for a change or a cancel, the order's
+ * own number. Blocking calls on one engine take turns: a call that waits for
+ * its turn through the whole time limit is refused as ::KX_REASON_BUSY.
  * @param engine a started, logged-in engine
  * @param action the request; the host keeps it and frees it
  * @param info null, or details of the outcome (set its size first).

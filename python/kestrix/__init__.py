@@ -13,7 +13,8 @@ from kestrix.actions import *  # noqa: F401,F403 - the request dataclasses
 from kestrix.actions import ACTION_CLASSES, Action, ActionType
 from kestrix.engine import Engine
 from kestrix.outcome import (BadValueError, CallError, CallResult, KestrixError, NoAnswerError, OfflineError,
-                             Outcome, RefusedError, RejectedError, ServerError, StoppedError, UnknownFieldError)
+                             Outcome, Refusal, RefusedError, RejectedError, ServerError, StoppedError,
+                             UnknownFieldError)
 from kestrix.records import *  # noqa: F401,F403 - the record dataclasses
 from kestrix.records import RECORD_CLASSES, Family
 

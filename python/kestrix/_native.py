@@ -30,6 +30,8 @@ class CallInfo(ctypes.Structure):
         ("text", ctypes.c_char * KX_TEXT_SIZE),
         ("order_count", ctypes.c_int32),
         ("orders", (ctypes.c_char * KX_ORDER_NO_SIZE) * KX_MAX_ORDERS),
+        ("refusal", ctypes.c_int32),
+        ("elapsed_ms", ctypes.c_int32),
     ]
 
 
@@ -60,6 +62,7 @@ _SIGNATURES = {
     "kx_last_error": (_c_str, []),
     "kx_result_name": (_c_str, [_c_int]),
     "kx_outcome_name": (_c_str, [_c_int]),
+    "kx_refusal_name": (_c_str, [_c_int]),
     "kx_set_log_flag": (_c_int, [_c_int]),
     "kx_set_log_key": (_c_int, [_c_str, _c_int]),
     "kx_set_log_folder": (_c_int, [_c_str]),

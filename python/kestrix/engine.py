@@ -12,8 +12,8 @@ from typing import Any, TypeVar
 from kestrix import _native
 from kestrix._native import lib, text
 from kestrix.actions import Action, ActionType
-from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineError, Outcome, RefusedError,
-                             StoppedError, UnknownFieldError)
+from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineError, Outcome, Refusal,
+                             RefusedError, StoppedError, UnknownFieldError)
 from kestrix.records import RECORD_CLASSES, Account, Calculation, Currency, Family, Fill, HistoryOrder, LastError, \
     LogState, Order, Position, PositionSummary, RejectedOrder, Session
 
@@ -136,7 +136,16 @@ def _request(action: Action | ActionType | int, fields: dict[str, Any]) -> tuple
 
 def _result(info: _native.CallInfo, outcome: int) -> CallResult:
     orders = [text(bytes(info.orders[i]).split(b"\0", 1)[0]) for i in range(max(0, min(info.order_count, 3)))]
-    return CallResult(Outcome(outcome), text(info.code), text(info.text), orders)
+    return CallResult(Outcome(outcome), text(info.code), text(info.text), orders, _refusal(info.refusal),
+                      info.elapsed_ms)
+
+
+def _refusal(value: int) -> Refusal:
+    """The refusal reason of a call; one this package does not know reads as internal."""
+    try:
+        return Refusal(value)
+    except ValueError:
+        return Refusal.INTERNAL
 
 
 def _new_info() -> _native.CallInfo:

@@ -18,6 +18,23 @@ class Outcome(enum.IntEnum):
     STOPPED = 6
 
 
+class Refusal(enum.IntEnum):
+    """Why nothing was sent (``kx_refusal``); ``NONE`` unless the call was refused."""
+
+    NONE = 0
+    UNKNOWN_TYPE = 1
+    WRONG_CLASS = 2
+    MISSING_VALUE = 3
+    UNSAFE_VALUE = 4
+    NOT_STARTED = 5
+    INTERNAL = 6
+    BUSY = 7
+
+
+def _words(name: str) -> str:
+    return name.lower().replace("_", " ")
+
+
 class KestrixError(Exception):
     """Base of every error the package raises."""
 
@@ -34,9 +51,11 @@ class CallError(KestrixError):
     """A blocking call that did not end with the answer; ``result`` says how it ended."""
 
     def __init__(self, result: "CallResult") -> None:
+        kind = _words(result.outcome.name)
+        if result.refusal is not Refusal.NONE:
+            kind = f"{kind} ({_words(result.refusal.name)})"
         detail = " ".join(part for part in (result.code, result.text) if part)
-        super().__init__(f"{result.outcome.name.lower().replace('_', ' ')}: {detail}" if detail else
-                         result.outcome.name.lower().replace("_", " "))
+        super().__init__(f"{kind}: {detail}" if detail else kind)
         self.result = result
 
 
@@ -53,7 +72,7 @@ class NoAnswerError(CallError, TimeoutError):
 
 
 class RefusedError(CallError):
-    """Nothing was sent: the engine made no request from the fields (``result.text`` says why)."""
+    """Nothing was sent: ``result.refusal`` says why, ``result.text`` in words."""
 
 
 class OfflineError(CallError, ConnectionError):
@@ -79,14 +98,19 @@ class CallResult:
     """A blocking call's outcome with its details.
 
     ``code`` and ``text`` are the server's error code and text (rejected, server
-    error) or why nothing was sent; ``orders`` the numbers of new orders that
-    answered.
+    error) or why nothing was sent; ``orders`` the number of each order a new
+    order created (one per leg), or of the order a change or cancel answered;
+    ``refusal`` why nothing was sent, for a refused call (``NOT_STARTED`` also
+    for a call on an engine not started, whose outcome is ``STOPPED``);
+    ``elapsed_ms`` how long the call took.
     """
 
     outcome: Outcome
     code: str = ""
     text: str = ""
     orders: list[str] = field(default_factory=list)
+    refusal: Refusal = Refusal.NONE
+    elapsed_ms: int = 0
 
     @property
     def ok(self) -> bool:

@@ -200,7 +200,11 @@ static void a_change_and_a_cancel_reach_the_order(void) {
     CHECK(kx_action_set(change, "order_no", info.orders[0]) == KX_OK);
     CHECK(kx_action_set(change, "price", "4400.00") == KX_OK);
     CHECK(kx_action_set(change, "quantity", "2") == KX_OK);
-    CHECK(kx_engine_call(g_engine, change, NULL) == KX_ANSWERED);
+    {
+        kx_call_info changed = new_info();
+        CHECK(kx_engine_call(g_engine, change, &changed) == KX_ANSWERED);
+        CHECK(changed.order_count == 1 && strcmp(changed.orders[0], info.orders[0]) == 0);
+    }
     order_field(info.orders[0], "quantity", quantity, sizeof quantity);
     CHECK_STR(quantity, "2");
 
@@ -232,23 +236,29 @@ static void every_outcome_kind_of_a_blocking_call(void) {
 
     empty = kx_action_create(KX_ACTION_CUSTOM_QUERY); /* a query kind of 0 names no query */
     CHECK(kx_engine_call(g_engine, empty, &info) == KX_REFUSED);
+    CHECK(info.refusal == KX_REASON_MISSING_VALUE);
+    CHECK_STR(info.text, kx_refusal_name(KX_REASON_MISSING_VALUE));
     CHECK(strlen(info.text) > 0 && strcmp(info.text, kx_last_error()) == 0);
     CHECK(kx_engine_send(g_engine, empty) == KX_E_REFUSED);
     kx_action_free(empty);
     empty = kx_action_create(KX_ACTION_ADD_STOP_ORDER); /* a ',' would cut the condition */
     CHECK(kx_action_set(empty, "act_price", "4480,00") == KX_OK);
     CHECK(kx_engine_call(g_engine, empty, &info) == KX_REFUSED);
+    CHECK(info.refusal == KX_REASON_UNSAFE_VALUE);
 
     query = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
     CHECK(kx_action_set(query, "account", "DEMO001") == KX_OK);
     CHECK(kx_engine_call(g_engine, query, &info) == KX_ANSWERED);
+    CHECK(info.refusal == KX_REASON_NONE && info.order_count == 0);
     sim_mute(SIM_ITS, 1);
     CHECK(kx_engine_set_time_limit(g_engine, 200) == KX_OK);
     CHECK(kx_engine_call(g_engine, query, &info) == KX_NO_ANSWER);
+    CHECK(info.elapsed_ms >= 190 && info.refusal == KX_REASON_NONE);
     sim_mute(SIM_ITS, 0);
 
     idle = kx_engine_create(); /* never started */
     CHECK(kx_engine_call(idle, query, &info) == KX_STOPPED);
+    CHECK(info.refusal == KX_REASON_NOT_STARTED);
     CHECK(kx_engine_send(idle, query) == KX_E_STOPPED);
     offline = kx_engine_create(); /* started, never logged in */
     CHECK(kx_engine_start(offline, KX_MODE_PLAIN) == KX_OK);
@@ -276,6 +286,13 @@ static void a_shorter_call_info_is_written_only_as_far_as_its_size(void) {
     CHECK(kx_engine_call(idle, empty, &info) == KX_STOPPED);
     CHECK(info.outcome == KX_STOPPED);
     CHECK(info.text[0] == 0x5a && info.order_count == 0x5a5a5a5a);
+
+    /* the layout before the refusal and the time were added */
+    memset(&info, 0x5a, sizeof info);
+    info.size = (uint32_t)offsetof(kx_call_info, refusal);
+    CHECK(kx_engine_call(idle, empty, &info) == KX_STOPPED);
+    CHECK(info.order_count == 0 && strlen(info.text) > 0);
+    CHECK(info.refusal == 0x5a5a5a5a && info.elapsed_ms == 0x5a5a5a5a);
     kx_engine_destroy(idle);
     kx_action_free(empty);
 }

@@ -39,9 +39,9 @@ def statuses(engine: kestrix.Engine, numbers: list[str]) -> list[str]:
 def test_each_order_kind_is_answered_with_the_numbers_of_its_orders(engine: kestrix.Engine, kind: str) -> None:
     request, expected = ORDER_KINDS[kind]
     result = engine.call(request).check()
-    assert result.orders and result.orders[0] == "100001"
-    # The first image answers the call; the other legs of a group follow it.
+    # One number per leg, each after its image came.
     numbers = [str(100001 + i) for i in range(len(expected))]
+    assert result.orders == numbers
     assert engine.wait_until(lambda: statuses(engine, numbers) == expected, timeout=5), statuses(engine, numbers)
 
 

@@ -5,7 +5,7 @@ from __future__ import annotations
 import pytest
 
 import kestrix
-from kestrix import Outcome
+from kestrix import Outcome, _native
 from kestrix.sim import Simulator
 
 from conftest import ACCOUNT, limit_buy
@@ -27,12 +27,27 @@ def test_a_server_error_carries_the_servers_code(engine: kestrix.Engine) -> None
         result.check()
 
 
-def test_a_request_the_engine_cannot_make_is_refused_with_the_reason(engine: kestrix.Engine) -> None:
-    for request in (kestrix.CustomQuery(query_kind=0), kestrix.StopOrder(act_price="4480,00")):
-        result = engine.call(request)
-        assert result.outcome is Outcome.REFUSED and "no request" in result.text
-        with pytest.raises(kestrix.RefusedError):
-            engine.send(request)
+# (request the engine makes no line from, the reason it gives)
+UNSENDABLE = [
+    (kestrix.CustomQuery(query_kind=0), kestrix.Refusal.MISSING_VALUE),
+    (kestrix.StopOrder(act_price="4480,00"), kestrix.Refusal.UNSAFE_VALUE),
+]
+
+
+@pytest.mark.parametrize("unsendable, reason", UNSENDABLE)
+def test_a_request_the_engine_cannot_make_is_refused_with_the_reason(engine: kestrix.Engine,
+                                                                     unsendable: kestrix.Action,
+                                                                     reason: kestrix.Refusal) -> None:
+    result = engine.call(unsendable)
+    assert (result.outcome, result.refusal) == (Outcome.REFUSED, reason)
+    assert result.text == _native.text(_native.lib.kx_refusal_name(reason))
+    with pytest.raises(kestrix.RefusedError) as raised:
+        result.check()
+    assert raised.value.result is result
+    assert reason.name.lower().replace("_", " ") in str(raised.value) and result.text in str(raised.value)
+    with pytest.raises(kestrix.RefusedError):
+        engine.send(unsendable)
+    assert engine.call(kestrix.QueryAccount(account=ACCOUNT)).check().refusal is kestrix.Refusal.NONE
 
 
 def test_an_engine_not_logged_in_is_offline_and_one_not_started_stopped() -> None:
@@ -43,8 +58,8 @@ def test_an_engine_not_logged_in_is_offline_and_one_not_started_stopped() -> Non
     idle = kestrix.Engine()
     try:
         result = idle.call(kestrix.QueryAccount(account=ACCOUNT))
-        assert result.outcome is Outcome.STOPPED
-        with pytest.raises(kestrix.StoppedError):
+        assert (result.outcome, result.refusal) == (Outcome.STOPPED, kestrix.Refusal.NOT_STARTED)
+        with pytest.raises(kestrix.StoppedError, match="not started"):
             result.check()
     finally:
         idle.close()
@@ -54,7 +69,7 @@ def test_a_muted_server_gives_no_answer_within_the_limit(engine: kestrix.Engine,
     control.mute("its")
     engine.set_time_limit(200)
     result = engine.call(kestrix.QueryAccount(account=ACCOUNT))
-    assert result.outcome is Outcome.NO_ANSWER
+    assert result.outcome is Outcome.NO_ANSWER and result.elapsed_ms >= 190
     with pytest.raises(kestrix.NoAnswerError):
         result.check()
     assert isinstance(kestrix.NoAnswerError(result), TimeoutError)
