@@ -114,7 +114,7 @@ int CNetConnection::Connect(CString host, int port) {
     // receive thread.
     if (mode != 0) {
         try {
-            StartSession(m_SI.session);
+            StartSession(m_SI.session, host.ToStdString());
         } catch (...) {
             CloseConnectionSocket(*this);
             SetStatu(3);
