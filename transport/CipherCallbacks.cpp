@@ -26,12 +26,10 @@ void OnCipherMessage(const char* text, int /*length*/, void* context) {
     CString item(text);
     item += "\r\n";
     const CNetThreadHandle* h = t_receiving;
-    if (h != nullptr && &h->net == net) {
-        KxQueueReceivedItem(h->engine, h->id, item);
-    } else {
-        KxQueueReceivedItem(net->m_SI.engine, net->m_SI.id, item);
-    }
-    LogTraffic(item.View());
+    const bool fromThisThread = h != nullptr && &h->net == net;
+    const void* engine = fromThisThread ? h->engine : net->m_SI.engine;
+    KxQueueReceivedItem(engine, fromThisThread ? h->id : net->m_SI.id, item);
+    LogTraffic(engine, item.View());
 }
 
 void PushReceivedToCipher(CNetThreadHandle& h, int count) {

@@ -15,6 +15,7 @@
 #include "engine/ContextOps.h"
 #include "transport/CipherCallbacks.h"
 #include "transport/NetThread.h"
+#include "transport/SentSecrets.h"
 #include "transport/SocketSend.h"
 #include "transport/TrafficLog.h"
 
@@ -49,7 +50,10 @@ int GiveUpWhenClosing(const void* net) { return static_cast<const CNetConnection
 // original platform (and its "No 2.2 net" box) has no counterpart here.
 CNetConnection::CNetConnection() = default;
 
-CNetConnection::~CNetConnection() { Close(); }
+CNetConnection::~CNetConnection() {
+    Close();
+    KxSentSecrets().Forget(m_SI.engine);
+}
 
 void CNetConnection::Setup(int id, int newMode) {
     m_SI.id = id;
@@ -136,8 +140,9 @@ int CNetConnection::Connect(CString host, int port) {
 }
 
 int CNetConnection::Send(CString& text) {
+    RememberSentSecrets(m_SI.engine, text.View());
     if (mode == 0) {
-        LogNetEvent(MaskSecrets(text.View()).c_str());
+        LogSentText(m_SI.engine, text.View());
         SendBytes(text.GetString(), static_cast<size_t>(text.GetLength()));
         return 0;
     }
@@ -160,7 +165,7 @@ int CNetConnection::Send(CString& text) {
         start = end + 1;
         end = start < all.size() ? all.find('\n', start) : std::string_view::npos;
     }
-    LogNetEvent(MaskSecrets(all).c_str());
+    LogSentText(m_SI.engine, all);
     return 0;
 }
 

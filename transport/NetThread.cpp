@@ -33,7 +33,7 @@ int Lost(CNetThreadHandle& h) {
 
 void Queue(CNetThreadHandle& h, const CString& item) {
     KxQueueReceivedItem(h.engine, h.id, item);
-    LogTraffic(item.View());
+    LogTraffic(h.engine, item.View());
 }
 
 // Plain mode: only complete messages are queued, all that one receive

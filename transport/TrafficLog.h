@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the connections write to the logs. Secrets never reach a log: every
 // request and reply text goes through MaskSecrets first.
@@ -21,8 +23,17 @@ void LogNetEventSplit(const char* plainText, const char* cipherText);
 void LogNetEventFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Logs received text: masked, then cut to kTrafficLogLimit. Masking comes
-// first so that a cut can never leave part of a secret in the clear.
-void LogTraffic(std::string_view text);
+// first so that a cut can never leave part of a secret in the clear. Every
+// secret value engine has sent is masked wherever it stands in the text.
+void LogTraffic(const void* engine, std::string_view text);
+
+// Remembers the secret values of a request text engine is about to send (see
+// CSentSecrets), so that echoes of them are masked too. Call it before the
+// text goes out: an echo may come back at once.
+void RememberSentSecrets(const void* engine, std::string_view text);
+
+// Logs a request text engine sends, masked as LogTraffic masks.
+void LogSentText(const void* engine, std::string_view text);
 
 // The log copy of a request or reply with its secrets replaced by "***":
 //  1. the value after the first "|21|" (the password), wherever it stands
@@ -36,3 +47,11 @@ std::string MaskSecrets(std::string_view text);
 // As MaskSecrets, stopping after the message that reaches limit characters
 // of output: what a cut to limit keeps is masked exactly as in the whole.
 std::string MaskSecrets(std::string_view text, size_t limit);
+
+// As MaskSecrets(text, limit), and then every occurrence of each of the sent
+// values, wherever it stands, is replaced by "***" too.
+std::string MaskSecrets(std::string_view text, size_t limit, const std::vector<std::string>& sent);
+
+// Calls use with each value the rules of MaskSecrets would hide in text,
+// message by message (empty values are skipped).
+void KxForEachSecret(std::string_view text, const std::function<void(std::string_view)>& use);
