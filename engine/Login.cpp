@@ -34,6 +34,17 @@ void LogStatusLine(const CString& ssmHost, int ssmPort, bool ssm, const CString&
     KxLogEvent(line);
 }
 
+// Every connect may take this long even when the limit is (nearly) spent, so
+// a limit of a few milliseconds still reaches a server that answers at once;
+// it stays well inside the 50 ms a Login may overrun its limit by.
+constexpr int kLeastConnectMs = 20;
+
+// What a connect may wait: the time left until deadline, at least kLeastConnectMs.
+int ConnectLimit(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > kLeastConnectMs ? static_cast<int>(left) : kLeastConnectMs;
+}
+
 }  // namespace
 
 int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, CString itsHost, int itsPort,
@@ -41,22 +52,26 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
     try {
         CBusyCursor busy;        // cleared on every return below
         KxSetStopFlag(this, 1);  // the worker pauses until a Connect clears it
-        if (m_ssm.Connect(ssmHost, ssmPort) != 0) {
+        // The connects and the wait for SSM and ITS to come online share one
+        // time limit, counted from here: a server that never answers a
+        // connect costs no more than the limit.
+        const uint32_t limitMs = static_cast<uint32_t>(std::atomic_ref<int>(m_timeOut).load());
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+        if (m_ssm.ConnectWithin(ssmHost, ssmPort, ConnectLimit(deadline)) != 0) {
             KxLogEvent("ssm net status: error!");
             return 0;
         }
-        if (m_its.Connect(itsHost, itsPort) != 0) {
+        if (m_its.ConnectWithin(itsHost, itsPort, ConnectLimit(deadline)) != 0) {
             KxLogEvent("its net status: error!");
             return 0;
         }
-        if (!currHost.IsEmpty() && currPort != 0 && m_curr.Connect(currHost, currPort) != 0) {
+        if (!currHost.IsEmpty() && currPort != 0 &&
+            m_curr.ConnectWithin(currHost, currPort, ConnectLimit(deadline)) != 0) {
             KxLogEvent("curr net status: error!");
             return 0;
         }
 
         // SSM and ITS must come online within the time limit; curr is not waited for.
-        const uint32_t limitMs = static_cast<uint32_t>(std::atomic_ref<int>(m_timeOut).load());
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
         // Each round sleeps first, so a server that accepts and drops the
         // connection at once is seen offline, not online for an instant.
         bool ready = false;

@@ -14,6 +14,7 @@
 #include "cipher/SessionCipher.h"
 #include "engine/ContextOps.h"
 #include "transport/CipherCallbacks.h"
+#include "transport/SocketConnect.h"
 #include "transport/NetThread.h"
 #include "transport/SentSecrets.h"
 #include "transport/SocketSend.h"
@@ -34,15 +35,14 @@ bool Resolve(const CString& host, int port, sockaddr_in& addr) {
     return true;
 }
 
-int ConnectBlocking(int sock, const sockaddr_in& addr) {
-    int rc;
-    do {
-        rc = ::connect(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
-}
-
 int GiveUpWhenClosing(const void* net) { return static_cast<const CNetConnection*>(net)->m_closing.load(); }
+
+// A connect under way ends when the connection is closed or its engine stopped.
+int GiveUpConnecting(const void* context) {
+    const auto* net = static_cast<const CNetConnection*>(context);
+    if (net->m_closing.load() != 0) return 1;
+    return net->m_SI.engine != nullptr && KxStopQuery(net->m_SI.engine) != 0;
+}
 
 }  // namespace
 
@@ -61,7 +61,9 @@ void CNetConnection::Setup(int id, int newMode) {
     mode = newMode;
 }
 
-int CNetConnection::Connect(CString host, int port) {
+int CNetConnection::Connect(CString host, int port) { return ConnectWithin(host, port, -1); }
+
+int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
     CLockGuard threadGuard(m_threadLock);
 
     // Cipher session: created on the first Connect whatever the mode, and
@@ -98,20 +100,20 @@ int CNetConnection::Connect(CString host, int port) {
         LogNetEvent("NetThread: WSASocket,m_SI.socket==INVALID_SOCKET, m_SI.statu==_OFFLINE_");
         return 1;
     }
-    int rc = ConnectBlocking(sock, addr);
     {
         CLockGuard sendGuard(m_sendLock);
         m_SI.socket = sock;  // kept even when the connect failed, until the next Connect or Close
     }
-    if (rc != 0) {
+    // Non-blocking from the connect on: the connect waits no longer than the
+    // limit, the receive thread never blocks past its wait slice and sends
+    // wait for room themselves.
+    const int error = KxConnectWithin(sock, addr, limitMs, GiveUpConnecting, this);
+    if (error != 0) {
         SetStatu(3);
         LogNetEvent("NetThread: connect == INVALID_SOCKET, m_SI.stau == _OFFLINE_");
+        if (error == ETIMEDOUT) LogNetEventFormat("Connect(): no answer from %s:%d within %d ms", host.GetString(), port, limitMs);
         return 1;
     }
-
-    // Non-blocking from here on: the receive thread never blocks past its
-    // wait slice and sends wait for room themselves.
-    ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL, 0) | O_NONBLOCK);
 
     // Every connection in cipher mode is a new TLS connection on the same
     // session: the client's hello goes out now, the reply reaches the

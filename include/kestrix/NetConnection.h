@@ -33,7 +33,15 @@ public:
     CNetConnection& operator=(const CNetConnection&) = delete;
 
     void Setup(int id, int mode);
-    int Connect(CString host, int port);  // 0 connected, 1 failed
+    int Connect(CString host, int port);  // 0 connected, 1 failed; as ConnectWithin with no limit
+    /// Connects to host:port (IPv4), waiting at most limitMs for the server
+    /// to answer (limitMs < 0: no limit). Close on another thread, or a stop
+    /// of the owning engine, ends the wait at once.
+    /// @return 0 connected (the receive thread runs), 1 failed: the name did
+    /// not resolve, the server refused, did not answer in time, or the wait
+    /// was ended; status 3 then. Host threads; blocks up to the limit (a host
+    /// name is resolved first, which the system resolver may make longer).
+    int ConnectWithin(CString host, int port, int limitMs);
     int Send(CString& text);              // always 0; failures show in the status and the log
     int GetStatu();
     void SetStatu(int statu);
