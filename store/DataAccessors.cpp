@@ -3,7 +3,8 @@
 #include "store/OrderBook.h"
 
 // The host's snapshots of the store. Each takes the lock of the family it
-// reads; nothing is removed by reading.
+// reads; nothing is removed by reading. A snapshot that cannot be allocated
+// answers 0 (out may then hold part of it): no exception reaches the host.
 
 namespace {
 
@@ -16,7 +17,11 @@ int CopyRows(CRecursiveLock& lock, const Family& family, Family& out) {
         out.id = 0;
         return 0;
     }
-    out.rows.Copy(family.rows);
+    try {
+        out.rows.Copy(family.rows);
+    } catch (...) {  // out of memory
+        return 0;
+    }
     out.id = family.id;
     return 1;
 }
@@ -34,7 +39,7 @@ void MergeMap(const CMapStringToString& source, CMapStringToString& out) {
 // Working orders (status "1" or "2") or finished ones (status other than
 // "1"), filtered from one snapshot taken without holding order.lock after.
 template <class Keep>
-int FilterOrders(CKestrix& engine, USER_QX_DATA::order& out, Keep keep) {
+int FilterOrders(CKestrix& engine, USER_QX_DATA::order& out, Keep keep) try {
     USER_QX_DATA::order snapshot;
     if (engine.GetOrder(snapshot) == 0) {
         out.id = 0;
@@ -45,6 +50,8 @@ int FilterOrders(CKestrix& engine, USER_QX_DATA::order& out, Keep keep) {
         if (keep(item.status)) out.rows.Add(item);
     out.id = snapshot.id;
     return 1;
+} catch (...) {  // out of memory
+    return 0;
 }
 
 }  // namespace
@@ -71,10 +78,12 @@ int CKestrix::GetAccount(USER_QX_DATA::accountInfo& out) {
     return 1;
 }
 
-int CKestrix::GetAccount(CArray<CQX_Currency, CQX_Currency&>& out) {
+int CKestrix::GetAccount(CArray<CQX_Currency, CQX_Currency&>& out) try {
     CLockGuard guard(m_data.accountInfo.lock);
     out.Copy(m_data.currencies);
     return 1;
+} catch (...) {  // out of memory
+    return 0;
 }
 
 int CKestrix::GetAccountID() { return KxReadLocked(m_data.accountInfo.lock, m_data.accountInfo.id); }
@@ -124,7 +133,7 @@ void CKestrix::CleanErrorOrder() {
     SetOperatingOrdId("");  // takes storeLock again: it is recursive
 }
 
-int CKestrix::GetSession(USER_QX_DATA::session& out) {
+int CKestrix::GetSession(USER_QX_DATA::session& out) try {
     const USER_QX_DATA::session& session = m_data.session;
     CLockGuard guard(m_data.storeLock);
     out.sessionId = session.sessionId;
@@ -134,6 +143,8 @@ int CKestrix::GetSession(USER_QX_DATA::session& out) {
     out.id = session.id;
     MergeMap(session.orderTypes, out.orderTypes);
     return 1;
+} catch (...) {  // out of memory
+    return 0;
 }
 
 int CKestrix::GetCommission(USER_QX_DATA::commission& out) {
@@ -142,8 +153,10 @@ int CKestrix::GetCommission(USER_QX_DATA::commission& out) {
     return 1;
 }
 
-int CKestrix::GetRatio(CMapStringToString& out) {
+int CKestrix::GetRatio(CMapStringToString& out) try {
     CLockGuard guard(m_data.storeLock);
     MergeMap(m_data.ratioMap, out);
     return 1;
+} catch (...) {  // out of memory
+    return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "store/ChangeCounter.h"
 #include "store/ReplyState.h"
+#include "store/StoreCaps.h"
 #include "store/TableScan.h"
 
 namespace {
@@ -28,7 +29,9 @@ int CHistoryParser::Apply(CDataStore& store) {
     USER_QX_DATA::orderHistory& history = store.orderHistory;
     history.rowCount = pageCount;
     if (pageNo == 1) history.rows.RemoveAll();
-    history.rows.Add(item);
+    if (KxRoomForRow(history.rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
+                     "a paged history reply"))
+        history.rows.Add(item);
     KxSetReplyState(store, 5);
     history.id = KxNextChangeId(history.id);
     history.historyFlag = 1;
