@@ -17,7 +17,6 @@
 #include "transport/SocketConnect.h"
 #include "transport/NetThread.h"
 #include "transport/SentSecrets.h"
-#include "transport/SocketSend.h"
 #include "transport/TrafficLog.h"
 
 namespace {
@@ -34,8 +33,6 @@ bool Resolve(const CString& host, int port, sockaddr_in& addr) {
     ::freeaddrinfo(found);
     return true;
 }
-
-int GiveUpWhenClosing(const void* net) { return static_cast<const CNetConnection*>(net)->m_closing.load(); }
 
 // A connect under way ends when the connection is closed or its engine stopped.
 int GiveUpConnecting(const void* context) {
@@ -115,6 +112,15 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
         return 1;
     }
 
+    // The handle, with the send queue, is in place before the cipher
+    // session's hello is sent through it; its thread starts last.
+    try {
+        m_thread = new CNetThreadHandle(*this, sock);
+    } catch (...) {  // out of memory
+        SetStatu(3);
+        return 1;
+    }
+
     // Every connection in cipher mode is a new TLS connection on the same
     // session: the client's hello goes out now, the reply reaches the
     // receive thread.
@@ -122,6 +128,7 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
         try {
             StartSession(m_SI.session, host.ToStdString());
         } catch (...) {
+            EndReceiveThread();
             CloseConnectionSocket(*this);
             SetStatu(3);
             LogNetEvent("Connect(): StartSession() error.");
@@ -129,15 +136,13 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
         }
     }
 
-    auto* handle = new CNetThreadHandle(*this, sock);
     try {
-        handle->thread = std::thread(NetThread, handle);
+        m_thread->thread = std::thread(NetThread, m_thread);
     } catch (const std::system_error&) {
-        delete handle;
+        EndReceiveThread();
         SetStatu(3);
         return 1;
     }
-    m_thread = handle;
     return 0;
 }
 
@@ -173,9 +178,17 @@ int CNetConnection::Send(CString& text) {
 
 // One line to the cipher session; the library hands the bytes to
 // OnCipherSend. The session pointer is read and used under m_threadLock, so a
-// Close on another thread cannot dispose of it meanwhile.
+// Close on another thread cannot dispose of it meanwhile. A line the send
+// queue could not take whole once sealed is refused before sealing: a sealed
+// record dropped would break the encrypted stream.
 void CNetConnection::PushLine(std::string_view line) {
     CLockGuard threadGuard(m_threadLock);  // m_threadLock before the session's lock
+    constexpr size_t kSealedExtra = 1024;  // frame header, record header and tag, with room to spare
+    if (m_thread != nullptr && m_thread->sendQueue.Unsent() + line.size() + kSealedExtra > CSendQueue::kMaxUnsent) {
+        LogNetEventFormat("Send(): %zu bytes wait for a peer that does not read; a line of %zu refused",
+                          m_thread->sendQueue.Unsent(), line.size());
+        return;
+    }
     try {
         PushOutgoingMsg(m_SI.session, line.data(), static_cast<int>(line.size()));
     } catch (...) {
@@ -184,18 +197,20 @@ void CNetConnection::PushLine(std::string_view line) {
     }
 }
 
-// Every byte goes out, or the connection is offline and the failure logged.
+// Queued on the open connection, written as far as the socket takes it now;
+// the receive thread writes the rest. Without a connection the status is 3.
 void CNetConnection::SendBytes(const char* data, size_t length) {
-    CLockGuard sendGuard(m_sendLock);  // m_sendLock before m_statusLock
-    if (m_SI.socket < 0) {
+    CLockGuard threadGuard(m_threadLock);  // m_thread stays while it is used
+    if (m_thread == nullptr) {
         SetStatu(3);
         return;
     }
-    int error = KxSendAll(m_SI.socket, data, length, GiveUpWhenClosing, this);
-    if (error != 0) {
-        SetStatu(3);
-        LogNetEventFormat("Send(): send,WSAGetLastError(%d), statu(%d) == _OFFLINE_", error, GetStatu());
-    }
+    KxQueueSend(*m_thread, data, length);
+}
+
+size_t CNetConnection::UnsentBytes() {
+    CLockGuard threadGuard(m_threadLock);
+    return m_thread != nullptr ? m_thread->sendQueue.Unsent() : 0;
 }
 
 int CNetConnection::GetStatu() {

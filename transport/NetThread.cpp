@@ -21,6 +21,11 @@ int SocketError(int sock) {
     return error;
 }
 
+// The send failure line, as a blocking send has always logged it.
+void LogSendFailure(CNetThreadHandle& h, int error) {
+    LogNetEventFormat("Send(): send,WSAGetLastError(%d), statu(%d) == _OFFLINE_", error, h.net.GetStatu());
+}
+
 // The connection is gone: offline, socket closed, event logged, thread ends.
 int Lost(CNetThreadHandle& h) {
     h.net.SetStatu(3);
@@ -91,6 +96,53 @@ void CloseConnectionSocket(CNetConnection& net) {
     net.m_SI.socket = -1;
 }
 
+bool KxQueueSend(CNetThreadHandle& h, const char* data, size_t length) {
+    CLockGuard sendGuard(h.net.m_sendLock);  // the socket is not closed meanwhile; m_sendLock before m_statusLock
+    if (h.net.m_SI.socket != h.socket) {
+        h.net.SetStatu(3);
+        return false;
+    }
+    bool queued = false;
+    try {
+        queued = h.sendQueue.Push(data, length);
+        if (!queued)
+            LogNetEventFormat("Send(): %zu bytes wait for a peer that does not read; %zu more refused",
+                              h.sendQueue.Unsent(), length);
+    } catch (...) {  // out of memory
+        LogNetEvent("Send(): no memory to queue the bytes; refused");
+    }
+    if (!queued) {
+        if (h.mode != 0) h.net.SetStatu(3);
+        return false;
+    }
+    const int error = h.sendQueue.Flush(h.socket);
+    if (error != 0) {
+        h.net.SetStatu(3);
+        LogSendFailure(h, error);
+    }
+    return true;
+}
+
+namespace {
+
+// The queued bytes the socket now has room for; a failure for good, or no
+// progress for the stall limit, loses the connection. Returns
+// kNetThreadRunning or the exit code.
+int WriteQueued(CNetThreadHandle& h, bool writable) {
+    int error = 0;
+    if (writable) {
+        CLockGuard sendGuard(h.net.m_sendLock);
+        error = h.sendQueue.Flush(h.socket);
+    }
+    if (error == 0 && h.sendQueue.StalledMs() >= kSendStallLimitMs) error = ETIMEDOUT;
+    if (error == 0) return kNetThreadRunning;
+    const int code = Lost(h);
+    LogSendFailure(h, error);
+    return code;
+}
+
+}  // namespace
+
 int NetThreadStep(CNetThreadHandle& h, int waitMs) {
     if (h.stop.load() != 0 || KxStopQuery(h.engine) != 0) {
         char plain[64];
@@ -99,15 +151,21 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
         return 0;
     }
 
-    pollfd pfd{h.socket, POLLIN, 0};
+    const bool sending = h.sendQueue.Unsent() > 0;
+    pollfd pfd{h.socket, static_cast<short>(sending ? POLLIN | POLLOUT : POLLIN), 0};
     int ready = ::poll(&pfd, 1, waitMs);
-    if (ready == 0 || (ready < 0 && errno == EINTR)) return kNetThreadRunning;
+    if (ready == 0 || (ready < 0 && errno == EINTR)) return sending ? WriteQueued(h, false) : kNetThreadRunning;
     if (ready < 0 || (pfd.revents & POLLNVAL) != 0) {
         int error = ready < 0 ? errno : EBADF;
         int code = Lost(h);
         LogNetEventFormat("NetThread: WSAEnumNetworkEvents,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
                           h.net.GetStatu());
         return code;
+    }
+    if (sending) {
+        const int code = WriteQueued(h, (pfd.revents & POLLOUT) != 0);
+        if (code != kNetThreadRunning) return code;
+        if ((pfd.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return kNetThreadRunning;  // only room to write
     }
 
     // Readable, hung up or in error: the receive tells which. Data that came

@@ -6,12 +6,16 @@
 
 #include "kestrix/NetConnection.h"
 #include "transport/PlainFramer.h"
+#include "transport/SendQueue.h"
 
 // Bytes taken from the socket per readiness event.
 constexpr int kReceiveSize = 65536;
 
 // How long one round of the receive loop waits for the socket, at most.
 constexpr int kReceiveWaitMs = 100;
+
+// A connection whose queued bytes make no progress for this long is lost.
+constexpr int kSendStallLimitMs = 30000;
 
 // NetThreadStep's answer while the thread goes on; otherwise it answers the
 // thread's exit code (0 stopped on request, 1 connection lost).
@@ -33,8 +37,18 @@ struct CNetThreadHandle {
     std::atomic<int> stop{0};  // this connection's own stop signal
     CPlainFramer framer;       // plain mode: the incomplete tail between receives
     std::vector<char> buffer;  // kReceiveSize bytes and a terminating zero
+    CSendQueue sendQueue;      // bytes yet to go out; written by senders and, as room comes, by this thread
     std::thread thread;
 };
+
+// Queues bytes to go out on h's socket and writes what the socket takes now;
+// the receive thread writes the rest as room comes. Never waits for the
+// socket. Takes h.net's send lock (after the session's lock when a cipher
+// session sends). False when they were not queued: no socket any more, the
+// queue is full (logged) or memory ran out; the status is then 3 in cipher
+// mode (a sealed record lost breaks the stream) and unchanged in plain mode,
+// where the line alone is dropped.
+bool KxQueueSend(CNetThreadHandle& h, const char* data, size_t length);
 
 // One round of the receive loop: ends on a stop request, waits at most waitMs
 // for the socket, takes one receive and queues what it completes. Returns

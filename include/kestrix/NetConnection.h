@@ -47,9 +47,16 @@ public:
     void SetStatu(int statu);
     int GetSocket();
     void Close();
-    // Writes every byte on the socket under m_sendLock; a failure for good
-    // sets statu 3 and is logged. Also the cipher library's send path.
+    // Queues the bytes on the open connection and writes what the socket
+    // takes at once; the receive thread writes the rest as room comes, so no
+    // caller waits for a peer that does not read. A failure for good, a full
+    // queue (8 MiB unsent) or no progress for 30 s sets statu 3 and is
+    // logged. Also the cipher library's send path.
     void SendBytes(const char* data, size_t length);
+    /// Bytes queued on this connection that the peer has not taken yet; 0
+    /// when there is no connection. Any host thread; does not block on the
+    /// socket.
+    size_t UnsentBytes();
     void SetEngine(void* engine) { m_SI.engine = engine; }
 
     int mode = 1;  // non-zero: cipher mode
@@ -65,7 +72,7 @@ public:
     // Send pushes a line into the cipher session. Taken before the session's
     // own lock, which is taken before m_sendLock.
     CRecursiveLock m_threadLock;
-    std::atomic<int> m_closing{0};  // set by Close: a send waiting for room gives up
+    std::atomic<int> m_closing{0};  // set by Close: a connect under way gives up
 
 private:
     void EndReceiveThread();
