@@ -1,8 +1,10 @@
 // The send path against a peer that takes bytes slowly: lines made from the
-// input go out through KxSendAll on a non-blocking socket with a small send
-// buffer, while the peer reads in pieces of input-chosen sizes, pausing now
-// and then. Every byte must arrive, once, in the order of the sends, and
-// every send must report success.
+// input are queued (CSendQueue) on a non-blocking socket with a small send
+// buffer, each written as far as the socket takes it at once, and the rest
+// written as the socket has room, as the receive thread does; the peer reads
+// in pieces of input-chosen sizes, pausing now and then. Every byte must
+// arrive, once, in the order of the sends, and no write may fail.
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,7 +16,7 @@
 #include <vector>
 
 #include "tests/fuzz/FuzzTarget.h"
-#include "transport/SocketSend.h"
+#include "transport/SendQueue.h"
 
 namespace {
 
@@ -77,8 +79,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (pause > 0) std::this_thread::sleep_for(std::chrono::microseconds(pause));
         }
     });
+    CSendQueue queue;
     bool allSent = true;
-    for (const std::string& line : plan.lines) allSent = allSent && KxSendAll(pair[0], line.data(), line.size()) == 0;
+    for (const std::string& line : plan.lines) {
+        allSent = allSent && queue.Push(line.data(), line.size()) && queue.Flush(pair[0]) == 0;
+        // Now and then the rest waits for room before the next line, as when
+        // the receive thread gets its turn between two sends.
+        pollfd pfd{pair[0], POLLOUT, 0};
+        if (line.size() % 3 == 0 && ::poll(&pfd, 1, 10) > 0) allSent = allSent && queue.Flush(pair[0]) == 0;
+    }
+    while (allSent && queue.Unsent() > 0) {
+        pollfd pfd{pair[0], POLLOUT, 0};
+        if (::poll(&pfd, 1, 1000) > 0)
+            allSent = queue.Flush(pair[0]) == 0;
+        else
+            allSent = queue.StalledMs() < 5000;  // the peer always reads again
+    }
     ::shutdown(pair[0], SHUT_WR);
     peer.join();
     ::close(pair[0]);
