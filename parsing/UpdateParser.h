@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parsing/ReplyParser.h"
+#include "store/ReplyKind.h"
 #include "store/RowIndex.h"
 
 // "update": a key (the header token) and four values. The store keeps one
@@ -8,7 +9,7 @@
 class CUpdateParser : public CReplyParser {
 public:
     static constexpr const char* kName = "update";
-    static constexpr int kReplyState = 6;
+    static constexpr int kReplyState = kReplyUpdate;
 
     CString GetName() override { return CString(kName); }
     int Parse(const CString& message) override;

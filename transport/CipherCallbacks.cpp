@@ -1,15 +1,15 @@
 #include "transport/CipherCallbacks.h"
 
 #include "cipher/SessionCipher.h"
-#include "engine/ContextOps.h"
 #include "kestrix/NetConnection.h"
+#include "transport/ConnectionOwner.h"
 #include "transport/NetThread.h"
 #include "transport/TrafficLog.h"
 
 namespace {
 
 // The receive thread now pushing bytes into a session: the messages the push
-// completes belong to its engine and connection id, which it copied when it
+// completes belong to its owner and connection id, which it was handed when it
 // started (a later Setup on a host thread never races with it).
 thread_local CNetThreadHandle* t_receiving = nullptr;
 
@@ -35,10 +35,16 @@ void OnCipherMessage(const char* text, int /*length*/, void* context) {
     CString item(text);
     item += "\r\n";
     const CNetThreadHandle* h = t_receiving;
-    const bool fromThisThread = h != nullptr && &h->net == net;
-    const void* engine = fromThisThread ? h->engine : net->m_SI.engine;
-    KxQueueReceivedItem(engine, fromThisThread ? h->id : net->m_SI.id, item);
-    LogTraffic(engine, item.View());
+    if (h != nullptr && &h->net == net) {
+        if (h->owner) h->owner->QueueReceived(h->id, item);
+        LogTrafficTo(h->owner.get(), h->sender, item.View());
+        return;
+    }
+    // Completed outside the connection's receive thread (never in practice):
+    // the owner is looked up for this one message.
+    CConnectionOwnerPtr owner = KxFindConnectionOwner(net->m_SI.engine);
+    if (owner) owner->QueueReceived(net->m_SI.id, item);
+    LogTrafficTo(owner.get(), net->m_SI.engine, item.View());
 }
 
 void PushReceivedToCipher(CNetThreadHandle& h, int count) {

@@ -12,11 +12,12 @@
 #include <system_error>
 
 #include "cipher/SessionCipher.h"
-#include "engine/ContextOps.h"
+#include "platform/ConnectionState.h"
 #include "transport/CipherCallbacks.h"
-#include "transport/SocketConnect.h"
+#include "transport/ConnectionOwner.h"
 #include "transport/NetThread.h"
 #include "transport/SentSecrets.h"
+#include "transport/SocketConnect.h"
 #include "transport/TrafficLog.h"
 
 namespace {
@@ -34,11 +35,17 @@ bool Resolve(const CString& host, int port, sockaddr_in& addr) {
     return true;
 }
 
-// A connect under way ends when the connection is closed or its engine stopped.
+// What a connect under way looks at: it ends when the connection is closed
+// or its owner wants its connections to stop.
+struct ConnectWatch {
+    const CNetConnection& net;
+    IConnectionOwner* owner;
+};
+
 int GiveUpConnecting(const void* context) {
-    const auto* net = static_cast<const CNetConnection*>(context);
-    if (net->m_closing.load() != 0) return 1;
-    return net->m_SI.engine != nullptr && KxStopQuery(net->m_SI.engine) != 0;
+    const auto* watch = static_cast<const ConnectWatch*>(context);
+    if (watch->net.m_closing.load() != 0) return 1;
+    return watch->owner != nullptr && watch->owner->StopRequested();
 }
 
 }  // namespace
@@ -69,7 +76,7 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
         try {
             m_SI.session = CreateSession(OnCipherMessage, OnCipherSend, this);
         } catch (...) {
-            SetStatu(3);
+            SetStatu(kNetOffline);
             return 1;
         }
     }
@@ -81,19 +88,21 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
 
     m_SI.host = host;
     m_SI.port = port;
-    KxSetStopFlag(m_SI.engine, 0);
-    SetStatu(1);
+    // The owner is found once here and handed to the receive thread.
+    CConnectionOwnerPtr owner = KxFindConnectionOwner(m_SI.engine);
+    if (owner) owner->RequestStop(false);
+    SetStatu(kNetConnecting);
 
     sockaddr_in addr{};
     if (!Resolve(host, port, addr)) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         return 1;
     }
 
     CloseConnectionSocket(*this);  // an unconnected socket of an earlier attempt
     int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         LogNetEvent("NetThread: WSASocket,m_SI.socket==INVALID_SOCKET, m_SI.statu==_OFFLINE_");
         return 1;
     }
@@ -103,21 +112,23 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
     }
     // Non-blocking from the connect on: the connect waits no longer than the
     // limit, the receive thread never blocks past its wait slice and sends
-    // wait for room themselves.
-    const int error = KxConnectWithin(sock, addr, limitMs, GiveUpConnecting, this);
+    // never wait at all.
+    const ConnectWatch watch{*this, owner.get()};
+    const int error = KxConnectWithin(sock, addr, limitMs, GiveUpConnecting, &watch);
     if (error != 0) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         LogNetEvent("NetThread: connect == INVALID_SOCKET, m_SI.stau == _OFFLINE_");
-        if (error == ETIMEDOUT) LogNetEventFormat("Connect(): no answer from %s:%d within %d ms", host.GetString(), port, limitMs);
+        if (error == ETIMEDOUT)
+            LogNetEventFormat("Connect(): no answer from %s:%d within %d ms", host.GetString(), port, limitMs);
         return 1;
     }
 
     // The handle, with the send queue, is in place before the cipher
     // session's hello is sent through it; its thread starts last.
     try {
-        m_thread = new CNetThreadHandle(*this, sock);
+        m_thread = new CNetThreadHandle(*this, sock, std::move(owner));
     } catch (...) {  // out of memory
-        SetStatu(3);
+        SetStatu(kNetOffline);
         return 1;
     }
 
@@ -130,7 +141,7 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
         } catch (...) {
             EndReceiveThread();
             CloseConnectionSocket(*this);
-            SetStatu(3);
+            SetStatu(kNetOffline);
             LogNetEvent("Connect(): StartSession() error.");
             return 1;
         }
@@ -140,7 +151,7 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
         m_thread->thread = std::thread(NetThread, m_thread);
     } catch (const std::system_error&) {
         EndReceiveThread();
-        SetStatu(3);
+        SetStatu(kNetOffline);
         return 1;
     }
     return 0;
@@ -161,10 +172,10 @@ int CNetConnection::Send(CString& text) {
     size_t end = all.size() > 1 ? all.find('\n', 1) : std::string_view::npos;
     while (end != std::string_view::npos) {
         if (GetSocket() < 0) {
-            SetStatu(3);
+            SetStatu(kNetOffline);
             return 0;
         }
-        if (GetStatu() != 2) {
+        if (GetStatu() != kNetOnline) {
             LogNetEvent("Send(): net offline");
             return 0;
         }
@@ -192,7 +203,7 @@ void CNetConnection::PushLine(std::string_view line) {
     try {
         PushOutgoingMsg(m_SI.session, line.data(), static_cast<int>(line.size()));
     } catch (...) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         LogNetEvent("Send(): PushOutgoingMsg() error.");
     }
 }
@@ -202,7 +213,7 @@ void CNetConnection::PushLine(std::string_view line) {
 void CNetConnection::SendBytes(const char* data, size_t length) {
     CLockGuard threadGuard(m_threadLock);  // m_thread stays while it is used
     if (m_thread == nullptr) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         return;
     }
     KxQueueSend(*m_thread, data, length);
@@ -233,7 +244,7 @@ int CNetConnection::GetSocket() {
 // left.
 void CNetConnection::Close() {
     m_closing.store(1);
-    KxSetStopFlag(m_SI.engine, 1);
+    if (CConnectionOwnerPtr owner = KxFindConnectionOwner(m_SI.engine)) owner->RequestStop(true);
     CLockGuard threadGuard(m_threadLock);
     EndReceiveThread();
     CloseConnectionSocket(*this);

@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
-#include "engine/ContextOps.h"
+#include "platform/ConnectionState.h"
 #include "transport/CipherCallbacks.h"
 #include "transport/TrafficLog.h"
 
@@ -23,12 +24,13 @@ int SocketError(int sock) {
 
 // The send failure line, as a blocking send has always logged it.
 void LogSendFailure(CNetThreadHandle& h, int error) {
-    LogNetEventFormat("Send(): send,WSAGetLastError(%d), statu(%d) == _OFFLINE_", error, h.net.GetStatu());
+    LogNetEventFormatTo(h.owner.get(), "Send(): send,WSAGetLastError(%d), statu(%d) == _OFFLINE_", error,
+                        h.net.GetStatu());
 }
 
 // The connection is gone: offline, socket closed, event logged, thread ends.
 int Lost(CNetThreadHandle& h) {
-    h.net.SetStatu(3);
+    h.net.SetStatu(kNetOffline);
     {
         CLockGuard sendGuard(h.net.m_sendLock);
         if (h.net.m_SI.socket == h.socket) CloseConnectionSocket(h.net);
@@ -37,8 +39,8 @@ int Lost(CNetThreadHandle& h) {
 }
 
 void Queue(CNetThreadHandle& h, const CString& item) {
-    KxQueueReceivedItem(h.engine, h.id, item);
-    LogTraffic(h.engine, item.View());
+    if (h.owner) h.owner->QueueReceived(h.id, item);
+    LogTrafficTo(h.owner.get(), h.sender, item.View());
 }
 
 // Plain mode: only complete messages are queued, all that one receive
@@ -48,7 +50,7 @@ void DeliverPlain(CNetThreadHandle& h, std::string_view bytes) {
     CPlainFramer::Outcome outcome = h.framer.Push(bytes, item);
     if (outcome == CPlainFramer::kNothing) return;
     if (outcome == CPlainFramer::kOverflow)
-        LogNetEventFormat("NetThread: no CR LF in %d bytes, queued as it is", item.GetLength() - 2);
+        LogNetEventFormatTo(h.owner.get(), "NetThread: no CR LF in %d bytes, queued as it is", item.GetLength() - 2);
     Queue(h, item);
 }
 
@@ -65,8 +67,8 @@ void Deliver(CNetThreadHandle& h, int count) {
         PushReceivedToCipher(h, count);
     } catch (...) {
         Lost(h);
-        LogNetEventSplit("receive:  PushIncomingMsg  catch(...) statu = _OFFLINE_ \r\n",
-                         "receive: PushIncomingMsg  catch(...) statu = _OFFLINE_");
+        LogNetEventSplitTo(h.owner.get(), "receive:  PushIncomingMsg  catch(...) statu = _OFFLINE_ \r\n",
+                           "receive: PushIncomingMsg  catch(...) statu = _OFFLINE_");
         h.stop.store(1);
     }
 }
@@ -80,14 +82,15 @@ void FlushTail(CNetThreadHandle& h) {
 
 }  // namespace
 
-CNetThreadHandle::CNetThreadHandle(CNetConnection& owner, int sock)
-    : net(owner),
+CNetThreadHandle::CNetThreadHandle(CNetConnection& connection, int sock, CConnectionOwnerPtr connectionOwner)
+    : net(connection),
       socket(sock),
-      id(owner.m_SI.id),
-      port(owner.m_SI.port),
-      mode(owner.mode),
-      engine(owner.m_SI.engine),
-      session(owner.m_SI.session),
+      id(connection.m_SI.id),
+      port(connection.m_SI.port),
+      mode(connection.mode),
+      owner(std::move(connectionOwner)),
+      sender(connection.m_SI.engine),
+      session(connection.m_SI.session),
       buffer(kReceiveSize + 1, '\0') {}
 
 void CloseConnectionSocket(CNetConnection& net) {
@@ -99,25 +102,26 @@ void CloseConnectionSocket(CNetConnection& net) {
 bool KxQueueSend(CNetThreadHandle& h, const char* data, size_t length) {
     CLockGuard sendGuard(h.net.m_sendLock);  // the socket is not closed meanwhile; m_sendLock before m_statusLock
     if (h.net.m_SI.socket != h.socket) {
-        h.net.SetStatu(3);
+        h.net.SetStatu(kNetOffline);
         return false;
     }
     bool queued = false;
     try {
         queued = h.sendQueue.Push(data, length);
         if (!queued)
-            LogNetEventFormat("Send(): %zu bytes wait for a peer that does not read; %zu more refused",
-                              h.sendQueue.Unsent(), length);
+            LogNetEventFormatTo(h.owner.get(), "Send(): %zu bytes wait for a peer that does not read; %zu more refused",
+                                h.sendQueue.Unsent(), length);
     } catch (...) {  // out of memory
-        LogNetEvent("Send(): no memory to queue the bytes; refused");
+        LogNetEventSplitTo(h.owner.get(), "Send(): no memory to queue the bytes; refused",
+                           "Send(): no memory to queue the bytes; refused");
     }
     if (!queued) {
-        if (h.mode != 0) h.net.SetStatu(3);
+        if (h.mode != 0) h.net.SetStatu(kNetOffline);
         return false;
     }
     const int error = h.sendQueue.Flush(h.socket);
     if (error != 0) {
-        h.net.SetStatu(3);
+        h.net.SetStatu(kNetOffline);
         LogSendFailure(h, error);
     }
     return true;
@@ -144,10 +148,10 @@ int WriteQueued(CNetThreadHandle& h, bool writable) {
 }  // namespace
 
 int NetThreadStep(CNetThreadHandle& h, int waitMs) {
-    if (h.stop.load() != 0 || KxStopQuery(h.engine) != 0) {
+    if (h.stop.load() != 0 || !h.owner || h.owner->StopRequested()) {
         char plain[64];
         std::snprintf(plain, sizeof plain, "port=%d %s", h.port, "NetThread() exit");
-        LogNetEventSplit(plain, "NetThread() exit");
+        LogNetEventSplitTo(h.owner.get(), plain, "NetThread() exit");
         return 0;
     }
 
@@ -158,8 +162,9 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
     if (ready < 0 || (pfd.revents & POLLNVAL) != 0) {
         int error = ready < 0 ? errno : EBADF;
         int code = Lost(h);
-        LogNetEventFormat("NetThread: WSAEnumNetworkEvents,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
-                          h.net.GetStatu());
+        LogNetEventFormatTo(h.owner.get(),
+                            "NetThread: WSAEnumNetworkEvents,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
+                            h.net.GetStatu());
         return code;
     }
     if (sending) {
@@ -176,7 +181,8 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
         return kNetThreadRunning;
     }
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        LogNetEventFormat("NetThread: errCode==WSAEWOULDBLOCK , si.statu(%d) == _OFFLINE_", h.net.GetStatu());
+        LogNetEventFormatTo(h.owner.get(), "NetThread: errCode==WSAEWOULDBLOCK , si.statu(%d) == _OFFLINE_",
+                            h.net.GetStatu());
         return kNetThreadRunning;
     }
     if (got < 0 && errno == EINTR) return kNetThreadRunning;
@@ -185,17 +191,17 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
     FlushTail(h);
     int code = Lost(h);
     if (got == 0) {
-        LogNetEventFormat("NetThread: FD_CLOSE,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
-                          h.net.GetStatu());
+        LogNetEventFormatTo(h.owner.get(), "NetThread: FD_CLOSE,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
+                            h.net.GetStatu());
     } else {
-        LogNetEventFormat("NetThread: recv,WSAGetLastError(%d)(%d=recv()) , si.statu(%d) == _OFFLINE_", error,
-                          static_cast<int>(got), h.net.GetStatu());
+        LogNetEventFormatTo(h.owner.get(), "NetThread: recv,WSAGetLastError(%d)(%d=recv()) , si.statu(%d) == _OFFLINE_",
+                            error, static_cast<int>(got), h.net.GetStatu());
     }
     return code;
 }
 
 void NetThread(CNetThreadHandle* h) {
-    h->net.SetStatu(2);
+    h->net.SetStatu(kNetOnline);
     while (NetThreadStep(*h) == kNetThreadRunning) {
     }
 }

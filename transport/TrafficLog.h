@@ -23,17 +23,27 @@ void LogNetEventSplit(const char* plainText, const char* cipherText);
 void LogNetEventFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Logs received text: masked, then cut to kTrafficLogLimit. Masking comes
-// first so that a cut can never leave part of a secret in the clear. Every
-// secret value engine has sent is masked wherever it stands in the text.
-void LogTraffic(const void* engine, std::string_view text);
+// first so that a cut can never leave part of a secret in the clear.
+void LogTraffic(std::string_view text);
 
-// Remembers the secret values of a request text engine is about to send (see
-// CSentSecrets), so that echoes of them are masked too. Call it before the
-// text goes out: an echo may come back at once.
-void RememberSentSecrets(const void* engine, std::string_view text);
+class IConnectionOwner;
 
-// Logs a request text engine sends, masked as LogTraffic masks.
-void LogSentText(const void* engine, std::string_view text);
+// The receive thread's forms of the three above: the line goes to owner's
+// log, or to the process-wide logs as above when owner is null.
+void LogNetEventSplitTo(IConnectionOwner* owner, const char* plainText, const char* cipherText);
+void LogNetEventFormatTo(IConnectionOwner* owner, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// sender: the key (SocketInfo::engine) of the engine whose sent secrets are
+// masked too, wherever they stand in the text (see CSentSecrets).
+void LogTrafficTo(IConnectionOwner* owner, const void* sender, std::string_view text);
+
+// Remembers the secret values of a request text the engine keyed by sender is
+// about to send (see CSentSecrets), so that echoes of them are masked too.
+// Call it before the text goes out: an echo may come back at once.
+void RememberSentSecrets(const void* sender, std::string_view text);
+
+// Logs a request text the engine keyed by sender sends, masked as
+// LogTrafficTo masks.
+void LogSentText(const void* sender, std::string_view text);
 
 // The log copy of a request or reply with its secrets replaced by "***":
 //  1. the value after the first "|21|" (the password), wherever it stands

@@ -49,9 +49,10 @@ public:
     void Close();
     // Queues the bytes on the open connection and writes what the socket
     // takes at once; the receive thread writes the rest as room comes, so no
-    // caller waits for a peer that does not read. A failure for good, a full
-    // queue (8 MiB unsent) or no progress for 30 s sets statu 3 and is
-    // logged. Also the cipher library's send path.
+    // caller waits for a peer that does not read. A failure for good or no
+    // progress for 30 s sets statu 3 and is logged; bytes that would pass
+    // 8 MiB unsent are refused and logged (in cipher mode the connection then
+    // goes to statu 3). Also the cipher library's send path.
     void SendBytes(const char* data, size_t length);
     /// Bytes queued on this connection that the peer has not taken yet; 0
     /// when there is no connection. Any host thread; does not block on the

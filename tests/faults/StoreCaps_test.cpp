@@ -11,8 +11,8 @@
 
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
-#include "store/OrderImageParser.h"
-#include "store/PositionParser.h"
+#include "parsing/OrderImageParser.h"
+#include "parsing/PositionParser.h"
 #include "store/StoreCaps.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/OrderFlood.h"

@@ -82,12 +82,12 @@ TEST(LogTraffic, MasksBeforeTheCut) {
     // where step 1 no longer finds its closing bar.
     std::string head(kTrafficLogLimit - 10, 'h');
     std::string text = head + "|21|pw123456|33|x|\r\n";
-    LogTraffic(nullptr, text);
+    LogTraffic(text);
     std::string expected = (head + "|21|***|33|x|\r\n").substr(0, kTrafficLogLimit);
     EXPECT_EQ(log.Lines(), std::vector<std::string>{expected});
 
     std::string longText(kTrafficLogLimit + 100, 'r');
-    LogTraffic(nullptr, longText);
+    LogTraffic(longText);
     EXPECT_EQ(log.Lines().back(), longText.substr(0, kTrafficLogLimit));
 }
 

@@ -1,9 +1,10 @@
-#include "store/HistoryParser.h"
+#include "parsing/HistoryParser.h"
 
+#include "parsing/TableScan.h"
 #include "store/ChangeCounter.h"
+#include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 #include "store/StoreCaps.h"
-#include "store/TableScan.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int CHistoryParser::Apply(CDataStore& store) {
     if (KxRoomForRow(history.rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
                      "a paged history reply"))
         history.rows.Add(item);
-    KxSetReplyState(store, 5);
+    KxSetReplyState(store, kReplyHistory);
     history.id = KxNextChangeId(history.id);
     history.historyFlag = 1;
     return 0;
