@@ -20,10 +20,11 @@
 namespace {
 
 constexpr size_t kLineBytes = 64 * 1024;
-// Bound far above the fraction of a millisecond a queued send takes (a
-// loaded machine may hold a thread back for some milliseconds), far below
-// the seconds a send waiting for this peer takes.
-constexpr long kQuickMs = 100;
+// Bound far above the fraction of a millisecond a queued send of a line
+// takes (logging the line costs more under the sanitizers, and a loaded
+// machine may hold a thread back), far below the three seconds and more a
+// send waiting for this peer takes.
+constexpr long kQuickMs = 1000;
 
 // A server that takes a little now and then: 4 KiB every few seconds.
 LoopbackServer::Options Stalled() {
