@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kMostBytes = 256 * 1024;
 
 struct Plan {
-    std::vector<std::string> lines;  // what is sent, one KxSendAll each
+    std::vector<std::string> lines;  // what is sent, one push each
     std::vector<size_t> pieces;      // how much the peer reads at a time (cycled)
     std::vector<int> pausesUs;       // the pause after each read (cycled)
 };
