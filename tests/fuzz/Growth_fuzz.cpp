@@ -5,7 +5,7 @@
 // codes, keywords and page numbers differ from message to message). The run
 // is timed at two lengths; when the time per message of the long run is more
 // than kSlack times that of the short one, three times over, the input is a
-// finding.
+// finding (a scan of the stored messages per message shows as about 16).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,10 +20,11 @@
 namespace {
 
 constexpr int kShortRun = 1000;
-constexpr int kLongRun = 8000;
-// A linear cost keeps the ratio near 1 (caches make it somewhat worse); a
-// cost that grows with what is stored makes it about kLongRun / kShortRun.
-constexpr double kSlack = 4.0;
+constexpr int kLongRun = 16000;
+// A linear cost keeps the ratio near 1 (caches, more so on a busy machine,
+// make it up to about 3); a cost that grows with what is stored makes it
+// about kLongRun / kShortRun.
+constexpr double kSlack = 6.0;
 // Below this the long run is too short to judge against timer noise.
 constexpr double kLeastJudgedSeconds = 0.02;
 constexpr int kAttempts = 3;
