@@ -12,6 +12,7 @@
 #include "kestrix/NetConnection.h"
 #include "kestrix/Records.h"
 #include "kestrix/RecursiveLock.h"
+#include "kestrix/Version.h"
 
 struct CWorkerHandle;
 struct CKestrixInternals;
