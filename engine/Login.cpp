@@ -1,6 +1,7 @@
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 
 #include "engine/BusyCursor.h"
 #include "engine/ContextOps.h"
@@ -42,7 +43,8 @@ constexpr int kLeastConnectMs = 20;
 // What a connect may wait: the time left until deadline, at least kLeastConnectMs.
 int ConnectLimit(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > kLeastConnectMs ? static_cast<int>(left) : kLeastConnectMs;
+    constexpr Clock::rep kMostConnectMs = std::numeric_limits<int>::max();  // a limit of many days stays an int
+    return static_cast<int>(std::clamp<Clock::rep>(left, kLeastConnectMs, kMostConnectMs));
 }
 
 }  // namespace
@@ -51,12 +53,11 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
                     CString currHost, int currPort) {
     try {
         CBusyCursor busy;        // cleared on every return below
+        // One limit for the whole call: connecting, coming online and the answer.
+        const Clock::time_point deadline = KxDeadlineFrom(*this, Clock::now());
         KxSetStopFlag(this, 1);  // the worker pauses until a Connect clears it
-        // The connects and the wait for SSM and ITS to come online share one
-        // time limit, counted from here: a server that never answers a
+        // The connects share that limit too: a server that never answers a
         // connect costs no more than the limit.
-        const uint32_t limitMs = static_cast<uint32_t>(std::atomic_ref<int>(m_timeOut).load());
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
         if (m_ssm.ConnectWithin(ssmHost, ssmPort, ConnectLimit(deadline)) != 0) {
             KxLogEvent("ssm net status: error!");
             return 0;
@@ -76,7 +77,9 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         // connection at once is seen offline, not online for an instant.
         bool ready = false;
         for (;;) {
-            KxSleep(kStatusPollMs);
+            KxSleep(static_cast<int>(std::clamp<Clock::rep>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(), 1,
+                kStatusPollMs)));
             if (CKestrixInternals::SsmAndItsOnline(*this)) {
                 ready = true;
                 m_data.netStatus = kNetOnline;
@@ -95,7 +98,7 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         if (line.IsEmpty()) return 0;
         const uint64_t since = KxReplyMark(m_data);  // only replies from here on answer the login
         m_ssm.Send(line);
-        if (KxWaitForReply(*this, kReplySession, since) != 0) return 0;
+        if (KxWaitForReply(*this, kReplySession, since, deadline) != 0) return 0;
         // A session reply or an error reply; anything else (a rejected order) is no answer.
         return KxCopyReply(*this, action, since) == 0 ? 1 : 0;
     } catch (...) {

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 # With the argument "fuzz": also clang and its libFuzzer runtime (make fuzz).
+# With the argument "docs": also doxygen (make docs).
 # With other package names: installs those instead.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libreadline-dev help2man)
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
+elif [ "${1:-}" = "docs" ]; then
+  packages+=(doxygen)
 elif [ $# -gt 0 ]; then
   packages=("$@")
 fi

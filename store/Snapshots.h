@@ -6,11 +6,16 @@
 // How the host's snapshots copy a family out of the store. Nothing is removed
 // by reading.
 
+// Whether a paged family's copy also takes rowCount, the page total of the
+// latest reply, so a host can tell a complete list (as many rows as rowCount)
+// from one still growing.
+enum KxRowCount { kKxRowsOnly, kKxWithRowCount };
+
 // A list family: empty leaves out's rows alone and reports id 0; otherwise
 // out ends with exactly the store's rows and its counter. Takes lock. A copy
 // that cannot be allocated answers 0 (out may hold part of it), never throws.
 template <class Family>
-int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out) {
+int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out, KxRowCount rowCount = kKxRowsOnly) {
     CLockGuard guard(lock);
     if (family.rows.IsEmpty()) {
         out.id = 0;
@@ -22,6 +27,9 @@ int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out) {
         return 0;
     }
     out.id = family.id;
+    if constexpr (requires { out.rowCount; }) {
+        if (rowCount == kKxWithRowCount) out.rowCount = family.rowCount;
+    }
     return 1;
 }
 

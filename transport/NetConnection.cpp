@@ -160,8 +160,19 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
 int CNetConnection::Send(CString& text) {
     RememberSentSecrets(m_SI.engine, text.View());
     if (mode == 0) {
-        LogSentText(m_SI.engine, text.View());
-        SendBytes(text.GetString(), static_cast<size_t>(text.GetLength()));
+        // The masked copy takes its place in the log before the bytes go
+        // are queued and is written while they travel; Send returns after both.
+        struct Request {
+            CNetConnection* net;
+            CString& text;
+        } request{this, text};
+        LogNetEventThen(
+            MaskSecrets(text.View(), std::string_view::npos, KxSentSecrets().Of(m_SI.engine)).c_str(),
+            [](void* context) {
+                auto* r = static_cast<Request*>(context);
+                r->net->SendBytes(r->text.GetString(), static_cast<size_t>(r->text.GetLength()));
+            },
+            &request);
         return 0;
     }
 

@@ -85,12 +85,34 @@ void LogNetEventFormatTo(IConnectionOwner* owner, const char* format, ...) {
     va_end(args);
 }
 
-void LogTrafficTo(IConnectionOwner* owner, const void* sender, std::string_view text) {
-    // Only what the cut keeps is masked: a 64 KiB receive costs the receive
-    // thread no more than the 2972 characters that reach the log.
+namespace {
+
+// Only what the cut keeps is masked: a 64 KiB receive costs the receive
+// thread no more than the 2972 characters that reach the log.
+std::string TrafficCopy(const void* sender, std::string_view text) {
     std::string copy = MaskSecrets(text, kTrafficLogLimit, KxSentSecrets().Of(sender));
     if (copy.size() > kTrafficLogLimit) copy.resize(kTrafficLogLimit);
+    return copy;
+}
+
+}  // namespace
+
+void LogTrafficTo(IConnectionOwner* owner, const void* sender, std::string_view text) {
+    std::string copy = TrafficCopy(sender, text);
     LogNetEventSplitTo(owner, copy.c_str(), copy.c_str());
+}
+
+void LogNetEventThen(const char* text, void (*then)(void* context), void* context) {
+    KxLogEventThen(text, then, context);
+}
+
+void LogTrafficThenTo(IConnectionOwner* owner, const void* sender, std::string_view text, void (*queue)(void* context), void* context) {
+    std::string copy = TrafficCopy(sender, text);
+    if (owner != nullptr) {
+        owner->LogThen(copy.c_str(), copy.c_str(), queue, context);
+    } else {
+        KxLogEventSplitThen(copy.c_str(), copy.c_str(), queue, context);
+    }
 }
 
 void LogTraffic(std::string_view text) { LogTrafficTo(nullptr, nullptr, text); }

@@ -105,6 +105,25 @@ TEST_F(LogcatTest, KeyAndGrepSelectWhatIsPrinted) {
     EXPECT_EQ(defaultKey.out, "") << "the default key cannot read these records";
 }
 
+TEST_F(LogcatTest, RecordsThatAreNotTextUnderTheKeyAreReportedNotPrinted) {
+    // Records from two keys in one file: under either key the other's are noise.
+    log.Write("default key");
+    const size_t second = ReadFileBytes(path).size();
+    ASSERT_EQ(log.SetKey(reinterpret_cast<const unsigned char*>("desk 12 key"), 11), 1);
+    log.Write("desk key");
+
+    RunResult r = Run({path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, Printed({"default key"}));
+    EXPECT_NE(r.err.find(path + ": wrong key or damaged record at byte " + std::to_string(second)), std::string::npos)
+        << r.err;
+
+    RunResult other = Run({"--key", "desk 12 key", path});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.out, Printed({"desk key"})) << "no binary reaches the output";
+    EXPECT_NE(other.err.find("wrong key or damaged record at byte 0"), std::string::npos) << other.err;
+}
+
 TEST_F(LogcatTest, FollowPrintsAppendedRecordsAndCarriesOnAfterARotation) {
     log.Write("before");
     const std::string out = folder.Path() + "follow.out";

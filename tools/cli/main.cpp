@@ -10,6 +10,7 @@
 #include "tools/cli/Demo.h"
 #include "tools/cli/EngineSession.h"
 #include "tools/cli/LineInput.h"
+#include "tools/cli/LogWarning.h"
 #include "tools/cli/PasswordSource.h"
 #include "tools/cli/ServerTrust.h"
 #include "tools/cli/Shell.h"
@@ -74,6 +75,7 @@ int ShellCommand(int argc, char** argv) {
     settings.account = options.account;  // "" = the account the session reply names
     BusySpinner spinner(stderr);
     EngineSession session;
+    WarnIfLoggingFails(stderr);
     std::string user = settings.user;
     Outcome login = session.Login(std::move(settings));
     if (!login.ok) {

@@ -42,5 +42,5 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (fileError) return 2;
-    return damageFound ? 1 : 0;
+    return damageFound || printer.UnreadableFound() ? 1 : 0;
 }
