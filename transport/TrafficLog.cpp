@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "logging/EventLog.h"
 #include "transport/SentSecrets.h"
@@ -146,10 +148,21 @@ std::string MaskMessage(std::string_view text) {
     return masked;
 }
 
-// Every occurrence of value in text becomes the mask.
+// Every occurrence of value in text becomes the mask. Built anew in one pass:
+// replacing in place would move the tail once per occurrence.
 void ReplaceEverywhere(std::string& text, std::string_view value) {
-    for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + kMask.size()))
-        text.replace(at, value.size(), kMask);
+    size_t at = text.find(value);
+    if (at == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (; at != std::string::npos; at = text.find(value, from)) {
+        out.append(text, from, at - from);
+        out.append(kMask);
+        from = at + value.size();
+    }
+    out.append(text, from, std::string::npos);
+    text = std::move(out);
 }
 
 // The messages of text (each with its "\n"), in order, until use returns false.
