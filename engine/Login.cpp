@@ -7,6 +7,7 @@
 #include "engine/ContextOps.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
+#include "engine/Refusal.h"
 #include "engine/ReplyWait.h"
 #include "kestrix/Kestrix.h"
 #include "logging/EventLog.h"
@@ -97,7 +98,7 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         CString line = KxComposeRequest(*this, action);
         if (line.IsEmpty()) return 0;
         const uint64_t since = KxReplyMark(m_data);  // only replies from here on answer the login
-        m_ssm.Send(line);
+        if (!KxSendOrRefuse(*this, action.GetActionType(), m_ssm, line)) return 0;
         if (KxWaitForReply(*this, kReplySession, since, deadline) != 0) return 0;
         // A session reply or an error reply; anything else (a rejected order) is no answer.
         return KxCopyReply(*this, action, since) == 0 ? 1 : 0;
@@ -110,8 +111,8 @@ int CKestrix::LogOut(CAction_TerminateSession& action) {
     try {
         CString line = KxComposeRequest(*this, action);
         if (line.IsEmpty()) return 0;
-        m_ssm.Send(line);  // whatever the connection's status: Send logs and drops it when offline
-        return 1;
+        // Whatever the connection's status: it logs and drops the line when offline.
+        return KxSendOrRefuse(*this, action.GetActionType(), m_ssm, line) ? 1 : 0;
     } catch (...) {
         return 0;
     }

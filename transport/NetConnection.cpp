@@ -158,22 +158,28 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
 }
 
 int CNetConnection::Send(CString& text) {
+    SendChecked(text);
+    return 0;
+}
+
+int CNetConnection::SendChecked(CString& text) {
     RememberSentSecrets(m_SI.engine, text.View());
     if (mode == 0) {
-        // The masked copy takes its place in the log before the bytes go
-        // are queued and is written while they travel; Send returns after both.
+        // The masked copy takes its place in the log before the bytes are
+        // queued and is written while they travel; this returns after both.
         struct Request {
             CNetConnection* net;
             CString& text;
-        } request{this, text};
+            int taken;
+        } request{this, text, kSendNotSent};
         LogNetEventThen(
             MaskSecrets(text.View(), std::string_view::npos, KxSentSecrets().Of(m_SI.engine)).c_str(),
             [](void* context) {
                 auto* r = static_cast<Request*>(context);
-                r->net->SendBytes(r->text.GetString(), static_cast<size_t>(r->text.GetLength()));
+                r->taken = r->net->QueueBytes(r->text.GetString(), static_cast<size_t>(r->text.GetLength()));
             },
             &request);
-        return 0;
+        return request.taken;
     }
 
     // Cipher mode: one push per line, each line with its "\n"; text after
@@ -181,21 +187,23 @@ int CNetConnection::Send(CString& text) {
     std::string_view all = text.View();
     size_t start = 0;
     size_t end = all.size() > 1 ? all.find('\n', 1) : std::string_view::npos;
+    int taken = kSendNotSent;
     while (end != std::string_view::npos) {
         if (GetSocket() < 0) {
             SetStatu(kNetOffline);
-            return 0;
+            return kSendNotSent;
         }
         if (GetStatu() != kNetOnline) {
             LogNetEvent("Send(): net offline");
-            return 0;
+            return kSendNotSent;
         }
-        PushLine(all.substr(start, end + 1 - start));
+        taken = PushLine(all.substr(start, end + 1 - start));
+        if (taken != kSendTaken) break;
         start = end + 1;
         end = start < all.size() ? all.find('\n', start) : std::string_view::npos;
     }
     LogSentText(m_SI.engine, all);
-    return 0;
+    return taken;
 }
 
 // One line to the cipher session; the library hands the bytes to
@@ -203,31 +211,35 @@ int CNetConnection::Send(CString& text) {
 // Close on another thread cannot dispose of it meanwhile. A line the send
 // queue could not take whole once sealed is refused before sealing: a sealed
 // record dropped would break the encrypted stream.
-void CNetConnection::PushLine(std::string_view line) {
+int CNetConnection::PushLine(std::string_view line) {
     CLockGuard threadGuard(m_threadLock);  // m_threadLock before the session's lock
     constexpr size_t kSealedExtra = 1024;  // frame header, record header and tag, with room to spare
     if (m_thread != nullptr && m_thread->sendQueue.Unsent() + line.size() + kSealedExtra > CSendQueue::kMaxUnsent) {
         LogNetEventFormat("Send(): %zu bytes wait for a peer that does not read; a line of %zu refused",
                           m_thread->sendQueue.Unsent(), line.size());
-        return;
+        return kSendQueueFull;
     }
     try {
         PushOutgoingMsg(m_SI.session, line.data(), static_cast<int>(line.size()));
     } catch (...) {
         SetStatu(kNetOffline);
         LogNetEvent("Send(): PushOutgoingMsg() error.");
+        return kSendNotSent;
     }
+    return kSendTaken;
 }
 
 // Queued on the open connection, written as far as the socket takes it now;
 // the receive thread writes the rest. Without a connection the status is 3.
-void CNetConnection::SendBytes(const char* data, size_t length) {
+void CNetConnection::SendBytes(const char* data, size_t length) { QueueBytes(data, length); }
+
+int CNetConnection::QueueBytes(const char* data, size_t length) {
     CLockGuard threadGuard(m_threadLock);  // m_thread stays while it is used
     if (m_thread == nullptr) {
         SetStatu(kNetOffline);
-        return;
+        return kSendNotSent;
     }
-    KxQueueSend(*m_thread, data, length);
+    return KxQueueSend(*m_thread, data, length);
 }
 
 size_t CNetConnection::UnsentBytes() {

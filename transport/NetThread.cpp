@@ -111,32 +111,35 @@ void CloseConnectionSocket(CNetConnection& net) {
     net.m_SI.socket = -1;
 }
 
-bool KxQueueSend(CNetThreadHandle& h, const char* data, size_t length) {
+int KxQueueSend(CNetThreadHandle& h, const char* data, size_t length) {
     CLockGuard sendGuard(h.net.m_sendLock);  // the socket is not closed meanwhile; m_sendLock before m_statusLock
     if (h.net.m_SI.socket != h.socket) {
         h.net.SetStatu(kNetOffline);
-        return false;
+        return CNetConnection::kSendNotSent;
     }
-    bool queued = false;
+    int taken = CNetConnection::kSendQueueFull;
     try {
-        queued = h.sendQueue.Push(data, length);
-        if (!queued)
+        if (h.sendQueue.Push(data, length)) {
+            taken = CNetConnection::kSendTaken;
+        } else {
             LogNetEventFormatTo(h.owner.get(), "Send(): %zu bytes wait for a peer that does not read; %zu more refused",
                                 h.sendQueue.Unsent(), length);
+        }
     } catch (...) {  // out of memory
+        taken = CNetConnection::kSendNoMemory;
         LogNetEventSplitTo(h.owner.get(), "Send(): no memory to queue the bytes; refused",
                            "Send(): no memory to queue the bytes; refused");
     }
-    if (!queued) {
+    if (taken != CNetConnection::kSendTaken) {
         if (h.mode != 0) h.net.SetStatu(kNetOffline);
-        return false;
+        return taken;
     }
     const int error = h.sendQueue.Flush(h.socket);
     if (error != 0) {
         h.net.SetStatu(kNetOffline);
         LogSendFailure(h, error);
     }
-    return true;
+    return CNetConnection::kSendTaken;
 }
 
 namespace {

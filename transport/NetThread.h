@@ -49,11 +49,11 @@ struct CNetThreadHandle {
 // Queues bytes to go out on h's socket and writes what the socket takes now;
 // the receive thread writes the rest as room comes. Never waits for the
 // socket. Takes h.net's send lock (after the session's lock when a cipher
-// session sends). False when they were not queued: no socket any more, the
-// queue is full (logged) or memory ran out; the status is then 3 in cipher
-// mode (a sealed record lost breaks the stream) and unchanged in plain mode,
-// where the line alone is dropped.
-bool KxQueueSend(CNetThreadHandle& h, const char* data, size_t length);
+// session sends). Returns one of CNetConnection's kSend values: not taken
+// when there is no socket any more, the queue is full (logged) or memory ran
+// out; the status is then 3 in cipher mode (a sealed record lost breaks the
+// stream) and unchanged in plain mode, where the line alone is dropped.
+int KxQueueSend(CNetThreadHandle& h, const char* data, size_t length);
 
 // One round of the receive loop: ends on a stop request, waits at most waitMs
 // for the socket, takes one receive and queues what it completes. Returns

@@ -43,6 +43,14 @@ public:
     /// name is resolved first, which the system resolver may make longer).
     int ConnectWithin(CString host, int port, int limitMs);
     int Send(CString& text);              // always 0; failures show in the status and the log
+    /// What became of a text handed to SendChecked.
+    static constexpr int kSendTaken = 0;      ///< queued (a later failure shows in the status and the log)
+    static constexpr int kSendQueueFull = 1;  ///< refused whole: the peer has not taken enough of what was queued
+    static constexpr int kSendNoMemory = 2;   ///< refused whole: no memory to queue it
+    static constexpr int kSendNotSent = 3;    ///< not sent: no connection, or not online (cipher mode)
+    /// Sends like Send and says whether the connection took the text.
+    /// @return one of the kSend values above. Host threads; never waits for the peer.
+    int SendChecked(CString& text);
     int GetStatu();
     void SetStatu(int statu);
     int GetSocket();
@@ -77,5 +85,6 @@ public:
 
 private:
     void EndReceiveThread();
-    void PushLine(std::string_view line);
+    int PushLine(std::string_view line);
+    int QueueBytes(const char* data, size_t length);
 };
