@@ -17,15 +17,6 @@ namespace {
 
 constexpr size_t kValueBytes = 64 * 1024;
 
-// Takes 4 KiB now and then: practically nothing.
-LoopbackServer::Options NotReading() {
-    LoopbackServer::Options options;
-    options.readChunk = 4096;
-    options.readDelayMs = 3000;
-    options.receiveBuffer = 4096;
-    return options;
-}
-
 CAction_QueryAccount LongQuery() {
     CAction_QueryAccount query;
     query.m_account = std::string(kValueBytes, 'A').c_str();
@@ -48,7 +39,7 @@ protected:
     }
 
     LoopbackServer ssm;
-    LoopbackServer its{NotReading()};
+    LoopbackServer its{LoopbackServer::Options::Stalled()};
 };
 
 TEST_F(StalledEngineTest, AFullSendQueueRefusesEveryKindOfCallWithItsReason) {

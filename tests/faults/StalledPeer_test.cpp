@@ -26,14 +26,7 @@ constexpr size_t kLineBytes = 64 * 1024;
 // send waiting for this peer takes.
 constexpr long kQuickMs = 1000;
 
-// A server that takes a little now and then: 4 KiB every few seconds.
-LoopbackServer::Options Stalled() {
-    LoopbackServer::Options options;
-    options.readChunk = 4096;
-    options.readDelayMs = 3000;
-    options.receiveBuffer = 4096;
-    return options;
-}
+LoopbackServer::Options Stalled() { return LoopbackServer::Options::Stalled(); }
 
 std::string Line(int seq, size_t length) {
     std::string line = std::to_string(seq) + "|";
