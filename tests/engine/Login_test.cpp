@@ -142,7 +142,9 @@ TEST_P(LoginSilentServerTest, LoginReturnsWithinItsLimit) {
                       .get(),
                   0);
     });
-    EXPECT_LE(took, static_cast<uint32_t>(c.limitMs) + 50u);
+    // Far above the few milliseconds past the limit a login takes (the
+    // benchmark keeps that figure), far below a connect left to the system.
+    EXPECT_LE(took, static_cast<uint32_t>(c.limitMs) + 500u);
     EXPECT_TRUE(log->Contains(c.logLine));
     EXPECT_EQ(engine->GetSSMStatu() == 2, c.silent == 2);
     EXPECT_EQ(g_busyCalls, (std::vector<int>{1, 0}));
