@@ -176,9 +176,9 @@ TEST_P(Resilience, BlockingCallInsideTheHookIsRefusedAndAccessorsWork) {
         CAction_QueryPosition query;
         query.m_account = kAccount;
         orderId.store(engine->GetOrderID());
-        reason = CKestrix::GetRefusalReason();
-        refused.store(engine->DoBlockAction(query) == 0 ? 1 : 0);
-        reason = CKestrix::GetRefusalReason();
+        const int result = engine->DoBlockAction(query) == 0 ? 1 : 0;
+        reason = CKestrix::GetRefusalReason();  // before the store the test thread waits on
+        refused.store(result);
     });
     ASSERT_NO_FATAL_FAILURE(Buy("4480.00"));
     ASSERT_TRUE(WaitUntil([&] { return refused.load() != -1; }));
