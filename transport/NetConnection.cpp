@@ -172,7 +172,7 @@ int CNetConnection::SendChecked(CString& text) {
             int taken;
         } request{this, text, kSendNotSent};
         LogNetEventThen(
-            MaskSecrets(text.View(), std::string_view::npos, KxSentSecrets().Of(m_SI.engine)).c_str(),
+            MaskSecrets(text.View(), std::string_view::npos, *KxSentSecrets().Shared(m_SI.engine)).c_str(),
             [](void* context) {
                 auto* r = static_cast<Request*>(context);
                 r->taken = r->net->QueueBytes(r->text.GetString(), static_cast<size_t>(r->text.GetLength()));

@@ -13,22 +13,31 @@ void CSentSecrets::Remember(const void* engine, std::string_view request) try {
     });
     if (found.empty()) return;
     std::lock_guard<std::mutex> guard(m_lock);
-    std::vector<std::string>& kept = m_values[engine];
+    Values& slot = m_values[engine];
+    std::vector<std::string> kept = slot ? *slot : std::vector<std::string>{};
     for (std::string& value : found) {
         auto same = std::find(kept.begin(), kept.end(), value);
         if (same != kept.end()) kept.erase(same);
         if (kept.size() == kKept) kept.erase(kept.begin());
         kept.push_back(std::move(value));
     }
+    slot = std::make_shared<const std::vector<std::string>>(std::move(kept));
 } catch (...) {
 }
 
 std::vector<std::string> CSentSecrets::Of(const void* engine) try {
-    std::lock_guard<std::mutex> guard(m_lock);
-    auto found = m_values.find(engine);
-    return found == m_values.end() ? std::vector<std::string>{} : found->second;
+    return *Shared(engine);
 } catch (...) {
     return {};
+}
+
+CSentSecrets::Values CSentSecrets::Shared(const void* engine) {
+    // An empty list that owns nothing: handing it out never allocates.
+    static const std::vector<std::string> kEmpty;
+    static const Values kNone(Values(), &kEmpty);
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto found = m_values.find(engine);
+    return found == m_values.end() || !found->second ? kNone : found->second;
 }
 
 void CSentSecrets::Forget(const void* engine) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,14 +23,20 @@ public:
     // Remembers the secret values a request text carries, by the rules of
     // MaskSecrets.
     void Remember(const void* engine, std::string_view request);
+    using Values = std::shared_ptr<const std::vector<std::string>>;
+
     // The values remembered for engine, most recent last.
     std::vector<std::string> Of(const void* engine);
+    // The same, shared: the logging paths of send and receive threads take a
+    // reference under the lock instead of copying every value for each line.
+    // Never null.
+    Values Shared(const void* engine);
     // Drops what engine's connections sent; called when a connection goes away.
     void Forget(const void* engine);
 
 private:
-    std::mutex m_lock;  // guards m_values
-    std::unordered_map<const void*, std::vector<std::string>> m_values;
+    std::mutex m_lock;  // guards m_values; each list is replaced whole, never changed in place
+    std::unordered_map<const void*, Values> m_values;
 };
 
 // The process-wide record.

@@ -92,7 +92,7 @@ namespace {
 // Only what the cut keeps is masked: a 64 KiB receive costs the receive
 // thread no more than the 2972 characters that reach the log.
 std::string TrafficCopy(const void* sender, std::string_view text) {
-    std::string copy = MaskSecrets(text, kTrafficLogLimit, KxSentSecrets().Of(sender));
+    std::string copy = MaskSecrets(text, kTrafficLogLimit, *KxSentSecrets().Shared(sender));
     if (copy.size() > kTrafficLogLimit) copy.resize(kTrafficLogLimit);
     return copy;
 }
@@ -122,7 +122,7 @@ void LogTraffic(std::string_view text) { LogTrafficTo(nullptr, nullptr, text); }
 void RememberSentSecrets(const void* sender, std::string_view text) { KxSentSecrets().Remember(sender, text); }
 
 void LogSentText(const void* sender, std::string_view text) {
-    LogNetEvent(MaskSecrets(text, std::string_view::npos, KxSentSecrets().Of(sender)).c_str());
+    LogNetEvent(MaskSecrets(text, std::string_view::npos, *KxSentSecrets().Shared(sender)).c_str());
 }
 
 namespace {
