@@ -1,6 +1,7 @@
 #include "capi/BlockingCall.h"
 
 #include "capi/ValueRules.h"
+#include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
 
@@ -32,6 +33,8 @@ int KxCBlockingCall(kx_engine& handle, CAction& action, KxCCallInfo& info) {
 
 int KxCLoginCall(kx_engine& handle, const kx_login& login, KxCCallInfo& info) {
     if (!handle.started.load()) return info.Refuse(KX_STOPPED, kNotStarted, KX_REASON_NOT_STARTED);
+    // The hook holds the engine's worker: no answer could come.
+    if (KxRefusedInsideHook("kx_engine_login")) return info.Refuse(KX_REFUSED, KxLastRefusal(), KX_REASON_BUSY);
     if (login.ssm_host == nullptr || login.its_host == nullptr || login.user == nullptr || login.user[0] == '\0')
         return info.Refuse(KX_REFUSED, "a server host or the user is missing", KX_REASON_MISSING_VALUE);
     const char* password = login.password != nullptr ? login.password : "";

@@ -1,5 +1,6 @@
 #include "capi/BlockingCall.h"
 #include "capi/LastError.h"
+#include "engine/EventHook.h"
 #include "engine/KestrixInternals.h"
 
 namespace {
@@ -37,6 +38,8 @@ KX_C_API int KX_CALL kx_engine_start(kx_engine* engine, int mode) {
 KX_C_API int KX_CALL kx_engine_stop(kx_engine* engine) {
     if (engine == nullptr) return NoEngine();
     return KxCGuard(KX_E_FAILED, [&] {
+        // From inside the hook the engine refuses to stop: the engine stays started.
+        if (KxRefusedInsideHook("kx_engine_stop")) return KxCFail(KX_E_FAILED, KxLastRefusal());
         engine->started.store(false);  // first: a wait that ends now reports the stop
         engine->engine.StopNet();
         engine->engine.Stop();
