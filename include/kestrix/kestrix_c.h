@@ -411,7 +411,10 @@ KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine);
  * request created, one per leg, as their images came (also when a later leg
  * was then rejected or not answered); for a change or a cancel, the order's
  * own number. Blocking calls on one engine take turns: a call that waits for
- * its turn through the whole time limit is refused as ::KX_REASON_BUSY.
+ * its turn through the whole time limit is refused as ::KX_REASON_BUSY. A new
+ * order whose contract, side or quantity is empty (a ::KX_FIELD_REQUIRED
+ * field) is refused as ::KX_REASON_MISSING_VALUE, naming the field, and
+ * nothing is sent.
  * @param engine a started, logged-in engine
  * @param action the request; the host keeps it and frees it
  * @param info null, or details of the outcome (set its size first).
@@ -420,7 +423,7 @@ KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine);
 KX_C_API int KX_CALL kx_engine_call(kx_engine* engine, kx_action* action, kx_call_info* info);
 
 /**
- * @brief Sends an action without waiting.
+ * @brief Sends an action without waiting, after the same checks as kx_engine_call().
  * @return ::KX_OK when the request was handed to the connection,
  * ::KX_E_REFUSED, ::KX_E_OFFLINE, ::KX_E_STOPPED or ::KX_E_ARGUMENT.
  */
@@ -518,7 +521,33 @@ KX_C_API const char* KX_CALL kx_action_field_name(int type, int index);
 /** @brief Whether field @p index of a type is a number (1), text (0), or unknown (::KX_E_UNKNOWN). */
 KX_C_API int KX_CALL kx_action_field_is_number(int type, int index);
 
+/** @brief What kx_action_field_flags() tells of a field. */
+typedef enum kx_field_flag {
+    KX_FIELD_NUMBER = 1,  /**< a whole number (else text) */
+    KX_FIELD_RESULT = 2,  /**< written from the answer (error_code, error_text, session results), not sent */
+    KX_FIELD_REQUIRED = 4 /**< a text that must not be empty: the call is refused as ::KX_REASON_MISSING_VALUE */
+} kx_field_flag;
+
+/** @brief The ::kx_field_flag bits of field @p index of a type, or ::KX_E_UNKNOWN. */
+KX_C_API int KX_CALL kx_action_field_flags(int type, int index);
+
 /* ---- snapshots ---- */
+
+/** @brief What a snapshot column holds (kx_family_column_type()); every cell is read as text. */
+typedef enum kx_column_type {
+    KX_COLUMN_TEXT = 0,   /**< text as the server sent it */
+    KX_COLUMN_NUMBER = 1, /**< a number the library computed, as the shortest text that reads back the same double */
+    KX_COLUMN_COUNT = 2   /**< a whole number the library counted */
+} kx_column_type;
+
+/** @brief How many columns a record family (::kx_family) has, or ::KX_E_UNKNOWN. Needs no engine. */
+KX_C_API int KX_CALL kx_family_column_count(int family);
+
+/** @brief The name of column @p index of a family, as its snapshots name it; null when out of range. A static text. */
+KX_C_API const char* KX_CALL kx_family_column_name(int family, int index);
+
+/** @brief The ::kx_column_type of column @p index of a family, or ::KX_E_UNKNOWN. */
+KX_C_API int KX_CALL kx_family_column_type(int family, int index);
 
 /**
  * @brief Copies a record family (::kx_family) out of the engine's store,
