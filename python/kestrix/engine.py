@@ -276,8 +276,10 @@ class Engine:
         self._sync_hook()
 
     def _sync_hook(self) -> None:
+        # Registering the hook again waits for a call under way, so a callback
+        # just replaced has returned, and is never called, once this returns.
         wanted = self._events.wanted
-        if wanted == self._hooked:
+        if not wanted and not self._hooked:
             return
         hook = self._events.hook if wanted else _native.EVENT_HOOK()
         result = lib.kx_engine_set_event_hook(self._live(), hook, None)

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import gc
 import threading
+import time
 
 import pytest
 
@@ -81,6 +82,41 @@ def test_a_callback_that_raises_is_kept_for_the_script(engine: kestrix.Engine) -
     engine.call(limit_buy("4470.00")).check()
     assert engine.wait_for_event(is_kind(EventKind.ORDERS), timeout=5)  # raised once: the queue reads on
     assert len(engine.callback_errors) == kept  # the removed callback is never called again
+
+
+def test_a_replaced_callback_is_never_called_again(engine: kestrix.Engine) -> None:
+    first: list[kestrix.Event] = []
+    second: list[kestrix.Event] = []
+    pouring = threading.Event()
+    pouring.set()
+
+    def pour() -> None:
+        while pouring.is_set():
+            engine.send(limit_buy("4470.00"))
+            time.sleep(0.001)
+
+    def wait_for(seen: list, count: int) -> bool:
+        deadline = time.monotonic() + 10
+        while len(seen) < count and time.monotonic() < deadline:
+            time.sleep(0.005)
+        return len(seen) >= count
+
+    def slow_first(event: kestrix.Event) -> None:
+        time.sleep(0.002)  # widens the window in which a replacement could overtake a call
+        first.append(event)
+
+    engine.on_event(slow_first)
+    sender = threading.Thread(target=pour)
+    sender.start()
+    try:
+        assert wait_for(first, 20)
+        engine.on_event(second.append)
+        seen = len(first)
+        assert wait_for(second, 20)
+    finally:
+        pouring.clear()
+        sender.join()
+    assert len(first) == seen
 
 
 def test_two_engines_keep_their_events_apart(sim: Simulator) -> None:
