@@ -11,31 +11,41 @@
 namespace {
 
 // The kinds and reasons this interface names are the engine's own numbers.
-template <int Ours, int Engines>
-constexpr bool kSame = Ours == Engines;
-static_assert(kSame<KX_EVENT_ORDERS, kKxEventOrders> && kSame<KX_EVENT_POSITIONS, kKxEventPositions> &&
-              kSame<KX_EVENT_FILLS, kKxEventFills> && kSame<KX_EVENT_ACCOUNT, kKxEventAccount> &&
-              kSame<KX_EVENT_SESSION, kKxEventSession> && kSame<KX_EVENT_ERROR, kKxEventError> &&
-              kSame<KX_EVENT_HISTORY, kKxEventHistory> && kSame<KX_EVENT_BOD_DATA, kKxEventBodData> &&
-              kSame<KX_EVENT_KICK_OUT, kKxEventKickOut> && kSame<KX_EVENT_OTHER, kKxEventOther> &&
-              kSame<KX_EVENT_CONNECTION, kKxEventConnection> &&
-              kSame<KX_EVENT_RECONNECTING, kKxEventReconnecting> &&
-              kSame<KX_EVENT_RECONCILED, kKxEventReconciled> &&
-              kSame<KX_EVENT_UNKNOWN_UNTIL_RECONCILED, kKxEventUnknownUntilReconciled> &&
-              kSame<KX_EVENT_RECONNECT_STOPPED, kKxEventReconnectStopped> &&
-              kSame<KX_EVENT_LOG_FAILURE, kKxEventLogFailure> &&
-              kSame<KX_EVENT_STORE_CAP_REACHED, kKxEventStoreCapReached>,
-              "event kinds differ from the engine's");
-static_assert(kSame<KX_EVENT_REASON_NONE, kKxReasonNone> &&
-              kSame<KX_EVENT_REASON_CLOSED_BY_SERVER, kKxReasonClosedByServer> &&
-              kSame<KX_EVENT_REASON_RESET, kKxReasonReset> &&
-              kSame<KX_EVENT_REASON_CIPHER_FAILURE, kKxReasonCipherFailure> &&
-              kSame<KX_EVENT_REASON_STOPPED, kKxReasonStopped> &&
-              kSame<KX_EVENT_REASON_CONNECT_FAILED, kKxReasonConnectFailed> &&
-              kSame<KX_EVENT_REASON_KICKED_OUT, kKxReasonKickedOut> &&
-              kSame<KX_EVENT_REASON_POLICY_OFF, kKxReasonPolicyOff> &&
-              kSame<KX_EVENT_REASON_ATTEMPTS_USED, kKxReasonAttemptsUsed>,
-              "event reasons differ from the engine's");
+constexpr int kSameValue[][2] = {
+    {KX_EVENT_ORDERS, kKxEventOrders},
+    {KX_EVENT_POSITIONS, kKxEventPositions},
+    {KX_EVENT_FILLS, kKxEventFills},
+    {KX_EVENT_ACCOUNT, kKxEventAccount},
+    {KX_EVENT_SESSION, kKxEventSession},
+    {KX_EVENT_ERROR, kKxEventError},
+    {KX_EVENT_HISTORY, kKxEventHistory},
+    {KX_EVENT_BOD_DATA, kKxEventBodData},
+    {KX_EVENT_KICK_OUT, kKxEventKickOut},
+    {KX_EVENT_OTHER, kKxEventOther},
+    {KX_EVENT_CONNECTION, kKxEventConnection},
+    {KX_EVENT_RECONNECTING, kKxEventReconnecting},
+    {KX_EVENT_RECONCILED, kKxEventReconciled},
+    {KX_EVENT_UNKNOWN_UNTIL_RECONCILED, kKxEventUnknownUntilReconciled},
+    {KX_EVENT_RECONNECT_STOPPED, kKxEventReconnectStopped},
+    {KX_EVENT_LOG_FAILURE, kKxEventLogFailure},
+    {KX_EVENT_STORE_CAP_REACHED, kKxEventStoreCapReached},
+    {KX_EVENT_REASON_NONE, kKxReasonNone},
+    {KX_EVENT_REASON_CLOSED_BY_SERVER, kKxReasonClosedByServer},
+    {KX_EVENT_REASON_RESET, kKxReasonReset},
+    {KX_EVENT_REASON_CIPHER_FAILURE, kKxReasonCipherFailure},
+    {KX_EVENT_REASON_STOPPED, kKxReasonStopped},
+    {KX_EVENT_REASON_CONNECT_FAILED, kKxReasonConnectFailed},
+    {KX_EVENT_REASON_KICKED_OUT, kKxReasonKickedOut},
+    {KX_EVENT_REASON_POLICY_OFF, kKxReasonPolicyOff},
+    {KX_EVENT_REASON_ATTEMPTS_USED, kKxReasonAttemptsUsed},
+};
+
+constexpr bool AllSame() {
+    for (const auto& pair : kSameValue)
+        if (pair[0] != pair[1]) return false;
+    return true;
+}
+static_assert(AllSame(), "a kx_event_kind or kx_event_reason value differs from the engine's");
 static_assert(KX_DISCONNECTED == 3 && KX_SERVER_CURR == 3, "connection numbers differ from the engine's");
 
 // What the engine calls: hands the event on to the host's hook of the moment.
