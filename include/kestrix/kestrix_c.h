@@ -362,7 +362,10 @@ KX_C_API int KX_CALL kx_cipher_server_name(const char* name);
 /** @brief A new engine, not started; null when it could not be made. */
 KX_C_API kx_engine* KX_CALL kx_engine_create(void);
 
-/** @brief Stops the engine (connections and worker; no logout is sent) and frees it. Null is ignored. */
+/**
+ * @brief Stops the engine (connections and worker; no logout is sent) and frees it. Null is ignored.
+ * An event hook may still see the connections close during this call; it is never called after it returns.
+ */
 KX_C_API void KX_CALL kx_engine_destroy(kx_engine* engine);
 
 /**
