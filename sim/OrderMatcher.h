@@ -14,6 +14,7 @@
 #include "sim/Market.h"
 #include "sim/OrderCondition.h"
 #include "sim/Portfolio.h"
+#include "sim/ReplyCodes.h"
 #include "sim/SimClock.h"
 
 namespace kxsim {
@@ -28,18 +29,6 @@ constexpr char kCancelled = '4';
 constexpr char kExpired = '5';
 constexpr char kRejected = '6';
 }  // namespace status
-
-// Reasons a request is refused, with the code sent in tag 39.
-namespace reject {
-constexpr int kUnknownAccount = 110;
-constexpr int kUnknownContract = 140;
-constexpr int kBadQuantity = 141;
-constexpr int kBadPrice = 142;
-constexpr int kUnknownOrder = 143;
-constexpr int kOrderFinished = 144;
-constexpr int kBadCondition = 145;
-constexpr int kBadSide = 146;
-}  // namespace reject
 
 struct OrderTicket {
     std::string account;
