@@ -1,6 +1,9 @@
 #include "sim/Simulator.h"
 
+#include <exception>
 #include <future>
+#include <optional>
+#include <type_traits>
 
 #include "cipher/SessionCipher.h"
 #include "sim/ControlCommands.h"
@@ -73,13 +76,33 @@ void Simulator::Stop() {
     thread_.join();
 }
 
+void Simulator::RunOnLoop(const std::function<void()>& task) {
+    if (loop_->OnLoopThread() || !thread_.joinable()) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    loop_->Post([&task, &done] {
+        try {
+            task();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
+
 template <typename T, typename F>
 T Simulator::Call(F&& task) {
-    if (loop_->OnLoopThread() || !thread_.joinable()) return task();
-    std::packaged_task<T()> job(std::forward<F>(task));
-    std::future<T> result = job.get_future();
-    loop_->Post([&job] { job(); });
-    return result.get();
+    if constexpr (std::is_void_v<T>) {
+        RunOnLoop(task);
+    } else {
+        std::optional<T> result;
+        RunOnLoop([&] { result.emplace(task()); });
+        return std::move(*result);
+    }
 }
 
 bool Simulator::WaitForReceived(int server, const std::string& prefix, int timeoutMs, std::string* line) const {

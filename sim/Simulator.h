@@ -21,6 +21,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -133,9 +134,11 @@ public:
 
 private:
     // Runs `task` on the loop's thread and waits for it (directly when the loop is not running, or
-    // when called on the loop's thread: a control command).
+    // when called on the loop's thread: a control command). An exception it throws is thrown here.
     template <typename T, typename F>
     T Call(F&& task);
+    // What every Call shares, written once: each call site adds only its small lambda.
+    void RunOnLoop(const std::function<void()>& task);
     bool ListenControl(std::string& reason);
 
     SimOptions options_;
