@@ -10,8 +10,8 @@
 #include "sim/CurrService.h"
 #include "sim/ItsService.h"
 #include "sim/Market.h"
-#include "sim/OrderMatcher.h"
 #include "sim/OrderDesk.h"
+#include "sim/OrderMatcher.h"
 #include "sim/Portfolio.h"
 #include "sim/SimClock.h"
 #include "sim/SimRng.h"
@@ -34,6 +34,8 @@ public:
     SimClock& Clock() { return clock_; }
     SimRng& Rng() { return rng_; }
     const OrderMatcher& Orders() const { return book_; }
+    // The state file taken up again at start (see OrderMatcher::Restore).
+    bool RestoreOrders(const BookState& state, std::string& error) { return book_.Restore(state, error); }
 
     // Sets a price (in the contract's decimal text) and runs the market rules; false when the
     // contract or the price is not valid. Setting the same price again runs the rules again.
@@ -44,8 +46,7 @@ public:
     void SetLiquidity(const std::string& contract, int64_t lots);
     // The broker fills or cancels an order of its own accord; false with the reason when the
     // order is unknown or finished, or the lots or price are refused. `price` "" = the default.
-    bool FillOrder(const std::string& orderNo, int64_t lots, const std::string& price, Outbox& out,
-                   std::string& error);
+    bool FillOrder(const std::string& orderNo, int64_t lots, const std::string& price, Outbox& out, std::string& error);
     bool CancelOrder(const std::string& orderNo, Outbox& out, std::string& error);
     // Moves prices by one seeded random step each, `steps` times.
     void Step(int steps, Outbox& out);

@@ -80,6 +80,15 @@ struct Rejection {
     std::string text;
 };
 
+// Everything the book keeps, as the state file saves it: the next numbers and every order in
+// order of arrival (the conditions are read again from each order's ticket).
+struct BookState {
+    int64_t nextOrderNo = 100001;
+    int64_t nextFillNo = 1;
+    std::vector<SimOrder> orders;
+    std::map<std::string, char> oaoLeadOutcome;  // final status of each chain's leg 1
+};
+
 class OrderMatcher {
 public:
     OrderMatcher(Market& market, SimClock& clock) : market_(market), clock_(clock) {}
@@ -100,6 +109,10 @@ public:
     void OnClock(std::vector<BookEvent>& events);
 
     const SimOrder* Find(const std::string& orderNo) const;
+    BookState Save() const;
+    // Replaces the whole book; false with the reason (and the book as it was) when an order's
+    // contract is unknown or its condition does not read.
+    bool Restore(const BookState& state, std::string& error);
     std::vector<const SimOrder*> OrdersOf(const std::string& account) const;
 
 private:

@@ -43,7 +43,8 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     // Binds the listeners and starts the loop thread; false (with a reason) when a port is taken,
-    // the set-up is invalid or cipher mode lacks a usable certificate and key. Start once per object.
+    // the set-up is invalid, cipher mode lacks a usable certificate and key or the state file
+    // (SimOptions::stateFile) cannot be read. Start once per object.
     bool Start(std::string* error = nullptr);
     void Stop();
     bool Running() const { return thread_.joinable(); }
@@ -140,6 +141,8 @@ private:
     // What every Call shares, written once: each call site adds only its small lambda.
     void RunOnLoop(const std::function<void()>& task);
     bool ListenControl(std::string& reason);
+    // Writes the state file (the loop's save hook).
+    void SaveState();
 
     SimOptions options_;
     std::unique_ptr<Broker> broker_;
@@ -149,6 +152,7 @@ private:
     // afterwards; the server itself is used on the loop's thread only.
     std::unique_ptr<ControlServer> control_;
     std::thread thread_;
+    std::string saveError_;  // the last state file failure; used on the loop's thread only
 };
 
 }  // namespace kxsim
