@@ -83,7 +83,7 @@ bool Unescape(const std::string& field, std::string& out) {
     return true;
 }
 
-std::string Number(double value) {
+std::string RealText(double value) {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;
@@ -100,7 +100,7 @@ public:
         return *this;
     }
     LineWriter& Int(int64_t value) { return Text(std::to_string(value)); }
-    LineWriter& Real(double value) { return Text(Number(value)); }
+    LineWriter& Real(double value) { return Text(RealText(value)); }
     LineWriter& Flag(bool value) { return Text(value ? "1" : "0"); }
     LineWriter& Char(char value) { return Text(std::string(1, value)); }
 
