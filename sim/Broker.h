@@ -46,7 +46,8 @@ public:
     void SetLiquidity(const std::string& contract, int64_t lots);
     // The broker fills or cancels an order of its own accord; false with the reason when the
     // order is unknown or finished, or the lots or price are refused. `price` "" = the default.
-    bool FillOrder(const std::string& orderNo, int64_t lots, const std::string& price, Outbox& out, std::string& error);
+    bool FillOrder(const std::string& orderNo, int64_t lots, const std::string& price, Outbox& out,
+                   std::string& error);
     bool CancelOrder(const std::string& orderNo, Outbox& out, std::string& error);
     // Moves prices by one seeded random step each, `steps` times.
     void Step(int steps, Outbox& out);

@@ -68,8 +68,8 @@ bool EventLoop::Reopen(std::string& error) {
         listeners_[server] = ListenLoopback(ports_[server], bound, reason);
         if (ports_[server] == 0) ports_[server] = bound;  // a restart keeps the ports it had
         if (listeners_[server] < 0) {
-            error = std::string("cannot listen for ") + ServerName(server) +
-                    " on 127.0.0.1:" + std::to_string(ports_[server]) + ": " + reason;
+            error = std::string("cannot listen for ") + ServerName(server) + " on 127.0.0.1:" +
+                    std::to_string(ports_[server]) + ": " + reason;
             return false;
         }
     }
