@@ -7,6 +7,7 @@
 #include "engine/EventHook.h"
 #include "engine/Globals.h"
 #include "engine/KestrixInternals.h"
+#include "engine/SpinBudget.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 
@@ -17,12 +18,19 @@ using Clock = std::chrono::steady_clock;
 // With the stop flag set, a wait gives up once this long passed with nothing applied.
 constexpr std::chrono::milliseconds kQuietSlice{3500};
 
-// Counts this wait in the context's replyWaits for as long as it lasts, on
-// every way out, so the worker never goes on spinning for a wait that ended.
+// Counts this wait in the context's replyWaits, and in the process's count
+// the spin budget reads, for as long as it lasts, on every way out, so the
+// worker never goes on spinning for a wait that ended.
 class CReplyWaitMark {
 public:
-    explicit CReplyWaitMark(CEngineContext& context) : m_context(context) { m_context.replyWaits.fetch_add(1); }
-    ~CReplyWaitMark() { m_context.replyWaits.fetch_sub(1); }
+    explicit CReplyWaitMark(CEngineContext& context) : m_context(context) {
+        m_context.replyWaits.fetch_add(1);
+        KxReplyWaitBegan();
+    }
+    ~CReplyWaitMark() {
+        KxReplyWaitEnded();
+        m_context.replyWaits.fetch_sub(1);
+    }
     CReplyWaitMark(const CReplyWaitMark&) = delete;
     CReplyWaitMark& operator=(const CReplyWaitMark&) = delete;
 
@@ -48,8 +56,12 @@ Clock::time_point KxDeadlineFrom(CKestrix& engine, Clock::time_point start) {
 }
 
 KxWaitEnd KxWaitUntil(CKestrix& engine, Clock::time_point deadline, const KxReplyTest& arrived) {
-    CEngineContextPtr context = g_engineContexts.Find(&engine);
-    if (!context) return KxWaitEnd::kStopped;
+    return KxWaitUntil(engine, g_engineContexts.Find(&engine).get(), deadline, arrived);
+}
+
+KxWaitEnd KxWaitUntil(CKestrix& engine, CEngineContext* context, Clock::time_point deadline,
+                      const KxReplyTest& arrived) {
+    if (context == nullptr) return KxWaitEnd::kStopped;
     CDataStore& store = CKestrixInternals::Data(engine);
     CReplyNotice& notice = context->replyNotice;
     CReplyWaitMark mark(*context);
@@ -86,7 +98,11 @@ int KxWaitForReply(CKestrix& engine, int code, uint64_t since) {
 }
 
 int KxWaitForReply(CKestrix& engine, int code, uint64_t since, Clock::time_point deadline) {
-    const KxWaitEnd end = KxWaitUntil(engine, deadline, [code, since](CDataStore& store) {
+    return KxWaitForReply(engine, g_engineContexts.Find(&engine).get(), code, since, deadline);
+}
+
+int KxWaitForReply(CKestrix& engine, CEngineContext* context, int code, uint64_t since, Clock::time_point deadline) {
+    const KxWaitEnd end = KxWaitUntil(engine, context, deadline, [code, since](CDataStore& store) {
         CLockGuard guard(store.storeLock);
         return KxLatestReplySince(store, since, {code, kReplyError, kReplyRejectedOrder}) != 0;
     });
