@@ -95,10 +95,11 @@ bool IsDrop(const CEngineContext::CConnectionNote& note) {
 // Connection changes become events; a drop wakes blocking calls (they get
 // no answer) and starts reconnecting when the policy is on.
 void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
-    std::deque<CEngineContext::CConnectionNote> notes;
+    std::vector<CEngineContext::CConnectionNote> notes;  // allocated only when there are some
     {
         CLockGuard guard(context.queueLock);
-        notes.swap(context.connectionNotes);
+        notes.assign(context.connectionNotes.begin(), context.connectionNotes.end());
+        context.connectionNotes.clear();
     }
     for (const CEngineContext::CConnectionNote& note : notes) {
         KxEvent event{};
@@ -129,7 +130,7 @@ void DeliverTaken(CEngineContext& context) {
 
 // False: cut off.
 bool DeliverEvents(CEngineContext& context, CWorkerState& state) {
-    std::deque<CPendingEvent> pending = context.events.TakeAll();
+    const std::vector<CPendingEvent> pending = context.events.TakeAll();
     if (pending.empty()) return true;
     std::lock_guard<std::mutex> gate(state.gate);
     if (!state.engineReachable) return false;
