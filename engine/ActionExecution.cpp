@@ -10,6 +10,7 @@
 #include "engine/OrderWatch.h"
 #include "engine/Refusal.h"
 #include "engine/ReplyWait.h"
+#include "engine/SpinBudget.h"
 #include "kestrix/Kestrix.h"
 #include "platform/ConnectionState.h"
 #include "store/ReplyState.h"
@@ -57,6 +58,7 @@ int CKestrix::DoBlockAction(CAction& action) {
     try {
         if (KxRefusedInsideHook("DoBlockAction")) return 0;
         CBusyCursor busy;  // cleared on every return below
+        CCallInFlight inFlight;  // for the workers' spin budget
         const auto deadline = KxDeadlineFrom(*this, std::chrono::steady_clock::now());
         // Looked up once for the whole call: the map's lock is process-wide.
         const CEngineContextPtr context = g_engineContexts.Find(this);

@@ -9,6 +9,7 @@
 #include "engine/OrderWatch.h"
 #include "engine/Refusal.h"
 #include "engine/ReplyWait.h"
+#include "engine/SpinBudget.h"
 #include "kestrix/Kestrix.h"
 #include "platform/ConnectionState.h"
 
@@ -81,6 +82,7 @@ int CKestrix::DoBlockActionOutcome(CAction& action, KxOutcome& outcome) {
             return outcome.kind;
         }
         CBusyCursor busy;  // cleared on every return below
+        CCallInFlight inFlight;  // for the workers' spin budget
         CEngineContextPtr context = g_engineContexts.Find(this);
         if (!context) {
             Refuse(*this, action.GetActionType(), KX_REFUSAL_NOT_STARTED, outcome, false);

@@ -18,23 +18,19 @@ using Clock = std::chrono::steady_clock;
 // With the stop flag set, a wait gives up once this long passed with nothing applied.
 constexpr std::chrono::milliseconds kQuietSlice{3500};
 
-// Counts this wait in the context's replyWaits, and in the process's count
-// the spin budget reads, for as long as it lasts, on every way out, so the
-// worker never goes on spinning for a wait that ended.
+// Counts this wait in the context's replyWaits for as long as it lasts, on
+// every way out, so the worker never goes on spinning for a wait that ended;
+// and as a call in flight for the spin budget (once, when the call around it
+// already counts).
 class CReplyWaitMark {
 public:
-    explicit CReplyWaitMark(CEngineContext& context) : m_context(context) {
-        m_context.replyWaits.fetch_add(1);
-        KxReplyWaitBegan();
-    }
-    ~CReplyWaitMark() {
-        KxReplyWaitEnded();
-        m_context.replyWaits.fetch_sub(1);
-    }
+    explicit CReplyWaitMark(CEngineContext& context) : m_context(context) { m_context.replyWaits.fetch_add(1); }
+    ~CReplyWaitMark() { m_context.replyWaits.fetch_sub(1); }
     CReplyWaitMark(const CReplyWaitMark&) = delete;
     CReplyWaitMark& operator=(const CReplyWaitMark&) = delete;
 
 private:
+    CCallInFlight m_inFlight;
     CEngineContext& m_context;
 };
 

@@ -13,8 +13,10 @@ struct alignas(64) CCounter {
     std::atomic<int> value{0};
 };
 
-constinit CCounter g_replyWaits;  // reply waits in progress, every engine
-constinit CCounter g_spinners;    // workers holding a spin slot
+constinit CCounter g_callsInFlight;  // blocking calls in progress, every engine
+constinit CCounter g_spinners;       // workers holding a spin slot
+
+thread_local int t_marks = 0;  // CCallInFlight marks alive on this thread
 
 int CountUsableCpus() {
     cpu_set_t set;
@@ -34,16 +36,20 @@ int KxUsableCpus() {
     return cpus;
 }
 
-void KxReplyWaitBegan() { g_replyWaits.value.fetch_add(1, std::memory_order_relaxed); }
+CCallInFlight::CCallInFlight() {
+    if (t_marks++ == 0) g_callsInFlight.value.fetch_add(1, std::memory_order_relaxed);
+}
 
-void KxReplyWaitEnded() { g_replyWaits.value.fetch_sub(1, std::memory_order_relaxed); }
+CCallInFlight::~CCallInFlight() {
+    if (--t_marks == 0) g_callsInFlight.value.fetch_sub(1, std::memory_order_relaxed);
+}
 
 CSpinSlot::CSpinSlot() : m_held(false) {
     // Counts, not a reservation of particular CPUs: a slot taken a moment
-    // after a wait began merely costs one spin.
+    // after a call began merely costs one spin.
     const int cpus = KxUsableCpus();
     int spinners = g_spinners.value.load(std::memory_order_relaxed);
-    while (g_replyWaits.value.load(std::memory_order_relaxed) + spinners + 1 <= cpus) {
+    while (g_callsInFlight.value.load(std::memory_order_relaxed) + spinners + 1 <= cpus) {
         if (g_spinners.value.compare_exchange_weak(spinners, spinners + 1, std::memory_order_relaxed)) {
             m_held = true;
             return;

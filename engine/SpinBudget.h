@@ -6,14 +6,22 @@
 // carry the reply (the server, the receive thread), and many engines'
 // workers spinning at once cost more than all their wake-ups.
 //
-// The count is process-wide: each blocking call's reply wait in progress, on
-// any engine, stands for one busy thread (its request's chain of threads runs
-// one at a time), each spinning worker for another. A worker may spin only
-// while all of them fit in the CPUs the process may run on.
+// The count is process-wide: each blocking call in progress, on any engine,
+// stands for one busy thread (its request's chain of threads runs one at a
+// time), each spinning worker for another. A worker may spin only while all
+// of them fit in the CPUs the process may run on.
 
-// A reply wait began or ended (any engine, any host thread).
-void KxReplyWaitBegan();
-void KxReplyWaitEnded();
+// Counts a blocking call for as long as it lasts, from before its request's
+// log record and send to the end of its reply wait: a call waiting for its
+// turn at the log is as much in flight as one waiting for its reply. Marks
+// nested on one thread (a call's own reply wait) count once.
+class CCallInFlight {
+public:
+    CCallInFlight();
+    ~CCallInFlight();
+    CCallInFlight(const CCallInFlight&) = delete;
+    CCallInFlight& operator=(const CCallInFlight&) = delete;
+};
 
 // Held by a worker for the length of one spin. Not held: sleep at once.
 class CSpinSlot {

@@ -2,23 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// Reply waits begun for the length of a scope, as blocking calls would.
-class CWaits {
+// Blocking calls in flight for the length of a scope, each on its own
+// thread as a host's calls would be.
+class CCalls {
 public:
-    explicit CWaits(int n) : m_n(n) {
-        for (int i = 0; i < m_n; ++i) KxReplyWaitBegan();
+    explicit CCalls(int n) {
+        for (int i = 0; i < n; ++i) {
+            std::promise<void> counted;
+            std::future<void> isCounted = counted.get_future();
+            m_threads.emplace_back([end = m_end, counted = std::move(counted)]() mutable {
+                CCallInFlight call;
+                counted.set_value();
+                end.wait();
+            });
+            isCounted.wait();
+        }
     }
-    ~CWaits() {
-        for (int i = 0; i < m_n; ++i) KxReplyWaitEnded();
+    ~CCalls() {
+        m_release.set_value();
+        for (std::thread& t : m_threads) t.join();
     }
 
 private:
-    int m_n;
+    std::promise<void> m_release;
+    std::shared_future<void> m_end = m_release.get_future().share();
+    std::vector<std::thread> m_threads;
 };
 
 // Slots taken one after another until one is refused; all of them held.
@@ -34,30 +49,41 @@ std::vector<std::unique_ptr<CSpinSlot>> TakeAll(int atMost) {
 
 TEST(SpinBudget, UsableCpusCountsAtLeastOne) { EXPECT_GE(KxUsableCpus(), 1); }
 
-// Waits and spinners together never pass the CPUs: each wait in progress
-// leaves one CPU fewer for spinning, and a wait or spin that ends gives it back.
-TEST(SpinBudget, SpinnersAndWaitsFitTheCpus) {
+// Calls and spinners together never pass the CPUs: each call in flight
+// leaves one CPU fewer for spinning, and a call or spin that ends gives it back.
+TEST(SpinBudget, SpinnersAndCallsFitTheCpus) {
     const int cpus = KxUsableCpus();
     struct Case {
-        int waits;
+        int calls;
         int slots;
     };
-    const Case cases[] = {{0, cpus}, {1, cpus - 1}, {cpus - 1, 1}, {cpus, 0}, {cpus + 60, 0}};
+    const Case cases[] = {{0, cpus}, {1, cpus - 1}, {cpus - 1, 1}, {cpus, 0}, {cpus + 20, 0}};
     for (const Case& c : cases) {
-        CWaits waits(c.waits);
-        EXPECT_EQ(TakeAll(cpus + 1).size(), static_cast<size_t>(c.slots)) << c.waits << " waits of " << cpus;
+        CCalls calls(c.calls);
+        EXPECT_EQ(TakeAll(cpus + 1).size(), static_cast<size_t>(c.slots)) << c.calls << " calls of " << cpus;
     }
     // Everything given back: the whole budget is free again.
     EXPECT_EQ(TakeAll(cpus + 1).size(), static_cast<size_t>(cpus));
 }
 
-TEST(SpinBudget, AnEndedWaitMakesRoomForASpin) {
+TEST(SpinBudget, AnEndedCallMakesRoomForASpin) {
     const int cpus = KxUsableCpus();
-    auto waits = std::make_unique<CWaits>(cpus);
+    auto calls = std::make_unique<CCalls>(cpus);
     EXPECT_FALSE(CSpinSlot().Held());
-    waits.reset();
+    calls.reset();
     CSpinSlot slot;
     EXPECT_TRUE(slot.Held());
+}
+
+// A call's own reply wait is not a second call: marks nested on one thread count once.
+TEST(SpinBudget, NestedMarksOnOneThreadCountOnce) {
+    const int cpus = KxUsableCpus();
+    CCallInFlight call;
+    {
+        CCallInFlight itsWait;
+        EXPECT_EQ(TakeAll(cpus + 1).size(), static_cast<size_t>(cpus - 1));
+    }
+    EXPECT_EQ(TakeAll(cpus + 1).size(), static_cast<size_t>(cpus - 1)) << "the outer mark still counts";
 }
 
 }  // namespace
