@@ -142,7 +142,9 @@ TEST_P(Resilience, HookSeesConnectionsComeUpAndAppliedReplies) {
             return e.kind == kKxEventConnection && e.connection == connection && e.state == kOnline;
         })) << "connection " << connection;
     }
-    EXPECT_FALSE(recorder.OfKind(kKxEventSession).empty());
+    // The hook hears of the session reply on the worker after the reply woke
+    // Login: it may come a moment after Login returned.
+    EXPECT_TRUE(recorder.WaitForKind(kKxEventSession));
     recorder.Clear();
     ASSERT_NO_FATAL_FAILURE(Buy("4480.00"));
     EXPECT_TRUE(recorder.WaitForKind(kKxEventOrders));
