@@ -142,8 +142,7 @@ TEST_P(Resilience, HookSeesConnectionsComeUpAndAppliedReplies) {
             return e.kind == kKxEventConnection && e.connection == connection && e.state == kOnline;
         })) << "connection " << connection;
     }
-    // The hook hears of the session reply on the worker after the reply woke
-    // Login: it may come a moment after Login returned.
+    // The worker calls the hook after it woke the waiting Login: wait for it.
     EXPECT_TRUE(recorder.WaitForKind(kKxEventSession));
     recorder.Clear();
     ASSERT_NO_FATAL_FAILURE(Buy("4480.00"));
