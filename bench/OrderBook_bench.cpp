@@ -34,7 +34,7 @@ bool FillBook(COrderImageParser& parser, CDataStore& store, size_t count) {
         if (parser.Parse(CString(KxBenchOrderImage(kFirstOrderNo + static_cast<long>(i)))) != 0) return false;
         parser.Apply(store);
     }
-    return static_cast<size_t>(store.order.rows.GetSize()) == count;
+    return static_cast<size_t>(store.orderRows.GetSize()) == count;
 }
 
 // Images of orders drawn uniformly from a book: one text whose order number
@@ -76,7 +76,7 @@ void BM_OrderMerge(benchmark::State& state) {
         else
             ++refused;
     }
-    if (refused != 0 || static_cast<size_t>(store.order.rows.GetSize()) != orders)
+    if (refused != 0 || static_cast<size_t>(store.orderRows.GetSize()) != orders)
         state.SkipWithError("check failed: an image was refused or a merge added a row");
     state.SetItemsProcessed(state.iterations());
 }
@@ -148,7 +148,7 @@ void BM_GetOrderWorkerStall(benchmark::State& state) {
     worker.join();
     const long during = applied.load();
     const double alone = longestApply(during);
-    if (wrong != 0 || store.order.rows.GetSize() != static_cast<int>(orders))
+    if (wrong != 0 || store.orderRows.GetSize() != static_cast<int>(orders))
         state.SkipWithError("check failed: a snapshot lost orders or a merge added a row");
     state.counters["stall_ns"] = stall;
     state.counters["apply_alone_ns"] = alone;
@@ -188,7 +188,7 @@ void BM_MemoryPerOrder(benchmark::State& state) {
         }
         const size_t after = HeapInUse();
         size_t text = 0;
-        for (int i = 0; i < store->order.rows.GetSize(); ++i) text += FieldText(store->order.rows[i]);
+        for (int i = 0; i < store->orderRows.GetSize(); ++i) text += FieldText(store->orderRows[i]);
         state.counters["bytes_per_order"] = static_cast<double>(after - before) / static_cast<double>(orders);
         state.counters["text_per_order"] = static_cast<double>(text) / static_cast<double>(orders);
     }

@@ -7,38 +7,24 @@
 // reads; nothing is removed by reading. A snapshot that cannot be allocated
 // answers 0 (out may then hold part of it): no exception reaches the host.
 
-namespace {
-
-// Working orders (status "1" or "2") or finished ones (status other than
-// "1"), filtered from one snapshot taken without holding order.lock after.
-template <class Keep>
-int FilterOrders(CKestrix& engine, USER_QX_DATA::order& out, Keep keep) try {
-    USER_QX_DATA::order snapshot;
-    if (engine.GetOrder(snapshot) == 0) {
-        out.id = 0;
-        return 0;
-    }
-    return KxFilterRows(snapshot, out, keep);
-} catch (...) {  // out of memory
-    return 0;
-}
-
-}  // namespace
-
 int CKestrix::GetPosition(USER_QX_DATA::position& out) { return KxCopyRows(m_data.position.lock, m_data.position, out); }
 
 int CKestrix::GetPositionID() { return KxReadLocked(m_data.position.lock, m_data.position.id); }
 
-int CKestrix::GetOrder(USER_QX_DATA::order& out) { return KxCopyRows(m_data.order.lock, m_data.order, out); }
+int CKestrix::GetOrder(USER_QX_DATA::order& out) {
+    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order.id, out);
+}
 
 int CKestrix::GetOrderID() { return KxReadLocked(m_data.order.lock, m_data.order.id); }
 
 int CKestrix::GetModifyOrder(USER_QX_DATA::order& out) {
-    return FilterOrders(*this, out, [](const CString& status) { return KxIsWorkingStatus(status); });
+    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order.id, out,
+                            [](const USER_QX_DATA::orderItem& row) { return KxIsWorkingStatus(row.status); });
 }
 
 int CKestrix::GetFinishOrder(USER_QX_DATA::order& out) {
-    return FilterOrders(*this, out, [](const CString& status) { return status != "1"; });
+    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order.id, out,
+                            [](const USER_QX_DATA::orderItem& row) { return row.status != "1"; });
 }
 
 int CKestrix::GetAccount(USER_QX_DATA::accountInfo& out) {

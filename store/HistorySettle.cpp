@@ -36,12 +36,12 @@ int KxSettleFromHistory(CDataStore& store) {
         if (!row.orderNo.IsEmpty() && !KxIsWorkingStatus(row.status)) finished[row.orderNo] = &row;
     }
     int settled = 0;
-    auto& rows = store.order.rows;
+    auto& rows = store.orderRows;
     for (int i = 0; i < rows.GetSize(); ++i) {
-        USER_QX_DATA::orderItem& order = rows.ElementAt(i);
-        auto found = finished.find(order.orderNo);
+        auto found = finished.find(rows[i].orderNo);
         if (found == finished.end()) continue;
-        if (KxIsWorkingStatus(order.status)) {
+        if (KxIsWorkingStatus(rows[i].status)) {
+            USER_QX_DATA::orderItem& order = rows.Edit(i);  // only the rows settled are cloned from a snapshot's
             order.status = found->second->status;
             order.filledQuantity = found->second->filledQuantity;
             ++settled;
@@ -62,7 +62,6 @@ int KxSettleFromHistory(CDataStore& store) {
 int KxCountWorkingOrders(CDataStore& store) {
     CLockGuard orderGuard(store.order.lock);
     int working = 0;
-    for (int i = 0; i < store.order.rows.GetSize(); ++i)
-        working += KxIsWorkingStatus(store.order.rows.ElementAt(i).status) ? 1 : 0;
+    store.orderRows.ForEach([&](const USER_QX_DATA::orderItem& row) { working += KxIsWorkingStatus(row.status) ? 1 : 0; });
     return working;
 }

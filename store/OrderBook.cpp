@@ -7,7 +7,7 @@ namespace {
 // would point at the wrong row; that is checked, and the index rebuilt.
 void RebuildIndex(CDataStore& store) {
     store.orderIndex.clear();
-    const auto& rows = store.order.rows;
+    const auto& rows = store.orderRows;
     for (int row = 0; row < rows.GetSize(); ++row) store.orderIndex.emplace(rows[row].orderNo, row);  // first wins
 }
 
@@ -16,7 +16,7 @@ int FindRow(CDataStore& store, const CString& orderNo) {
         auto found = store.orderIndex.find(orderNo);
         if (found == store.orderIndex.end()) return -1;
         const int row = found->second;
-        if (row < store.order.rows.GetSize() && store.order.rows[row].orderNo == orderNo) return row;
+        if (row < store.orderRows.GetSize() && store.orderRows[row].orderNo == orderNo) return row;
         RebuildIndex(store);
     }
     return -1;
@@ -25,6 +25,7 @@ int FindRow(CDataStore& store, const CString& orderNo) {
 }  // namespace
 
 void KxResetOrderBook(CDataStore& store) {
+    store.orderRows.RemoveAll();
     store.order.rows.RemoveAll();
     store.orderIndex.clear();
     store.order.id = 0;
@@ -33,12 +34,11 @@ void KxResetOrderBook(CDataStore& store) {
 KxMerge KxMergeOrderImage(CDataStore& store, const USER_QX_DATA::orderItem& image, int maxRows) {
     const int row = FindRow(store, image.orderNo);
     if (row >= 0) {
-        store.order.rows[row] = image;
+        store.orderRows.Edit(row) = image;
         return KxMerge::kReplaced;
     }
-    if (store.order.rows.GetSize() >= maxRows) return KxMerge::kNoRoom;
-    USER_QX_DATA::orderItem copy = image;
-    const int added = store.order.rows.Add(copy);
+    if (store.orderRows.GetSize() >= maxRows) return KxMerge::kNoRoom;
+    const int added = store.orderRows.Add(image);
     store.orderIndex.emplace(image.orderNo, added);
     return KxMerge::kAppended;
 }

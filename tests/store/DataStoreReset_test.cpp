@@ -10,7 +10,7 @@ using namespace USER_QX_DATA;
 class DataStoreResetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        store.order.rows.SetSize(1);
+        store.orderRows.Add(orderItem());
         store.order.id = 4;
         store.orderIndex["N1"] = 0;
         store.position.rows.SetSize(1);
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(DataStoreResetTest, EmptiesEveryFamilyAndResetsTheSessionState) {
     KxResetDataStore(store);
-    EXPECT_TRUE(store.order.rows.IsEmpty());
+    EXPECT_TRUE(store.orderRows.IsEmpty());
     EXPECT_EQ(store.order.id, 0);
     EXPECT_TRUE(store.orderIndex.empty());
     EXPECT_TRUE(store.position.rows.IsEmpty());

@@ -28,8 +28,8 @@ USER_QX_DATA::historyItem History(const char* orderNo, const char* status, const
 
 std::map<std::string, std::string> Book(CDataStore& store) {
     std::map<std::string, std::string> book;
-    for (int i = 0; i < store.order.rows.GetSize(); ++i) {
-        const USER_QX_DATA::orderItem& row = store.order.rows.ElementAt(i);
+    for (int i = 0; i < store.orderRows.GetSize(); ++i) {
+        const USER_QX_DATA::orderItem& row = store.orderRows[i];
         book[row.orderNo.ToStdString()] = row.status.ToStdString() + "/" + row.filledQuantity.ToStdString();
     }
     return book;
