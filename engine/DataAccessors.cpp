@@ -12,18 +12,18 @@ int CKestrix::GetPosition(USER_QX_DATA::position& out) { return KxCopyRows(m_dat
 int CKestrix::GetPositionID() { return KxReadLocked(m_data.position.lock, m_data.position.id); }
 
 int CKestrix::GetOrder(USER_QX_DATA::order& out) {
-    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order.id, out);
+    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out);
 }
 
 int CKestrix::GetOrderID() { return KxReadLocked(m_data.order.lock, m_data.order.id); }
 
 int CKestrix::GetModifyOrder(USER_QX_DATA::order& out) {
-    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order.id, out,
+    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
                             [](const USER_QX_DATA::orderItem& row) { return KxIsWorkingStatus(row.status); });
 }
 
 int CKestrix::GetFinishOrder(USER_QX_DATA::order& out) {
-    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order.id, out,
+    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
                             [](const USER_QX_DATA::orderItem& row) { return row.status != "1"; });
 }
 
@@ -54,7 +54,7 @@ CString CKestrix::GetWebTradingLimit() {
 }
 
 int CKestrix::GetTrade(USER_QX_DATA::tradeQuery& out) {
-    return KxCopyRows(m_data.tradeQuery.lock, m_data.tradeQuery, out, kKxWithRowCount);
+    return KxCopySharedRows(m_data.tradeQuery.lock, m_data.tradeRows, m_data.tradeQuery, out, kKxWithRowCount);
 }
 
 int CKestrix::GetTradeID() { return KxReadLocked(m_data.tradeQuery.lock, m_data.tradeQuery.id); }
@@ -66,7 +66,7 @@ int CKestrix::GetBODPosition(USER_QX_DATA::bodPosition& out) {
 int CKestrix::GetBODPositionID() { return KxReadLocked(m_data.storeLock, m_data.bodPosition.id); }
 
 int CKestrix::GetHistoryOrder(USER_QX_DATA::orderHistory& out) {
-    return KxCopyRows(m_data.storeLock, m_data.orderHistory, out, kKxWithRowCount);
+    return KxCopySharedRows(m_data.storeLock, m_data.historyRows, m_data.orderHistory, out, kKxWithRowCount);
 }
 
 int CKestrix::GetHistoryOrderID() { return KxReadLocked(m_data.storeLock, m_data.orderHistory.id); }

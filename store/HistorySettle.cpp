@@ -30,9 +30,9 @@ int KxSettleFromHistory(CDataStore& store) {
     CLockGuard orderGuard(store.order.lock);  // order.lock before storeLock
     CLockGuard storeGuard(store.storeLock);
     std::unordered_map<CString, const USER_QX_DATA::historyItem*> finished;
-    const auto& history = store.orderHistory.rows;
+    const auto& history = store.historyRows;
     for (int i = 0; i < history.GetSize(); ++i) {
-        const USER_QX_DATA::historyItem& row = history.ElementAt(i);
+        const USER_QX_DATA::historyItem& row = history[i];
         if (!row.orderNo.IsEmpty() && !KxIsWorkingStatus(row.status)) finished[row.orderNo] = &row;
     }
     int settled = 0;
@@ -50,7 +50,7 @@ int KxSettleFromHistory(CDataStore& store) {
     }
     // What is left finished while no image of it arrived: it joins the book, in history order.
     for (int i = 0; i < history.GetSize(); ++i) {
-        const USER_QX_DATA::historyItem& row = history.ElementAt(i);
+        const USER_QX_DATA::historyItem& row = history[i];
         if (finished.erase(row.orderNo) == 0) continue;
         KxMergeOrderImage(store, OrderFromHistory(row), KxStoreCaps().orders.load(std::memory_order_relaxed));
         ++settled;

@@ -62,16 +62,19 @@ inline void KxMergeMap(const CMapStringToString& source, CMapStringToString& out
     }
 }
 
-// A family whose rows are shared copy-on-write (the order book): under lock
-// only a reference to the rows and the counter are taken, whatever the
-// number of rows; the rows that keep accepts are copied into out after the
-// lock is released, in order. Answers as KxCopyRows: empty leaves out's rows
-// alone and reports id 0; a copy that cannot be allocated answers 0 with out
-// as it was.
-template <class Row, class Family, class Keep>
-int KxCopySharedRows(CRecursiveLock& lock, const CSharedRows<Row>& rows, const int& id, Family& out, Keep keep) try {
+// A family whose rows are shared copy-on-write (the order book, fills,
+// order history): under lock only a reference to the rows and the family's
+// counter (and rowCount when asked) are taken, whatever the number of rows;
+// the rows that keep accepts (all when keep is null) are copied into out
+// after the lock is released, in order. Answers as KxCopyRows: empty leaves
+// out's rows alone and reports id 0; a copy that cannot be allocated answers
+// 0 with out as it was.
+template <class Row, class Family, class Keep = std::nullptr_t>
+int KxCopySharedRows(CRecursiveLock& lock, const CSharedRows<Row>& rows, const Family& family, Family& out,
+                     KxRowCount rowCount = kKxRowsOnly, Keep keep = nullptr) try {
     CSharedRows<Row> view;
-    int idThen = 0;
+    int id = 0;
+    int count = 0;
     {
         CLockGuard guard(lock);
         if (rows.IsEmpty()) {
@@ -79,29 +82,18 @@ int KxCopySharedRows(CRecursiveLock& lock, const CSharedRows<Row>& rows, const i
             return 0;
         }
         view = rows;
-        idThen = id;
+        id = family.id;
+        if constexpr (requires { family.rowCount; }) count = family.rowCount;
     }
-    if constexpr (std::is_same_v<Keep, std::nullptr_t>) {
+    if constexpr (std::is_same_v<Keep, std::nullptr_t>)
         view.CopyTo(out.rows);
-    } else {
-        int kept = 0;
-        view.ForEach([&](const Row& row) { kept += keep(row) ? 1 : 0; });
-        decltype(out.rows) fresh;
-        fresh.SetSize(kept);
-        Row* to = fresh.GetData();
-        view.ForEach([&](const Row& row) {
-            if (keep(row)) *to++ = row;
-        });
-        out.rows = std::move(fresh);
+    else
+        view.CopyTo(out.rows, keep);
+    out.id = id;
+    if constexpr (requires { out.rowCount; }) {
+        if (rowCount == kKxWithRowCount) out.rowCount = count;
     }
-    out.id = idThen;
     return 1;
 } catch (...) {  // out of memory
     return 0;
-}
-
-// Every row of a shared family: KxCopySharedRows keeping all.
-template <class Row, class Family>
-int KxCopySharedRows(CRecursiveLock& lock, const CSharedRows<Row>& rows, const int& id, Family& out) {
-    return KxCopySharedRows(lock, rows, id, out, nullptr);
 }

@@ -81,13 +81,15 @@ public:
     // shares only the rows' string buffers. Throws std::bad_alloc, out
     // unchanged, when there is no room.
     void CopyTo(CArray<Row, Row&>& out) const {
-        CArray<Row, Row&> fresh;
-        fresh.SetSize(GetSize());
-        Row* to = fresh.GetData();
-        if (m_dir != nullptr)
-            for (const Block* block : m_dir->blocks)
-                for (const Row& row : block->rows) *to++ = row;
-        out = std::move(fresh);  // the rows out held are released after the copy
+        Build(out, GetSize(), [](const Row&) { return true; });
+    }
+
+    // The same with only the rows keep accepts.
+    template <class Keep>
+    void CopyTo(CArray<Row, Row&>& out, Keep keep) const {
+        int kept = 0;
+        ForEach([&](const Row& row) { kept += keep(row) ? 1 : 0; });
+        Build(out, kept, keep);
     }
 
     // Calls visit(row) for every row, in order.
@@ -99,6 +101,19 @@ public:
     }
 
 private:
+    // out ends with the kept rows that keep accepts, built in place: the
+    // first Add reserves room for all of them, each Add copy-constructs one
+    // (it only reads its argument).
+    template <class Keep>
+    void Build(CArray<Row, Row&>& out, int kept, Keep keep) const {
+        CArray<Row, Row&> fresh;
+        fresh.SetSize(0, kept);
+        ForEach([&](const Row& row) {
+            if (keep(row)) fresh.Add(const_cast<Row&>(row));
+        });
+        out = std::move(fresh);  // the rows out held are released after the copy
+    }
+
     template <class Self>
     struct Counted {
         std::atomic<int> refs{1};

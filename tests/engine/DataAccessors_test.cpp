@@ -29,7 +29,7 @@ struct OrderFamily {
 struct TradeFamily {
     using Family = tradeQuery;
     static Family& Of(CDataStore& d) { return d.tradeQuery; }
-    static auto& Rows(CDataStore& d) { return d.tradeQuery.rows; }
+    static auto& Rows(CDataStore& d) { return d.tradeRows; }
     static int Get(CKestrix& k, Family& out) { return k.GetTrade(out); }
     static int Id(CKestrix& k) { return k.GetTradeID(); }
 };
@@ -43,7 +43,7 @@ struct BodFamily {
 struct HistoryFamily {
     using Family = orderHistory;
     static Family& Of(CDataStore& d) { return d.orderHistory; }
-    static auto& Rows(CDataStore& d) { return d.orderHistory.rows; }
+    static auto& Rows(CDataStore& d) { return d.historyRows; }
     static int Get(CKestrix& k, Family& out) { return k.GetHistoryOrder(out); }
     static int Id(CKestrix& k) { return k.GetHistoryOrderID(); }
 };

@@ -18,7 +18,7 @@ protected:
         store.position.rowCount = 2;
         store.position.id = 5;
         store.position.extra.SetAt("k", "v");
-        store.tradeQuery.rows.SetSize(1);
+        store.tradeRows.Add(tradeItem());
         store.tradeQuery.rowCount = 1;
         store.tradeQuery.id = 6;
         store.accountInfo.tradingLimit = "1";
@@ -48,7 +48,7 @@ protected:
         store.session.channel = "InternetTrade";
         store.session.orderTypes.SetAt("OEAO", "OEAO");
         store.session.id = 40000;
-        store.orderHistory.rows.SetSize(1);
+        store.historyRows.Add(historyItem());
         store.orderHistory.rowCount = 3;
         store.orderHistory.id = 8;
         store.orderHistory.historyFlag = 1;
@@ -79,7 +79,7 @@ TEST_F(DataStoreResetTest, EmptiesEveryFamilyAndResetsTheSessionState) {
     EXPECT_EQ(store.position.rowCount, 0);
     EXPECT_EQ(store.position.id, 0);
     EXPECT_TRUE(store.position.extra.IsEmpty());
-    EXPECT_TRUE(store.tradeQuery.rows.IsEmpty());
+    EXPECT_TRUE(store.tradeRows.IsEmpty());
     EXPECT_EQ(store.tradeQuery.rowCount, 0);
     EXPECT_EQ(store.tradeQuery.id, 0);
     for (const CString* field : {&store.accountInfo.tradingLimit, &store.accountInfo.balance, &store.accountInfo.tag185,
@@ -97,7 +97,7 @@ TEST_F(DataStoreResetTest, EmptiesEveryFamilyAndResetsTheSessionState) {
     EXPECT_EQ(store.replyState, 0);
     EXPECT_TRUE(store.updateList.IsEmpty());
     EXPECT_TRUE(store.session.orderTypes.IsEmpty());
-    EXPECT_TRUE(store.orderHistory.rows.IsEmpty());
+    EXPECT_TRUE(store.historyRows.IsEmpty());
     EXPECT_EQ(store.orderHistory.rowCount, 0);
     EXPECT_EQ(store.orderHistory.id, 0);
     EXPECT_EQ(store.orderHistory.historyFlag, 0);
