@@ -436,7 +436,8 @@ void CString::ReleaseBuffer(int newLength) {
     if (newLength == 0) Empty();
 }
 
-bool operator==(const CString& a, const CString& b) noexcept { return a.View() == b.View(); }
+// Strings sharing a buffer are equal without reading it.
+bool operator==(const CString& a, const CString& b) noexcept { return a.GetString() == b.GetString() || a.View() == b.View(); }
 bool operator==(const CString& a, const char* b) noexcept { return a.Compare(b) == 0; }
 bool operator==(const char* a, const CString& b) noexcept { return b.Compare(a) == 0; }
 bool operator<(const CString& a, const CString& b) noexcept { return a.View() < b.View(); }

@@ -11,11 +11,13 @@ void RebuildIndex(CDataStore& store) {
     for (int row = 0; row < rows.GetSize(); ++row) store.orderIndex.emplace(rows[row].orderNo, row);  // first wins
 }
 
-int FindRow(CDataStore& store, const CString& orderNo) {
+// The first row with orderNo and the index's own copy of the number, or -1.
+int FindRow(CDataStore& store, const CString& orderNo, const CString*& key) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto found = store.orderIndex.find(orderNo);
         if (found == store.orderIndex.end()) return -1;
         const int row = found->second;
+        key = &found->first;
         if (row < store.orderRows.GetSize() && store.orderRows[row].orderNo == orderNo) return row;
         RebuildIndex(store);
     }
@@ -32,9 +34,15 @@ void KxResetOrderBook(CDataStore& store) {
 }
 
 KxMerge KxMergeOrderImage(CDataStore& store, const USER_QX_DATA::orderItem& image, int maxRows) {
-    const int row = FindRow(store, image.orderNo);
+    const CString* key = nullptr;
+    const int row = FindRow(store, image.orderNo, key);
     if (row >= 0) {
-        store.orderRows.Edit(row) = image;
+        USER_QX_DATA::orderItem& stored = store.orderRows.Edit(row);
+        stored = image;
+        // The row keeps sharing the index's buffer of its number: one copy of
+        // it per order, and the next look-up checks the row against text the
+        // index has just read (a large book misses the cache less).
+        stored.orderNo = *key;
         return KxMerge::kReplaced;
     }
     if (store.orderRows.GetSize() >= maxRows) return KxMerge::kNoRoom;
