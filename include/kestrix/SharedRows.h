@@ -20,9 +20,8 @@
 // any thread without it, because nothing changes a block or a directory that
 // another copy shares. The counts are atomic. An owner changes a block or
 // directory in place only while its count reads 1, loaded with acquire, so
-// every read of a former co-owner, and its release, came before the change.
-// Counts only grow under the family's lock (a copy, a clone of the
-// directory), so a count of 1 seen under it stays 1.
+// every read of a former co-owner, and its release, came before the change;
+// a count of 1 stays 1, since only a holder can make another reference.
 template <class Row>
 class CSharedRows {
 public:
