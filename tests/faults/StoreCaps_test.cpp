@@ -101,7 +101,7 @@ TEST_F(StoreCapsTest, CapsStopStoringLogOnceAndShowInTheState) {
     CapturedLog log;
     EXPECT_EQ(engine.GetStoreState(), 0);
     FeedNewOrders(0, kOrderCap + 500);
-    EXPECT_EQ(Data().order.rows.GetSize(), kOrderCap);
+    EXPECT_EQ(Data().orderRows.GetSize(), kOrderCap);
     EXPECT_EQ(engine.GetStoreState(), CKestrix::kStoreOrderCapReached);
     // An order already stored still takes its images.
     KxFeed(orders, Data(), kxtest::OrderFlood::Image("N7", 42).c_str());
@@ -127,7 +127,7 @@ TEST_F(StoreCapsTest, CapsBelowOneAreRefused) {
     EXPECT_EQ(CKestrix::SetStoreCaps(0, 10), 0);
     EXPECT_EQ(CKestrix::SetStoreCaps(10, -1), 0);
     FeedNewOrders(0, kOrderCap + 1);
-    EXPECT_EQ(Data().order.rows.GetSize(), kOrderCap) << "a refused setting changed the caps";
+    EXPECT_EQ(Data().orderRows.GetSize(), kOrderCap) << "a refused setting changed the caps";
 }
 
 // The host's snapshots in a child process whose address space is nearly
