@@ -8,10 +8,56 @@
 #include "kestrix/CArray.h"
 #include "kestrix/CString.h"
 
+// The hash's seed: made once per process at random.
+uint64_t KxRowKeySeed() noexcept;
+
+namespace kx_row_key {
+
+constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+
+inline uint64_t Mix(uint64_t x) noexcept {
+    x ^= x >> 32;
+    x *= 0xD6E8FEB86659FD93ull;
+    x ^= x >> 32;
+    return x;
+}
+
+inline uint64_t Load64(const char* p) noexcept {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+inline uint64_t Load32(const char* p) noexcept {
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+}  // namespace kx_row_key
+
 // A keyed hash of short texts (codes and keys of a few bytes), eight bytes a
-// step. Seeded once per process at random, so a server cannot choose keys
-// that all land on one slot.
-uint64_t KxRowKeyHash(std::string_view key) noexcept;
+// step, every byte read (the last step and keys under eight bytes by loads
+// that overlap) and the length mixed in. Seeded once per process at random,
+// so a server cannot choose keys that all land on one slot.
+inline uint64_t KxRowKeyHash(std::string_view key) noexcept {
+    using namespace kx_row_key;
+    static const uint64_t seed = KxRowKeySeed();
+    const char* p = key.data();
+    const size_t n = key.size();
+    uint64_t h = seed ^ (n * kMultiplier);
+    uint64_t last = 0;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) h = Mix(h ^ Load64(p + i)) * kMultiplier;
+        last = Load64(p + n - 8);
+    } else if (n >= 4) {
+        last = Load32(p) | Load32(p + n - 4) << 32;
+    } else if (n > 0) {
+        last = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16 |
+               static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 | static_cast<unsigned char>(p[n - 1]);
+    }
+    return Mix(Mix(h ^ last) * kMultiplier);
+}
 
 // Position of the first row with each key in a list that its one writer only
 // appends to or replaces in place, so finding a row costs O(1) instead of a
