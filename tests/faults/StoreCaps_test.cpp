@@ -153,7 +153,7 @@ TEST_F(StoreCapsTest, ACapReachedIsOneEventForTheHook) {
     EXPECT_NE(caps[1].text.find("a paged position reply reached its cap of " + std::to_string(kRowCap)),
               std::string::npos)
         << caps[1].text;
-    EXPECT_EQ(Data().order.rows.GetSize(), kOrderCap);
+    EXPECT_EQ(Data().orderRows.GetSize(), kOrderCap);
 }
 
 TEST_F(StoreCapsTest, CapsBelowOneAreRefused) {
