@@ -8,7 +8,7 @@ CEventPtr CEngineContext::DispatchEvent() {
 }
 
 CEngineContextPtr CEngineContextMap::Register(const void* engine, bool& created) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<KxConstantMutex> guard(m_lock);
     if (!m_map) m_map = std::make_unique<Map>();
     CEngineContextPtr& slot = (*m_map)[engine];
     created = slot == nullptr;
@@ -17,7 +17,7 @@ CEngineContextPtr CEngineContextMap::Register(const void* engine, bool& created)
 }
 
 CEngineContextPtr CEngineContextMap::Find(const void* engine) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<KxConstantMutex> guard(m_lock);
     if (!m_map) return nullptr;
     auto it = m_map->find(engine);
     return it == m_map->end() ? nullptr : it->second;
@@ -25,7 +25,7 @@ CEngineContextPtr CEngineContextMap::Find(const void* engine) {
 
 void CEngineContextMap::Unregister(const void* engine) {
     CEngineContextPtr released;  // dropped after m_lock, in case it is the last reference
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<KxConstantMutex> guard(m_lock);
     if (!m_map) return;
     auto it = m_map->find(engine);
     if (it == m_map->end()) return;

@@ -10,6 +10,7 @@
 #include "engine/ProtocolHandler.h"
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
+#include "platform/ConstantMutex.h"
 #include "platform/Event.h"
 
 struct CWorkerState;
@@ -82,7 +83,7 @@ public:
 
 private:
     using Map = std::unordered_map<const void*, CEngineContextPtr>;
-    std::mutex m_lock;
+    KxConstantMutex m_lock;
     std::unique_ptr<Map> m_map;  // m_lock; made on first use
 };
 

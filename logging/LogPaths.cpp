@@ -1,13 +1,12 @@
 #include "logging/LogPaths.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <mutex>
 
 #include "logging/LogStamp.h"
+#include "platform/FileOpen.h"
 #include "platform/FileSystem.h"
+#include "platform/PathRules.h"
 
 namespace {
 
@@ -27,8 +26,8 @@ CString HostExecutablePath() {
 // Creates an empty file when none exists; never truncates one that does.
 void CreateEmptyFile(const CString& path) {
     if (FileExists(path)) return;
-    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
+    int fd = KxOpenPrivateFile(path, KxPrivateOpen::kCreateOnly);
+    if (fd >= 0) KxCloseFile(fd);
 }
 
 }  // namespace
@@ -40,10 +39,10 @@ void KxSetHostExecutablePath(const char* path) {
 
 int GetHostFolder(CString& out) {
     CString path = HostExecutablePath();
-    // No drive part here, so the search runs down to the first character:
-    // an executable at the root has the host folder "/".
-    int slash = path.ReverseFind('/');
-    out = slash >= 0 ? path.Left(slash + 1) : path + "/";
+    // The search runs down to the first character: an executable at the
+    // root has the host folder "/" (on Windows the drive's root, "C:\").
+    size_t slash = KxLastSeparator(path.View());
+    out = slash != std::string_view::npos ? path.Left(static_cast<int>(slash) + 1) : path + kPathSeparator;
     return 1;
 }
 
@@ -52,9 +51,9 @@ int GetParentFolder(const char* path, CString& out) {
     if (path == nullptr) return 0;
     std::string_view p(path);
     if (p.size() >= static_cast<size_t>(kMaxPathLength)) return 0;
-    size_t last = p.rfind('/');
+    size_t last = KxLastSeparator(p);
     if (last == std::string_view::npos || last == 0) return 1;
-    size_t second = p.rfind('/', last - 1);
+    size_t second = KxLastSeparator(p, last);
     if (second != std::string_view::npos) out = CString(path, static_cast<int>(second + 1));
     return 1;
 }
@@ -66,7 +65,8 @@ int MakeFolders(const char* filePath) {
     CString target = drive + folder;
     if (target.IsEmpty() || KxFileExists(target)) return 1;
     std::string_view all = target.View();
-    for (size_t slash = all.find('/', 1); slash != std::string_view::npos; slash = all.find('/', slash + 1)) {
+    for (size_t slash = KxNextSeparator(all, KxDriveLength(all) + 1); slash != std::string_view::npos;
+         slash = KxNextSeparator(all, slash + 1)) {
         CString component(all.substr(0, slash));
         if (!KxMakeFolder(component)) break;
     }
@@ -83,7 +83,7 @@ CString BuildLogBasePath() {
     CString hostFolder, baseFolder;
     GetHostFolder(hostFolder);
     GetParentFolder(hostFolder, baseFolder);
-    CString logFolder = baseFolder + "log/";
+    CString logFolder = baseFolder + "log" + kPathSeparator;
     CString basePath = logFolder + date;
 
     if (!FileExists(logFolder + ".")) MakeFolders(basePath + ".txt");

@@ -18,7 +18,11 @@ KxLocalTime KxGetLocalTime() {
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm fields{};
+#if defined(_WIN32)
+    localtime_s(&fields, &seconds);
+#else
     localtime_r(&seconds, &fields);
+#endif
     return KxLocalTime{fields.tm_year + 1900,
                        fields.tm_mon + 1,
                        fields.tm_mday,

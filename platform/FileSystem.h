@@ -17,6 +17,6 @@ bool KxRenameReplace(const char* from, const char* to);
 // Length of the file in bytes, or -1 when it cannot be read.
 long long KxFileLength(const char* path);
 
-// Splits a path into drive (always empty here), folder (with its trailing "/"),
-// file name and extension (with its leading ".").
+// Splits a path into drive ("C:" on Windows, always empty elsewhere), folder
+// (with its trailing separator), file name and extension (with its leading ".").
 void KxSplitPath(const char* path, CString& drive, CString& folder, CString& name, CString& extension);

@@ -1,18 +1,11 @@
 #include "kestrix/NetConnection.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 
 #include "cipher/SessionCipher.h"
 #include "engine/ContextOps.h"
+#include "platform/Socket.h"
 #include "transport/CipherCallbacks.h"
 #include "transport/NetThread.h"
 #include "transport/SocketSend.h"
@@ -26,27 +19,20 @@ bool Resolve(const CString& host, int port, sockaddr_in& addr) {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(host.GetString(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
+    if (host.IsEmpty() || ::getaddrinfo(host.GetString(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return false;
     addr = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
     addr.sin_port = htons(static_cast<uint16_t>(port));
     ::freeaddrinfo(found);
     return true;
 }
 
-int ConnectBlocking(int sock, const sockaddr_in& addr) {
-    int rc;
-    do {
-        rc = ::connect(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
-}
-
 int GiveUpWhenClosing(const void* net) { return static_cast<const CNetConnection*>(net)->m_closing.load(); }
 
 }  // namespace
 
-// POSIX sockets need no library start-up, so the start-up failure of the
-// original platform (and its "No 2.2 net" box) has no counterpart here.
+// The socket library is started by the first Connect (KxSocketsReady); when
+// it cannot be, every Connect fails.
 CNetConnection::CNetConnection() = default;
 
 CNetConnection::~CNetConnection() { Close(); }
@@ -82,19 +68,19 @@ int CNetConnection::Connect(CString host, int port) {
     SetStatu(1);
 
     sockaddr_in addr{};
-    if (!Resolve(host, port, addr)) {
+    if (!KxSocketsReady() || !Resolve(host, port, addr)) {
         SetStatu(3);
         return 1;
     }
 
     CloseConnectionSocket(*this);  // an unconnected socket of an earlier attempt
-    int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (sock < 0) {
+    KxSocketHandle sock = KxOpenTcpSocket();
+    if (sock == kNoSocket) {
         SetStatu(3);
         LogNetEvent("NetThread: WSASocket,m_SI.socket==INVALID_SOCKET, m_SI.statu==_OFFLINE_");
         return 1;
     }
-    int rc = ConnectBlocking(sock, addr);
+    int rc = KxConnectSocket(sock, addr);
     {
         CLockGuard sendGuard(m_sendLock);
         m_SI.socket = sock;  // kept even when the connect failed, until the next Connect or Close
@@ -107,7 +93,7 @@ int CNetConnection::Connect(CString host, int port) {
 
     // Non-blocking from here on: the receive thread never blocks past its
     // wait slice and sends wait for room themselves.
-    ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL, 0) | O_NONBLOCK);
+    KxSetNonBlocking(sock);
 
     // Every connection in cipher mode is a new TLS connection on the same
     // session: the client's hello goes out now, the reply reaches the
@@ -148,7 +134,7 @@ int CNetConnection::Send(CString& text) {
     size_t start = 0;
     size_t end = all.size() > 1 ? all.find('\n', 1) : std::string_view::npos;
     while (end != std::string_view::npos) {
-        if (GetSocket() < 0) {
+        if (GetSocket() == kNoSocket) {
             SetStatu(3);
             return 0;
         }
@@ -180,7 +166,7 @@ void CNetConnection::PushLine(std::string_view line) {
 // Every byte goes out, or the connection is offline and the failure logged.
 void CNetConnection::SendBytes(const char* data, size_t length) {
     CLockGuard sendGuard(m_sendLock);  // m_sendLock before m_statusLock
-    if (m_SI.socket < 0) {
+    if (m_SI.socket == kNoSocket) {
         SetStatu(3);
         return;
     }
@@ -201,7 +187,7 @@ void CNetConnection::SetStatu(int statu) {
     m_SI.statu = statu;
 }
 
-int CNetConnection::GetSocket() {
+KxSocketHandle CNetConnection::GetSocket() {
     CLockGuard sendGuard(m_sendLock);
     return m_SI.socket;
 }

@@ -1,25 +1,14 @@
 #include "transport/NetThread.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
 #include "engine/ContextOps.h"
+#include "platform/Socket.h"
 #include "transport/CipherCallbacks.h"
 #include "transport/TrafficLog.h"
 
 namespace {
-
-int SocketError(int sock) {
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (::getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
-    return error;
-}
 
 // The connection is gone: offline, socket closed, event logged, thread ends.
 int Lost(CNetThreadHandle& h) {
@@ -75,7 +64,7 @@ void FlushTail(CNetThreadHandle& h) {
 
 }  // namespace
 
-CNetThreadHandle::CNetThreadHandle(CNetConnection& owner, int sock)
+CNetThreadHandle::CNetThreadHandle(CNetConnection& owner, KxSocketHandle sock)
     : net(owner),
       socket(sock),
       id(owner.m_SI.id),
@@ -87,8 +76,8 @@ CNetThreadHandle::CNetThreadHandle(CNetConnection& owner, int sock)
 
 void CloseConnectionSocket(CNetConnection& net) {
     CLockGuard sendGuard(net.m_sendLock);
-    if (net.m_SI.socket >= 0) ::close(net.m_SI.socket);
-    net.m_SI.socket = -1;
+    if (net.m_SI.socket != kNoSocket) KxCloseSocket(net.m_SI.socket);
+    net.m_SI.socket = kNoSocket;
 }
 
 int NetThreadStep(CNetThreadHandle& h, int waitMs) {
@@ -99,11 +88,12 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
         return 0;
     }
 
-    pollfd pfd{h.socket, POLLIN, 0};
-    int ready = ::poll(&pfd, 1, waitMs);
-    if (ready == 0 || (ready < 0 && errno == EINTR)) return kNetThreadRunning;
-    if (ready < 0 || (pfd.revents & POLLNVAL) != 0) {
-        int error = ready < 0 ? errno : EBADF;
+    short revents = 0;
+    int ready = KxWaitSocket(h.socket, POLLIN, waitMs, revents);
+    int waitError = ready < 0 ? KxSocketError() : 0;
+    if (ready == 0 || (ready < 0 && KxInterrupted(waitError))) return kNetThreadRunning;
+    if (ready < 0 || (revents & POLLNVAL) != 0) {
+        int error = ready < 0 ? waitError : kSocketInvalid;
         int code = Lost(h);
         LogNetEventFormat("NetThread: WSAEnumNetworkEvents,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
                           h.net.GetStatu());
@@ -112,18 +102,19 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
 
     // Readable, hung up or in error: the receive tells which. Data that came
     // with the peer's close is read (and queued) before the close is seen.
-    ssize_t got = ::recv(h.socket, h.buffer.data(), kReceiveSize, 0);
+    long got = KxReceiveSome(h.socket, h.buffer.data(), kReceiveSize);
+    int receiveError = got < 0 ? KxSocketError() : 0;
     if (got > 0) {
         Deliver(h, static_cast<int>(got));
         return kNetThreadRunning;
     }
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (got < 0 && KxWouldBlock(receiveError)) {
         LogNetEventFormat("NetThread: errCode==WSAEWOULDBLOCK , si.statu(%d) == _OFFLINE_", h.net.GetStatu());
         return kNetThreadRunning;
     }
-    if (got < 0 && errno == EINTR) return kNetThreadRunning;
+    if (got < 0 && KxInterrupted(receiveError)) return kNetThreadRunning;
 
-    int error = got == 0 ? SocketError(h.socket) : errno;
+    int error = got == 0 ? KxPendingSocketError(h.socket) : receiveError;
     FlushTail(h);
     int code = Lost(h);
     if (got == 0) {

@@ -21,10 +21,10 @@ constexpr int kNetThreadRunning = -1;
 // needs of the connection is copied in when the thread starts, so a later
 // Setup or Connect on the host's thread never races with it.
 struct CNetThreadHandle {
-    CNetThreadHandle(CNetConnection& owner, int sock);
+    CNetThreadHandle(CNetConnection& owner, KxSocketHandle sock);
 
     CNetConnection& net;
-    const int socket;  // stays open while the thread runs; closed by it only when the connection is lost
+    const KxSocketHandle socket;  // stays open while the thread runs; closed by it only when the connection is lost
     const int id;
     const int port;
     const int mode;

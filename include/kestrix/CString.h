@@ -42,9 +42,9 @@ public:
     void SetAt(int index, char ch);
 
     // C formatting rules; the result may be of any length.
-    void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Format(const char* format, ...) KESTRIX_PRINTF_MEMBER(2, 3);
     void FormatV(const char* format, va_list args);
-    void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void AppendFormat(const char* format, ...) KESTRIX_PRINTF_MEMBER(2, 3);
 
     // Searches return the index found, or -1. A start below 0 counts as 0.
     int Find(char ch, int start = 0) const noexcept;
@@ -61,7 +61,10 @@ public:
     CString& MakeLower();
     CString& TrimLeft();
     CString& TrimRight();
-    CString& Trim() { TrimRight(); return TrimLeft(); }
+    CString& Trim() {
+        TrimRight();
+        return TrimLeft();
+    }
 
     // Replaces every occurrence; returns how many were replaced.
     int Replace(const char* oldText, const char* newText);
