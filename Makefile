@@ -8,7 +8,8 @@ CTEST_FLAGS ?= --output-on-failure -j$(JOBS)
 # Seconds each fuzz target runs under make fuzz.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-asan test-tsan demo bench fuzz soak install clean
+.PHONY: all deps build test test-asan test-tsan demo bench fuzz soak install clean \
+  windows-deps test-windows dist-windows
 
 all: build
 
@@ -57,8 +58,37 @@ fuzz:
 soak: build
 	KESTRIX_SOAK=1 build/tests/kestrix_load_tests
 
+# Windows: the library, its tests and the tools cross-built with MinGW-w64
+# for each of WINDOWS_TARGETS (build-win64/, build-win32/), the unit tests run
+# under Wine, and the end-to-end runs of a Windows host against this
+# machine's own simulator.
+WINDOWS_TARGETS ?= x86_64 i686
+WINDOWS_BUILD_PREFIX ?= build-win
+export WINDOWS_BUILD_PREFIX
+
+windows-deps: deps
+	@bash scripts/install-deps.sh windows
+
+test-windows: windows-deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build -j$(JOBS) --target kestrix-sim
+	@set -e; for t in $(WINDOWS_TARGETS); do \
+	  JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS) -DKESTRIX_NATIVE_SIM=$(CURDIR)/build/kestrix-sim" \
+	    bash scripts/windows-build.sh $$t; \
+	done
+	@set -e; for t in $(WINDOWS_TARGETS); do \
+	  echo "== Windows $$t under Wine"; \
+	  if [ $$t = x86_64 ]; then dir=$(WINDOWS_BUILD_PREFIX)64; else dir=$(WINDOWS_BUILD_PREFIX)32; fi; \
+	  (cd $$dir && ctest $(CTEST_FLAGS)); \
+	done
+
+# One zip per target in dist/: the DLL, its import library, the headers,
+# kestrix-logcat.exe and a README for Windows hosts.
+dist-windows: windows-deps
+	@set -e; for t in $(WINDOWS_TARGETS); do JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/windows-dist.sh $$t; done
+
 install: build
 	cmake --install build
 
 clean:
-	rm -rf build build-asan build-tsan build-release build-fuzz
+	rm -rf build build-asan build-tsan build-release build-fuzz build-win64 build-win32

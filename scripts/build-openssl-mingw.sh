@@ -16,8 +16,9 @@ set -euo pipefail
 
 target="${1:-}"
 case "$target" in
-  x86_64) configure_target=mingw64 ;;
-  i686) configure_target=mingw ;;
+  x86_64) configure_target=mingw64; extra=() ;;
+  # The 32-bit assembler sources ask for relocations PE objects cannot carry.
+  i686) configure_target=mingw; extra=(no-asm) ;;
   *) echo "usage: $0 x86_64|i686 [cache folder]" >&2; exit 2 ;;
 esac
 cache="${2:-${KESTRIX_CACHE:-$HOME/.cache/kestrix}/openssl-mingw}"
@@ -96,8 +97,7 @@ mkdir -p "$build_dir"
 cd "$build_dir"
 CC="${tool_prefix}gcc-posix" AR="${tool_prefix}ar" RANLIB="${tool_prefix}ranlib" RC="${tool_prefix}windres" \
   perl "$source_dir/Configure" "$configure_target" --prefix=/openssl --libdir=lib \
-  --openssldir="C:/Program Files/Common Files/SSL" \
-  no-shared no-tests no-dso no-engine no-module no-legacy \
+  no-shared no-tests no-dso no-engine no-module no-legacy "${extra[@]}" \
   >configure.log 2>&1 || { tail -n 30 configure.log >&2; exit 1; }
 make -j"$jobs" build_libs >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
 make install_dev DESTDIR="$stage" >install.log 2>&1 || { tail -n 30 install.log >&2; exit 1; }

@@ -5,7 +5,8 @@
 #
 # TARGET is x86_64 or i686; each is configured in build-win64/ or build-win32/
 # with OpenSSL built (once, cached) by scripts/build-openssl-mingw.sh, then
-# the given CMake targets (all when none) are built. JOBS sets the parallel
+# the given CMake targets (all when none) are built (WINDOWS_BUILD_PREFIX
+# replaces "build-win" in the folder names). JOBS sets the parallel
 # jobs, CMAKE_FLAGS adds configure options.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +18,7 @@ case "$target" in
   *) echo "usage: $0 x86_64|i686 [cmake targets...]" >&2; exit 2 ;;
 esac
 openssl="$(bash scripts/build-openssl-mingw.sh "$target" | tail -n1)"
-build="build-win$bits"
+build="${WINDOWS_BUILD_PREFIX:-build-win}$bits"
 # shellcheck disable=SC2086
 cmake -S . -B "$build" --toolchain "cmake/toolchain-mingw$bits.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIX_BUILD_BENCH=OFF \
