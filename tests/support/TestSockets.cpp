@@ -57,6 +57,47 @@ void WakeAccept(KxSocketHandle listener) { ::shutdown(listener, SHUT_RDWR); }
 void CloseWokenListener(KxSocketHandle listener) { KxCloseSocket(listener); }
 #endif
 
+KxSocketHandle ConnectLoopbackClient(int port) {
+    if (!KxSocketsReady()) return kNoSocket;
+    KxSocketHandle sock = KxOpenTcpSocket();
+    if (sock == kNoSocket) return kNoSocket;
+    if (KxConnectSocket(sock, LoopbackAddress(port)) != 0) {
+        KxCloseSocket(sock);
+        return kNoSocket;
+    }
+    return sock;
+}
+
+#if defined(_WIN32)
+bool ConnectedPair(KxSocketHandle ends[2]) {
+    ends[0] = ends[1] = kNoSocket;
+    int port = 0;
+    const int small = 4096;
+    KxSocketHandle listener = ListenLoopback(small, port);
+    if (listener == kNoSocket) return false;
+    ends[0] = KxOpenTcpSocket();
+    if (ends[0] != kNoSocket) {
+        setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&small), sizeof small);
+        if (KxConnectSocket(ends[0], LoopbackAddress(port)) == 0) ends[1] = AcceptClient(listener);
+    }
+    KxCloseSocket(listener);
+    if (ends[1] == kNoSocket) ClosePair(ends);
+    return ends[1] != kNoSocket;
+}
+#else
+bool ConnectedPair(KxSocketHandle ends[2]) {
+    ends[0] = ends[1] = kNoSocket;
+    return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
+}
+#endif
+
+void ClosePair(KxSocketHandle ends[2]) {
+    for (int i = 0; i < 2; ++i) {
+        if (ends[i] != kNoSocket) KxCloseSocket(ends[i]);
+        ends[i] = kNoSocket;
+    }
+}
+
 void ResetOnClose(KxSocketHandle sock) {
     linger hard{1, 0};
     setsockopt(sock, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);

@@ -39,6 +39,15 @@ KxSocketHandle AcceptClient(KxSocketHandle listener);
 void WakeAccept(KxSocketHandle listener);
 void CloseWokenListener(KxSocketHandle listener);
 
+// A blocking client connected to 127.0.0.1:port, or kNoSocket.
+KxSocketHandle ConnectLoopbackClient(int port);
+
+// Two connected stream sockets with small buffers, so a few kilobytes that
+// nobody reads fill them: a socketpair on POSIX systems, a loopback TCP
+// connection on Windows. False when none could be made.
+bool ConnectedPair(KxSocketHandle ends[2]);
+void ClosePair(KxSocketHandle ends[2]);
+
 // Closing sock sends a reset instead of an orderly close.
 void ResetOnClose(KxSocketHandle sock);
 

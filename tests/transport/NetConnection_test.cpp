@@ -1,8 +1,6 @@
 #include "kestrix/NetConnection.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -143,9 +141,9 @@ TEST_F(NetConnectionTest, SendWhileOffline) {
         CapturedLog fresh;
         CNetConnection conn;
         conn.Setup(1, c.mode);
-        int pair[2] = {-1, -1};
+        KxSocketHandle pair[2] = {kNoSocket, kNoSocket};
         if (c.socket) {
-            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+            ASSERT_TRUE(ConnectedPair(pair));
             conn.m_SI.socket = pair[0];  // closed by the connection's Close
         }
         conn.SetStatu(c.statu);
@@ -154,7 +152,7 @@ TEST_F(NetConnectionTest, SendWhileOffline) {
         EXPECT_EQ(conn.GetStatu(), c.statuAfter);
         EXPECT_EQ(fresh.Lines(), c.logged);
         conn.Close();
-        if (pair[1] >= 0) close(pair[1]);
+        if (pair[1] != kNoSocket) KxCloseSocket(pair[1]);
     }
 }
 

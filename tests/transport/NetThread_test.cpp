@@ -8,6 +8,7 @@
 #include "engine/Globals.h"
 #include "engine/KestrixInternals.h"
 #include "platform/Clock.h"
+#include "platform/Socket.h"
 #include "tests/support/ConnectionFixture.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -67,6 +68,14 @@ TEST_F(NetThreadTest, TailWithoutCrLfPastOneMebibyteIsQueuedAndLogged) {
 }
 
 // What the server sends before it ends the connection is queued first.
+// The socket error a reset connection reports: an errno value, or the
+// Winsock code on Windows.
+#if defined(_WIN32)
+constexpr int kConnectionReset = WSAECONNRESET;
+#else
+constexpr int kConnectionReset = ECONNRESET;
+#endif
+
 TEST_F(NetThreadTest, ServerEndingTheConnection) {
     struct Case {
         const char* name;
@@ -80,7 +89,12 @@ TEST_F(NetThreadTest, ServerEndingTheConnection) {
         {"close, no data", "", false, {}, closed},
         {"close right after a reply", "logout|0|\r\n", false, {"logout|0|\r\n"}, closed},
         {"close after an unfinished reply", "alpha|1|\r\nlogout|0|", false, {"alpha|1|\r\n", "logout|0|\r\n"}, closed},
-        {"reset", "", true, {}, "NetThread: recv,WSAGetLastError(104)(-1=recv()) , si.statu(3) == _OFFLINE_"},
+        {"reset",
+         "",
+         true,
+         {},
+         "NetThread: recv,WSAGetLastError(" + std::to_string(kConnectionReset) +
+             ")(-1=recv()) , si.statu(3) == _OFFLINE_"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
