@@ -83,7 +83,7 @@ TEST_F(LogPathsTest, HostFolderIsTheExecutablesFolder) {
     } cases[] = {
         {Root() + "Trader/bin/host", Root() + "Trader/bin/"},
         {"/host", "/"},
-        {"host", "host/"},
+        {"host", Native("host/")},
     };
     for (const auto& c : cases) {
         KxSetHostExecutablePath(c.executable.c_str());
@@ -94,7 +94,7 @@ TEST_F(LogPathsTest, HostFolderIsTheExecutablesFolder) {
     KxSetHostExecutablePath(nullptr);
     CString real;
     GetHostFolder(real);
-    EXPECT_EQ(real.Right(1), "/");
+    EXPECT_EQ(real.Right(1), CString(kPathSeparator));
     EXPECT_TRUE(FileExists(real));
 }
 

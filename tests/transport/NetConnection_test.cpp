@@ -42,7 +42,7 @@ TEST_F(NetConnectionTest, CloseOfANeverConnectedConnection) {
     Conn(3).Close();
     EXPECT_EQ(StopFlag(), 1);
     EXPECT_EQ(Conn(3).GetStatu(), 3);
-    EXPECT_EQ(Conn(3).GetSocket(), -1);
+    EXPECT_EQ(Conn(3).GetSocket(), kNoSocket);
     EXPECT_TRUE(log->Lines().empty());
 }
 
@@ -51,7 +51,7 @@ TEST_F(NetConnectionTest, CloseOfOneEndsEveryReceiveThreadOfTheEngine) {
     for (int id = 1; id <= 3; ++id) ConnectOnline(id, servers[id - 1]);
     Conn(1).Close();
     EXPECT_EQ(StopFlag(), 1);
-    EXPECT_EQ(Conn(1).GetSocket(), -1);
+    EXPECT_EQ(Conn(1).GetSocket(), kNoSocket);
     ASSERT_TRUE(WaitUntil([&] { return CountLogged("NetThread() exit") == 3; }));
     for (int id = 2; id <= 3; ++id) {
         EXPECT_EQ(Conn(id).GetStatu(), 2) << id;

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1000 && engine.GetOrderID() == seen; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     USER_QX_DATA::order book;
-    if (!engine.GetOrder(book) || book.rows.empty()) return Fail("order image");
+    if (!engine.GetOrder(book) || book.rows.IsEmpty()) return Fail("order image");
     for (const USER_QX_DATA::orderItem& row : book.rows)
         std::printf("order %s %s %s @ %s status %s\n", row.orderNo.GetString(), row.contract.GetString(),
                     row.quantity.GetString(), row.price.GetString(), row.status.GetString());

@@ -12,16 +12,17 @@ names="$("$objdump" -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p'
 
 # What a public name may demangle to.
 allowed='^(CKestrix::|CString::|(vtable|typeinfo|typeinfo name) for (CKestrix|CString)$|operator(==|<|\+)\(.*CString.*\)$|KxCipherSet(TrustPem|TrustFile|ServerName)$)'
+demangled="$(printf '%s\n' "$names" | c++filt)"
 status=0
-unexpected="$(printf '%s\n' "$names" | c++filt | grep -Ev "$allowed" || true)"
+unexpected="$(grep -Ev "$allowed" <<<"$demangled" || true)"
 if [ -n "$unexpected" ]; then
   echo "exported but not public:" >&2
   printf '  %s\n' "$unexpected" | head -n 40 >&2
   status=1
 fi
 for required in KxCipherSetTrustPem KxCipherSetTrustFile KxCipherSetServerName 'CKestrix::Login(' 'CKestrix::DoAction(' \
-  'CString::CString(char const\*)' 'operator==(CString const&, char const\*)'; do
-  if ! printf '%s\n' "$names" | c++filt | grep -q -- "^$required"; then
+  'CString::CString(char const*)' 'operator==(CString const&, char const*)'; do
+  if ! grep -qF -- "$required" <<<"$demangled"; then
     echo "not exported: $required" >&2
     status=1
   fi
