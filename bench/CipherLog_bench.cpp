@@ -14,7 +14,7 @@
 #include <string>
 
 #include "logging/BlowfishCipher.h"
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/LogReader.h"
 
 namespace {

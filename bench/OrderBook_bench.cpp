@@ -11,7 +11,7 @@
 #include "bench/support/BenchSupport.h"
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
-#include "store/OrderImageParser.h"
+#include "parsing/OrderImageParser.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "store/OrderImageParser.h"
+#include "parsing/OrderImageParser.h"
 
 namespace {
 

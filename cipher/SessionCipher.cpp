@@ -1,14 +1,14 @@
 #include "cipher/SessionCipher.h"
 
-#include "cipher/CipherSession.h"
+#include "cipher/TlsSession.h"
 #include "cipher/ClientTrust.h"
 #include "cipher/ServerIdentity.h"
 
 namespace {
 
-CCipherSession& SessionOf(void* session) {
+CTlsSession& SessionOf(void* session) {
     if (session == nullptr) throw CipherError("no session");
-    return *static_cast<CCipherSession*>(session);
+    return *static_cast<CTlsSession*>(session);
 }
 
 std::size_t CountOf(int count) {
@@ -20,14 +20,14 @@ std::size_t CountOf(int count) {
 
 void* CreateSession(CipherMessageCallback onMessage, CipherSendCallback onSend, void* context) {
     if (onMessage == nullptr || onSend == nullptr) throw CipherError("a session needs both callbacks");
-    return new CCipherSession(nullptr, onMessage, onSend, context);
+    return new CTlsSession(nullptr, onMessage, onSend, context);
 }
 
 void* CreateServerSession(std::shared_ptr<const CServerIdentity> identity, CipherMessageCallback onMessage,
                           CipherSendCallback onSend, void* context) {
     if (!identity) throw CipherError("a server session needs an identity");
     if (onMessage == nullptr || onSend == nullptr) throw CipherError("a session needs both callbacks");
-    return new CCipherSession(std::move(identity), onMessage, onSend, context);
+    return new CTlsSession(std::move(identity), onMessage, onSend, context);
 }
 
 void StartSession(void* session) { SessionOf(session).Start(); }
@@ -42,7 +42,7 @@ bool PushIncomingMsg(void* session, const char* bytes, int count) {
     return true;
 }
 
-void DisposeSession(void* session) { delete static_cast<CCipherSession*>(session); }
+void DisposeSession(void* session) { delete static_cast<CTlsSession*>(session); }
 
 void CipherSetTrustPem(const std::string& pem) { CClientTrust::Instance().SetAnchorsPem(pem); }
 void CipherSetTrustFile(const std::string& path) { CClientTrust::Instance().SetAnchorsFile(path); }

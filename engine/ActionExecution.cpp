@@ -8,12 +8,10 @@
 #include "engine/KestrixInternals.h"
 #include "engine/ReplyWait.h"
 #include "kestrix/Kestrix.h"
+#include "platform/ConnectionState.h"
 #include "store/ReplyState.h"
 
 namespace {
-
-constexpr int kOnline = 2;
-constexpr int kOffline = 3;
 
 // Session requests go to the SSM server, everything else to the ITS server.
 constexpr int kSsmTypes[] = {1, 2, 4, 5, 6};
@@ -29,12 +27,12 @@ CNetConnection& ConnectionFor(CKestrix& engine, int type) {
 bool SsmAndItsOnline(CKestrix& engine) { return CKestrixInternals::SsmAndItsOnline(engine); }
 
 // The line for action when it may go out now: "" when there is none, or when
-// SSM or ITS is offline (then netStatus becomes 3).
+// SSM or ITS is offline (then netStatus becomes offline).
 CString ComposeWhileOnline(CKestrix& engine, CAction& action) {
     CString line = KxComposeRequest(engine, action);
     if (line.IsEmpty()) return line;
     if (!SsmAndItsOnline(engine)) {
-        CKestrixInternals::Data(engine).netStatus = kOffline;
+        CKestrixInternals::Data(engine).netStatus = kNetOffline;
         return CString();
     }
     return line;
@@ -47,8 +45,8 @@ int CKestrix::DoAction(CAction& action) {
         CString line = ComposeWhileOnline(*this, action);
         if (line.IsEmpty()) return 0;
         const int type = action.GetActionType();
-        if (type == kAccountQueryType && m_useCurr == 1 && m_curr.GetStatu() != kOnline) {
-            m_data.netStatus = kOffline;
+        if (type == kAccountQueryType && m_useCurr == 1 && m_curr.GetStatu() != kNetOnline) {
+            m_data.netStatus = kNetOffline;
             return 0;
         }
         ConnectionFor(*this, type).Send(line);  // a failure shows only in the connection's status and log

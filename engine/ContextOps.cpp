@@ -3,14 +3,7 @@
 #include "engine/EngineContext.h"
 
 void KxQueueReceivedItem(const void* engine, int connectionId, const CString& item) {
-    CEngineContextPtr context = g_engineContexts.Find(engine);
-    if (!context) return;
-    // Appending and signalling under queueLock: the worker checks the queue and
-    // resets the event under the same lock, so no item is ever left unseen.
-    CLockGuard guard(context->queueLock);
-    context->inboundQueue.push_back(item);
-    CEvent* event = connectionId == 3 ? context->hCurrLineEvent.get() : context->hLineEvent.get();
-    if (event != nullptr) event->Set();
+    if (CEngineContextPtr context = g_engineContexts.Find(engine)) context->QueueReceived(connectionId, item);
 }
 
 int KxStopQuery(const void* engine) {

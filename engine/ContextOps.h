@@ -2,8 +2,9 @@
 
 #include "kestrix/CString.h"
 
-// What a connection asks of its owning engine's context. Each finds the
-// context by the engine's address and does nothing when there is none.
+// An engine's context reached by the engine's address, for the engine's own
+// code and the tests (connections are handed the context itself). Each does
+// nothing when there is none.
 
 // Appends one received item to the engine's inbound queue and signals the
 // worker (the curr-line event for connection 3, the line event otherwise).

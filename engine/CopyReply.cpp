@@ -1,9 +1,8 @@
 #include "engine/ProtocolHandler.h"
+#include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 
 namespace {
-
-constexpr int kErrorKind = 1;
 
 // The session reply's identifiers go into the login request; its password
 // becomes the account password.
@@ -44,10 +43,10 @@ struct CopyRule {
 };
 
 constexpr CopyRule kCopyRules[] = {
-    {1, 2, &CopySession, nullptr},
-    {2, 2, &MarkDone<CAction_Verify>, nullptr},
-    {3, 2, &MarkDone<CAction_ITSVerify>, nullptr},
-    {6, 8, &MarkDone<CAction_ChangePwd>, &NewPasswordInPlace},
+    {1, kReplySession, &CopySession, nullptr},
+    {2, kReplySession, &MarkDone<CAction_Verify>, nullptr},
+    {3, kReplySession, &MarkDone<CAction_ITSVerify>, nullptr},
+    {6, kReplyPassword, &MarkDone<CAction_ChangePwd>, &NewPasswordInPlace},
 };
 
 const CopyRule* FindRule(int type) {
@@ -69,10 +68,10 @@ int CProtocolHandler::CopyReply(CAction& action, CDataStore& store, uint64_t sin
         if (rule == nullptr) return 1;
         CLockGuard guard(store.storeLock);
         // The later of the success and the error, when both came.
-        const int latest = KxLatestReplySince(store, since, {rule->successKind, kErrorKind});
+        const int latest = KxLatestReplySince(store, since, {rule->successKind, kReplyError});
         const bool done = latest == rule->successKind || (rule->alreadyDone && rule->alreadyDone(action, store));
         if (done) return rule->copySuccess(action, store) ? 0 : 1;
-        if (latest != kErrorKind) return 1;
+        if (latest != kReplyError) return 1;
         action.m_errorCode = store.applied.errorCode;
         action.m_errorText = store.applied.errorText;
         return 0;

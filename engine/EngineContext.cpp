@@ -1,13 +1,38 @@
 #include "engine/EngineContext.h"
 
+#include "logging/EventLog.h"
+#include "platform/ConnectionState.h"
+
 constinit CEngineContextMap g_engineContexts;
+
+namespace {
+
+CConnectionOwnerPtr FindConnectionOwner(const void* engine) { return g_engineContexts.Find(engine); }
+
+}  // namespace
 
 CEventPtr CEngineContext::DispatchEvent() {
     CLockGuard guard(queueLock);
     return hDispatchEvent;
 }
 
+void CEngineContext::QueueReceived(int connectionId, const CString& item) {
+    // Appending and signalling under queueLock: the worker checks the queue and
+    // resets the event under the same lock, so no item is ever left unseen.
+    CLockGuard guard(queueLock);
+    inboundQueue.push_back(item);
+    CEvent* event = connectionId == kCurrConnection ? hCurrLineEvent.get() : hLineEvent.get();
+    if (event != nullptr) event->Set();
+}
+
+bool CEngineContext::StopRequested() { return stopFlag.load() != 0; }
+
+void CEngineContext::RequestStop(bool stop) { stopFlag.store(stop ? 1 : 0); }
+
+void CEngineContext::Log(const char* plainText, const char* cipherText) { KxLogEventSplit(plainText, cipherText); }
+
 CEngineContextPtr CEngineContextMap::Register(const void* engine, bool& created) {
+    KxSetConnectionOwnerLookup(FindConnectionOwner);
     std::lock_guard<KxConstantMutex> guard(m_lock);
     if (!m_map) m_map = std::make_unique<Map>();
     CEngineContextPtr& slot = (*m_map)[engine];

@@ -12,17 +12,20 @@
 #include "kestrix/RecursiveLock.h"
 #include "platform/ConstantMutex.h"
 #include "platform/Event.h"
+#include "transport/ConnectionOwner.h"
 
 struct CWorkerState;
 
 // What an engine shares with its worker thread and its connections' receive
 // threads. Held by shared_ptr: a thread that took a reference keeps it alive
-// after the engine unregistered it.
+// after the engine unregistered it. It is the owner each of the engine's
+// connections hands its receive thread, so no receive thread ever reaches
+// the engine object itself.
 //
 // Lock order: lifecycleLock, then contextLock, then queueLock. Only Start and
 // Stop hold contextLock and queueLock together (while opening or closing the
 // four events).
-class CEngineContext {
+class CEngineContext final : public IConnectionOwner {
 public:
     CEngineContext() = default;
     CEngineContext(const CEngineContext&) = delete;
@@ -61,6 +64,14 @@ public:
 
     // A copy of the dispatch event (null when closed), for reply waits.
     CEventPtr DispatchEvent();
+
+    // The connections' owner: appends to inboundQueue under queueLock and
+    // signals the line event of the connection (curr's own for curr), reads
+    // and writes stopFlag, logs to the process-wide logs.
+    void QueueReceived(int connectionId, const CString& item) override;
+    bool StopRequested() override;
+    void RequestStop(bool stop) override;
+    void Log(const char* plainText, const char* cipherText) override;
 };
 
 using CEngineContextPtr = std::shared_ptr<CEngineContext>;
@@ -74,7 +85,8 @@ public:
     CEngineContextMap& operator=(const CEngineContextMap&) = delete;
 
     // The context of engine, created and entered when there is none yet.
-    // created tells which happened.
+    // created tells which happened. Also makes the map the connections' way
+    // to their owner.
     CEngineContextPtr Register(const void* engine, bool& created);
     // The context of engine, or null.
     CEngineContextPtr Find(const void* engine);

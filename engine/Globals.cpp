@@ -1,4 +1,3 @@
 #include "engine/Globals.h"
 
-std::atomic<int> g_logFlag{0};
 std::atomic<int> g_lastDataId{0};

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-// Process-wide values shared by every engine in the process.
+#include "logging/LogSwitch.h"
 
-// Non-zero: every log line of every engine also goes to the plain log.
-extern std::atomic<int> g_logFlag;
+// Process-wide values shared by every engine in the process (the plain-log
+// switch, g_logFlag, belongs to the logs).
 
 // The dispatch counter value the latest reply wait in the process looked at.
 extern std::atomic<int> g_lastDataId;

@@ -5,12 +5,12 @@
 #include "engine/Globals.h"
 #include "engine/WorkerProc.h"
 #include "logging/LogSetup.h"
+#include "platform/ConnectionState.h"
 #include "store/DataStoreReset.h"
 
 namespace {
 
 constexpr int kDefaultTimeOutMs = 3500;
-constexpr int kOffline = 3;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ CKestrix::CKestrix() : m_timeOut(kDefaultTimeOutMs), m_hWorker(nullptr), m_useCu
     } catch (...) {
         // Without its logs the engine still works.
     }
-    m_data.netStatus = kOffline;
+    m_data.netStatus = kNetOffline;
     m_netReady = 1;
     bool created = false;
     g_engineContexts.Register(this, created);
@@ -66,11 +66,11 @@ int CKestrix::Start(int mode) {
         context->inboundQueue.clear();
     }
     m_hWorker = KxStartWorker(this);  // a thread that cannot start is not reported
-    m_data.netStatus = kOffline;
+    m_data.netStatus = kNetOffline;
     m_netReady = 1;
-    m_ssm.Setup(1, mode);
-    m_its.Setup(2, mode);
-    m_curr.Setup(3, mode);
+    m_ssm.Setup(kSsmConnection, mode);
+    m_its.Setup(kItsConnection, mode);
+    m_curr.Setup(kCurrConnection, mode);
     return 1;
 }
 

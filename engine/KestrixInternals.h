@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrix/Kestrix.h"
+#include "platform/ConnectionState.h"
 
 // The library's own way into an engine's private members (and the tests').
 struct CKestrixInternals {
@@ -11,6 +12,8 @@ struct CKestrixInternals {
     static CWorkerHandle*& Worker(CKestrix& k) { return k.m_hWorker; }
     static int& TimeOut(CKestrix& k) { return k.m_timeOut; }
     static int WaitForData(CKestrix& k, int code) { return k.WaitForData(code); }
-    // Both SSM and ITS online (2): what netStatus summarises.
-    static bool SsmAndItsOnline(CKestrix& k) { return k.m_ssm.GetStatu() == 2 && k.m_its.GetStatu() == 2; }
+    // Both SSM and ITS online: what netStatus summarises.
+    static bool SsmAndItsOnline(CKestrix& k) {
+        return k.m_ssm.GetStatu() == kNetOnline && k.m_its.GetStatu() == kNetOnline;
+    }
 };

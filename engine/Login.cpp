@@ -10,14 +10,14 @@
 #include "kestrix/Kestrix.h"
 #include "logging/EventLog.h"
 #include "platform/Clock.h"
+#include "platform/ConnectionState.h"
+#include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kOnline = 2;
-constexpr int kSessionKind = 2;
 constexpr int kStatusPollMs = 10;
 
 // The status words as the line has always shown them: "OK" for SSM, "0K"
@@ -64,13 +64,13 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
             KxSleep(kStatusPollMs);
             if (CKestrixInternals::SsmAndItsOnline(*this)) {
                 ready = true;
-                m_data.netStatus = kOnline;
+                m_data.netStatus = kNetOnline;
                 break;
             }
             if (Clock::now() > deadline || KxStopQuery(this) != 0) break;
         }
-        LogStatusLine(ssmHost, ssmPort, m_ssm.GetStatu() == kOnline, itsHost, itsPort, m_its.GetStatu() == kOnline,
-                      currHost, currPort, m_curr.GetStatu() == kOnline);
+        LogStatusLine(ssmHost, ssmPort, m_ssm.GetStatu() == kNetOnline, itsHost, itsPort, m_its.GetStatu() == kNetOnline,
+                      currHost, currPort, m_curr.GetStatu() == kNetOnline);
         if (!ready) {
             std::atomic_ref<int>(m_netReady).store(0);
             return 0;
@@ -80,7 +80,7 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         if (line.IsEmpty()) return 0;
         const uint64_t since = KxReplyMark(m_data);  // only replies from here on answer the login
         m_ssm.Send(line);
-        if (KxWaitForReply(*this, kSessionKind, since) != 0) return 0;
+        if (KxWaitForReply(*this, kReplySession, since) != 0) return 0;
         // A session reply or an error reply; anything else (a rejected order) is no answer.
         return KxCopyReply(*this, action, since) == 0 ? 1 : 0;
     } catch (...) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "logging/EventLog.h"
+#include "requests/RequestComposer.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ std::string_view RoutingName(std::string_view message) {
 CProtocolHandler::CProtocolHandler() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
 
 CProtocolHandler::~CProtocolHandler() = default;
+
+CString CProtocolHandler::ComposeRequest(CAction& action, CDataStore& store) { return KxBuildRequest(action, store); }
+
+CString CProtocolHandler::MakeRequestId() { return KxMakeGroupId(); }
 
 int CProtocolHandler::Dispatch(const CString& item, CDataStore& store, CEvent* dispatchEvent) {
     // One pass over the item. Message 1 ends at the first CR LF found from

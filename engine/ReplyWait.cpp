@@ -6,6 +6,7 @@
 #include "engine/EngineContext.h"
 #include "engine/Globals.h"
 #include "engine/KestrixInternals.h"
+#include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 
 namespace {
@@ -13,8 +14,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSliceMs = 3500;  // fixed; the engine's time limit does not change it
-constexpr int kErrorKind = 1;
-constexpr int kRejectedOrderKind = 12;
 
 // Counts this wait in the context's replyWaits for as long as it lasts, on
 // every way out, so the worker never goes on spinning for a wait that ended.
@@ -34,7 +33,7 @@ enum WaitSlot { kDispatchSlot = 0, kStopSlot = 1, kSlotCount = 2 };
 bool ReplyArrived(CDataStore& store, int code, uint64_t since) {
     CLockGuard guard(store.storeLock);
     g_lastDataId = store.dataId;  // process-wide record only; no wait depends on it
-    return KxLatestReplySince(store, since, {code, kErrorKind, kRejectedOrderKind}) != 0;
+    return KxLatestReplySince(store, since, {code, kReplyError, kReplyRejectedOrder}) != 0;
 }
 
 }  // namespace

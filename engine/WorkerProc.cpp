@@ -5,6 +5,7 @@
 #include "engine/ProtocolHandler.h"
 #include "engine/TestQueue.h"
 #include "logging/EventLog.h"
+#include "platform/ConnectionState.h"
 #include "store/DataStoreReset.h"
 
 namespace {
@@ -20,13 +21,13 @@ constexpr int kReplyDueSpinMicros = 80;
 
 enum WaitSlot { kStopSlot = 0, kLineSlot = 1, kCurrLineSlot = 2, kSlotCount = 3 };
 
-// 2 when SSM and then ITS are online, else 3. False: cut off.
+// Online when SSM and then ITS are online, else offline. False: cut off.
 bool RefreshNetStatus(CKestrix& engine, CWorkerState& state) {
     std::lock_guard<std::mutex> gate(state.gate);
     if (!state.engineReachable) return false;
     const bool online =
         CKestrixInternals::SsmAndItsOnline(engine);
-    CKestrixInternals::Data(engine).netStatus = online ? 2 : 3;
+    CKestrixInternals::Data(engine).netStatus = online ? kNetOnline : kNetOffline;
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "logging/EventLog.h"
 
-#include "engine/Globals.h"
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
+#include "logging/LogSwitch.h"
 #include "logging/PlainLog.h"
 
 // The plain copy first, then the encrypted one; each writer takes its own

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 
 namespace {
 

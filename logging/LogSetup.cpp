@@ -1,6 +1,6 @@
 #include "logging/LogSetup.h"
 
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/LogPaths.h"
 #include "logging/PlainLog.h"
 

@@ -2,6 +2,7 @@
 
 #include "kestrix/Records.h"
 #include "parsing/ReplyParser.h"
+#include "store/ReplyKind.h"
 
 // "image|ACC": the figures of one currency of the account. Replaces the
 // store's entry for that currency or appends a new one; advances
@@ -9,7 +10,7 @@
 class CAccountImageParser : public CReplyParser {
 public:
     static constexpr const char* kName = "image|ACC";
-    static constexpr int kReplyState = 4;
+    static constexpr int kReplyState = kReplyAccount;
 
     CString GetName() override { return CString(kName); }
     int Parse(const CString& message) override;

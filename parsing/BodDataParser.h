@@ -1,13 +1,14 @@
 #pragma once
 
 #include "parsing/ReplyParser.h"
+#include "store/ReplyKind.h"
 
 // "boddata": one beginning-of-day position per message, numbered i/n. The
 // first part starts the rows afresh; part n of n completes the answer.
 class CBodDataParser : public CReplyParser {
 public:
     static constexpr const char* kName = "boddata";
-    static constexpr int kReplyState = 10;
+    static constexpr int kReplyState = kReplyBodData;
 
     CString GetName() override { return CString(kName); }
     int Parse(const CString& message) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parsing/ReplyParser.h"
+#include "store/ReplyKind.h"
 
 // "customquery": answers to the custom queries. "GetMarginRatio" sets one
 // margin ratio; "GetAccountInfo" sets the account type. Only part 1 of an
@@ -8,7 +9,7 @@
 class CCustomQueryParser : public CReplyParser {
 public:
     static constexpr const char* kName = "customquery";
-    static constexpr int kReplyState = 9;
+    static constexpr int kReplyState = kReplyCustomQuery;
 
     CString GetName() override { return CString(kName); }
     int Parse(const CString& message) override;

@@ -10,10 +10,10 @@
 #include "parsing/SessionItsParser.h"
 #include "parsing/SessionParser.h"
 #include "parsing/UpdateParser.h"
-#include "store/HistoryParser.h"
-#include "store/OrderImageParser.h"
-#include "store/PositionParser.h"
-#include "store/QueryTradeParser.h"
+#include "parsing/HistoryParser.h"
+#include "parsing/OrderImageParser.h"
+#include "parsing/PositionParser.h"
+#include "parsing/QueryTradeParser.h"
 
 // The parser objects, in construction order.
 struct CParserRegistry::Parsers {

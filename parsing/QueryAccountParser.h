@@ -1,13 +1,14 @@
 #pragma once
 
 #include "parsing/ReplyParser.h"
+#include "store/ReplyKind.h"
 
 // "queryaccount": the account summary. Publishes the nine account figures and
 // advances accountInfo.id.
 class CQueryAccountParser : public CReplyParser {
 public:
     static constexpr const char* kName = "queryaccount";
-    static constexpr int kReplyState = 4;
+    static constexpr int kReplyState = kReplyAccount;
 
     CString GetName() override { return CString(kName); }
     int Parse(const CString& message) override;

@@ -5,16 +5,10 @@
 #include <string_view>
 
 #include "kestrix/CString.h"
+#include "platform/LeadingNumber.h"
 
 // The grammar every received message follows: name|[header|]tag|value|...|
 // Tokens are views into the message; nothing is allocated while scanning.
-
-// Leading decimal integer: white space skipped, optional sign, digits up to
-// the first other character; 0 when there are no digits.
-int KxLeadingInt(std::string_view text);
-
-// Leading decimal number as a double (the C library's rules); 0.0 when none.
-double KxLeadingDouble(std::string_view text);
 
 // Tag number of a tag token: its leading integer, except that 0 from any
 // token other than exactly "0" is -1 (no parser handles -1).

@@ -3,13 +3,14 @@
 #include <unordered_map>
 
 #include "parsing/ReplyParser.h"
+#include "store/ReplyKind.h"
 
 // "update": a key (the header token) and four values. The store keeps one
 // entry per key in updateList, counting the updates received for it.
 class CUpdateParser : public CReplyParser {
 public:
     static constexpr const char* kName = "update";
-    static constexpr int kReplyState = 6;
+    static constexpr int kReplyState = kReplyUpdate;
 
     CString GetName() override { return CString(kName); }
     int Parse(const CString& message) override;

@@ -1,6 +1,7 @@
+#include "requests/RequestComposer.h"
+
 #include <string>
 
-#include "engine/ProtocolHandler.h"
 #include "requests/RequestId.h"
 #include "requests/RequestTemplates.h"
 
@@ -9,7 +10,7 @@ namespace {
 constexpr size_t kLineReserve = 256;
 }  // namespace
 
-CString CProtocolHandler::ComposeRequest(CAction& action, CDataStore& store) {
+CString KxBuildRequest(CAction& action, CDataStore& store) {
     try {
         const KxRequestTemplate* row = KxFindRequestTemplate(action.GetActionType(), action);
         if (row == nullptr) return CString();
@@ -17,7 +18,7 @@ CString CProtocolHandler::ComposeRequest(CAction& action, CDataStore& store) {
         std::string text;
         text.reserve(kLineReserve);
         if (row->group != nullptr) {
-            const CString groupId = MakeRequestId();
+            const CString groupId = KxMakeGroupId();
             if (groupId.IsEmpty() || !row->group(action, groupId.View(), text)) return CString();
         } else if (!KxExpandTemplate(*row, action, text)) {
             return CString();
@@ -36,7 +37,7 @@ CString CProtocolHandler::ComposeRequest(CAction& action, CDataStore& store) {
     }
 }
 
-CString CProtocolHandler::MakeRequestId() {
+CString KxMakeGroupId() {
     try {
         return CRequestIdSource::Shared().Make();
     } catch (...) {

@@ -1,6 +1,8 @@
 #include "store/DataStoreReset.h"
 
+#include "platform/ConnectionState.h"
 #include "store/OrderBook.h"
+#include "store/ReplyKind.h"
 
 void KxCleanErrorFields(CDataStore& store) {
     static const CString kNoError("0");  // shared: clearing allocates nothing
@@ -48,10 +50,10 @@ void KxResetDataStore(CDataStore& store) {
     store.changePwd = 0;
     store.kickOut = 0;
     store.accountType = -1;
-    store.netStatus = 3;
+    store.netStatus = kNetOffline;
     store.accountPwd = "";
     store.ratioMap.RemoveAll();
-    store.replyState = 0;
+    store.replyState = kReplyNone;
     store.updateList.RemoveAll();
     store.session.sessionId = "";
     store.session.userId = "";

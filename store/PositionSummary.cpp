@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "parsing/ReplyScan.h"
+#include "platform/LeadingNumber.h"
 #include "store/OrderBook.h"
 
 namespace {

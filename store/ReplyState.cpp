@@ -1,9 +1,12 @@
 #include "store/ReplyState.h"
+#include "store/ReplyKind.h"
+
+static_assert(CAppliedReplies::kKinds == kReplyKindCount, "the store tracks every reply kind");
 
 namespace {
 
 // 0 is "no reply" (the state after a reset), never a reply kind.
-bool IsTrackedKind(int kind) { return kind >= 1 && kind < CAppliedReplies::kKinds; }
+bool IsTrackedKind(int kind) { return kind > kReplyNone && kind < CAppliedReplies::kKinds; }
 
 }  // namespace
 
@@ -13,7 +16,7 @@ void KxSetReplyState(CDataStore& store, int kind) {
     if (!IsTrackedKind(kind)) return;
     CAppliedReplies& applied = store.applied;
     applied.lastOfKind[kind] = ++applied.sequence;
-    if (kind == 1) {
+    if (kind == kReplyError) {
         applied.errorCode = store.errorCode;
         applied.errorText = store.errorText;
     }

@@ -1,15 +1,15 @@
 #include "transport/CipherCallbacks.h"
 
 #include "cipher/SessionCipher.h"
-#include "engine/ContextOps.h"
 #include "kestrix/NetConnection.h"
+#include "transport/ConnectionOwner.h"
 #include "transport/NetThread.h"
 #include "transport/TrafficLog.h"
 
 namespace {
 
 // The receive thread now pushing bytes into a session: the messages the push
-// completes belong to its engine and connection id, which it copied when it
+// completes belong to its owner and connection id, which it was handed when it
 // started (a later Setup on a host thread never races with it).
 thread_local const CNetThreadHandle* t_receiving = nullptr;
 
@@ -27,11 +27,15 @@ void OnCipherMessage(const char* text, int /*length*/, void* context) {
     item += "\r\n";
     const CNetThreadHandle* h = t_receiving;
     if (h != nullptr && &h->net == net) {
-        KxQueueReceivedItem(h->engine, h->id, item);
-    } else {
-        KxQueueReceivedItem(net->m_SI.engine, net->m_SI.id, item);
+        if (h->owner) h->owner->QueueReceived(h->id, item);
+        LogTrafficTo(h->owner.get(), item.View());
+        return;
     }
-    LogTraffic(item.View());
+    // Completed outside the connection's receive thread (never in practice):
+    // the owner is looked up for this one message.
+    CConnectionOwnerPtr owner = KxFindConnectionOwner(net->m_SI.engine);
+    if (owner) owner->QueueReceived(net->m_SI.id, item);
+    LogTrafficTo(owner.get(), item.View());
 }
 
 void PushReceivedToCipher(CNetThreadHandle& h, int count) {

@@ -4,9 +4,10 @@
 #include <system_error>
 
 #include "cipher/SessionCipher.h"
-#include "engine/ContextOps.h"
+#include "platform/ConnectionState.h"
 #include "platform/Socket.h"
 #include "transport/CipherCallbacks.h"
+#include "transport/ConnectionOwner.h"
 #include "transport/NetThread.h"
 #include "transport/SocketSend.h"
 #include "transport/TrafficLog.h"
@@ -52,7 +53,7 @@ int CNetConnection::Connect(CString host, int port) {
         try {
             m_SI.session = CreateSession(OnCipherMessage, OnCipherSend, this);
         } catch (...) {
-            SetStatu(3);
+            SetStatu(kNetOffline);
             return 1;
         }
     }
@@ -64,19 +65,21 @@ int CNetConnection::Connect(CString host, int port) {
 
     m_SI.host = host;
     m_SI.port = port;
-    KxSetStopFlag(m_SI.engine, 0);
-    SetStatu(1);
+    // The owner is found once here and handed to the receive thread.
+    CConnectionOwnerPtr owner = KxFindConnectionOwner(m_SI.engine);
+    if (owner) owner->RequestStop(false);
+    SetStatu(kNetConnecting);
 
     sockaddr_in addr{};
     if (!KxSocketsReady() || !Resolve(host, port, addr)) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         return 1;
     }
 
     CloseConnectionSocket(*this);  // an unconnected socket of an earlier attempt
     KxSocketHandle sock = KxOpenTcpSocket();
     if (sock == kNoSocket) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         LogNetEvent("NetThread: WSASocket,m_SI.socket==INVALID_SOCKET, m_SI.statu==_OFFLINE_");
         return 1;
     }
@@ -86,7 +89,7 @@ int CNetConnection::Connect(CString host, int port) {
         m_SI.socket = sock;  // kept even when the connect failed, until the next Connect or Close
     }
     if (rc != 0) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         LogNetEvent("NetThread: connect == INVALID_SOCKET, m_SI.stau == _OFFLINE_");
         return 1;
     }
@@ -103,18 +106,18 @@ int CNetConnection::Connect(CString host, int port) {
             StartSession(m_SI.session);
         } catch (...) {
             CloseConnectionSocket(*this);
-            SetStatu(3);
+            SetStatu(kNetOffline);
             LogNetEvent("Connect(): StartSession() error.");
             return 1;
         }
     }
 
-    auto* handle = new CNetThreadHandle(*this, sock);
+    auto* handle = new CNetThreadHandle(*this, sock, std::move(owner));
     try {
         handle->thread = std::thread(NetThread, handle);
     } catch (const std::system_error&) {
         delete handle;
-        SetStatu(3);
+        SetStatu(kNetOffline);
         return 1;
     }
     m_thread = handle;
@@ -135,10 +138,10 @@ int CNetConnection::Send(CString& text) {
     size_t end = all.size() > 1 ? all.find('\n', 1) : std::string_view::npos;
     while (end != std::string_view::npos) {
         if (GetSocket() == kNoSocket) {
-            SetStatu(3);
+            SetStatu(kNetOffline);
             return 0;
         }
-        if (GetStatu() != 2) {
+        if (GetStatu() != kNetOnline) {
             LogNetEvent("Send(): net offline");
             return 0;
         }
@@ -158,7 +161,7 @@ void CNetConnection::PushLine(std::string_view line) {
     try {
         PushOutgoingMsg(m_SI.session, line.data(), static_cast<int>(line.size()));
     } catch (...) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         LogNetEvent("Send(): PushOutgoingMsg() error.");
     }
 }
@@ -167,12 +170,12 @@ void CNetConnection::PushLine(std::string_view line) {
 void CNetConnection::SendBytes(const char* data, size_t length) {
     CLockGuard sendGuard(m_sendLock);  // m_sendLock before m_statusLock
     if (m_SI.socket == kNoSocket) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         return;
     }
     int error = KxSendAll(m_SI.socket, data, length, GiveUpWhenClosing, this);
     if (error != 0) {
-        SetStatu(3);
+        SetStatu(kNetOffline);
         LogNetEventFormat("Send(): send,WSAGetLastError(%d), statu(%d) == _OFFLINE_", error, GetStatu());
     }
 }
@@ -197,7 +200,7 @@ KxSocketHandle CNetConnection::GetSocket() {
 // left.
 void CNetConnection::Close() {
     m_closing.store(1);
-    KxSetStopFlag(m_SI.engine, 1);
+    if (CConnectionOwnerPtr owner = KxFindConnectionOwner(m_SI.engine)) owner->RequestStop(true);
     CLockGuard threadGuard(m_threadLock);
     EndReceiveThread();
     CloseConnectionSocket(*this);

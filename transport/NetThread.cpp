@@ -2,8 +2,9 @@
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
-#include "engine/ContextOps.h"
+#include "platform/ConnectionState.h"
 #include "platform/Socket.h"
 #include "transport/CipherCallbacks.h"
 #include "transport/TrafficLog.h"
@@ -12,7 +13,7 @@ namespace {
 
 // The connection is gone: offline, socket closed, event logged, thread ends.
 int Lost(CNetThreadHandle& h) {
-    h.net.SetStatu(3);
+    h.net.SetStatu(kNetOffline);
     {
         CLockGuard sendGuard(h.net.m_sendLock);
         if (h.net.m_SI.socket == h.socket) CloseConnectionSocket(h.net);
@@ -21,8 +22,8 @@ int Lost(CNetThreadHandle& h) {
 }
 
 void Queue(CNetThreadHandle& h, const CString& item) {
-    KxQueueReceivedItem(h.engine, h.id, item);
-    LogTraffic(item.View());
+    if (h.owner) h.owner->QueueReceived(h.id, item);
+    LogTrafficTo(h.owner.get(), item.View());
 }
 
 // Plain mode: only complete messages are queued, all that one receive
@@ -32,7 +33,7 @@ void DeliverPlain(CNetThreadHandle& h, std::string_view bytes) {
     CPlainFramer::Outcome outcome = h.framer.Push(bytes, item);
     if (outcome == CPlainFramer::kNothing) return;
     if (outcome == CPlainFramer::kOverflow)
-        LogNetEventFormat("NetThread: no CR LF in %d bytes, queued as it is", item.GetLength() - 2);
+        LogNetEventFormatTo(h.owner.get(), "NetThread: no CR LF in %d bytes, queued as it is", item.GetLength() - 2);
     Queue(h, item);
 }
 
@@ -49,8 +50,8 @@ void Deliver(CNetThreadHandle& h, int count) {
         PushReceivedToCipher(h, count);
     } catch (...) {
         Lost(h);
-        LogNetEventSplit("receive:  PushIncomingMsg  catch(...) statu = _OFFLINE_ \r\n",
-                         "receive: PushIncomingMsg  catch(...) statu = _OFFLINE_");
+        LogNetEventSplitTo(h.owner.get(), "receive:  PushIncomingMsg  catch(...) statu = _OFFLINE_ \r\n",
+                           "receive: PushIncomingMsg  catch(...) statu = _OFFLINE_");
         h.stop.store(1);
     }
 }
@@ -64,14 +65,15 @@ void FlushTail(CNetThreadHandle& h) {
 
 }  // namespace
 
-CNetThreadHandle::CNetThreadHandle(CNetConnection& owner, KxSocketHandle sock)
-    : net(owner),
+CNetThreadHandle::CNetThreadHandle(CNetConnection& connection, KxSocketHandle sock,
+                                   CConnectionOwnerPtr connectionOwner)
+    : net(connection),
       socket(sock),
-      id(owner.m_SI.id),
-      port(owner.m_SI.port),
-      mode(owner.mode),
-      engine(owner.m_SI.engine),
-      session(owner.m_SI.session),
+      id(connection.m_SI.id),
+      port(connection.m_SI.port),
+      mode(connection.mode),
+      owner(std::move(connectionOwner)),
+      session(connection.m_SI.session),
       buffer(kReceiveSize + 1, '\0') {}
 
 void CloseConnectionSocket(CNetConnection& net) {
@@ -81,10 +83,10 @@ void CloseConnectionSocket(CNetConnection& net) {
 }
 
 int NetThreadStep(CNetThreadHandle& h, int waitMs) {
-    if (h.stop.load() != 0 || KxStopQuery(h.engine) != 0) {
+    if (h.stop.load() != 0 || !h.owner || h.owner->StopRequested()) {
         char plain[64];
         std::snprintf(plain, sizeof plain, "port=%d %s", h.port, "NetThread() exit");
-        LogNetEventSplit(plain, "NetThread() exit");
+        LogNetEventSplitTo(h.owner.get(), plain, "NetThread() exit");
         return 0;
     }
 
@@ -95,8 +97,9 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
     if (ready < 0 || (revents & POLLNVAL) != 0) {
         int error = ready < 0 ? waitError : kSocketInvalid;
         int code = Lost(h);
-        LogNetEventFormat("NetThread: WSAEnumNetworkEvents,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
-                          h.net.GetStatu());
+        LogNetEventFormatTo(h.owner.get(),
+                            "NetThread: WSAEnumNetworkEvents,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
+                            h.net.GetStatu());
         return code;
     }
 
@@ -109,7 +112,8 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
         return kNetThreadRunning;
     }
     if (got < 0 && KxWouldBlock(receiveError)) {
-        LogNetEventFormat("NetThread: errCode==WSAEWOULDBLOCK , si.statu(%d) == _OFFLINE_", h.net.GetStatu());
+        LogNetEventFormatTo(h.owner.get(), "NetThread: errCode==WSAEWOULDBLOCK , si.statu(%d) == _OFFLINE_",
+                            h.net.GetStatu());
         return kNetThreadRunning;
     }
     if (got < 0 && KxInterrupted(receiveError)) return kNetThreadRunning;
@@ -118,17 +122,17 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
     FlushTail(h);
     int code = Lost(h);
     if (got == 0) {
-        LogNetEventFormat("NetThread: FD_CLOSE,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
-                          h.net.GetStatu());
+        LogNetEventFormatTo(h.owner.get(), "NetThread: FD_CLOSE,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
+                            h.net.GetStatu());
     } else {
-        LogNetEventFormat("NetThread: recv,WSAGetLastError(%d)(%d=recv()) , si.statu(%d) == _OFFLINE_", error,
-                          static_cast<int>(got), h.net.GetStatu());
+        LogNetEventFormatTo(h.owner.get(), "NetThread: recv,WSAGetLastError(%d)(%d=recv()) , si.statu(%d) == _OFFLINE_",
+                            error, static_cast<int>(got), h.net.GetStatu());
     }
     return code;
 }
 
 void NetThread(CNetThreadHandle* h) {
-    h->net.SetStatu(2);
+    h->net.SetStatu(kNetOnline);
     while (NetThreadStep(*h) == kNetThreadRunning) {
     }
 }

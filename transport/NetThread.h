@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kestrix/NetConnection.h"
+#include "transport/ConnectionOwner.h"
 #include "transport/PlainFramer.h"
 
 // Bytes taken from the socket per readiness event.
@@ -18,17 +19,20 @@ constexpr int kReceiveWaitMs = 100;
 constexpr int kNetThreadRunning = -1;
 
 // One receive thread of a connection and everything it works on. What it
-// needs of the connection is copied in when the thread starts, so a later
-// Setup or Connect on the host's thread never races with it.
+// needs of the connection, and the connection's owner, are handed in when the
+// thread starts, so a later Setup or Connect on the host's thread never races
+// with it and no round looks anything up.
 struct CNetThreadHandle {
-    CNetThreadHandle(CNetConnection& owner, KxSocketHandle sock);
+    CNetThreadHandle(CNetConnection& connection, KxSocketHandle sock, CConnectionOwnerPtr connectionOwner);
 
     CNetConnection& net;
     const KxSocketHandle socket;  // stays open while the thread runs; closed by it only when the connection is lost
     const int id;
     const int port;
     const int mode;
-    const void* const engine;
+    // Where received items go, whether to stop, where the thread logs. Held
+    // until the thread ends; null (no owner) makes the thread end at once.
+    const CConnectionOwnerPtr owner;
     void* const session;       // the connection's cipher session; disposed only after this thread ends
     std::atomic<int> stop{0};  // this connection's own stop signal
     CPlainFramer framer;       // plain mode: the incomplete tail between receives

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "logging/EventLog.h"
+#include "transport/ConnectionOwner.h"
 
 namespace {
 
@@ -45,26 +46,53 @@ std::string ReplaceBarred(std::string_view text, std::string_view value) {
 
 }  // namespace
 
-void LogNetEvent(const char* text) { KxLogEvent(text); }
-
-void LogNetEventSplit(const char* plainText, const char* cipherText) { KxLogEventSplit(plainText, cipherText); }
-
-void LogNetEventFormat(const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    LogNetEvent(line);
+void LogNetEventSplitTo(IConnectionOwner* owner, const char* plainText, const char* cipherText) {
+    if (owner != nullptr) {
+        owner->Log(plainText, cipherText);
+    } else {
+        KxLogEventSplit(plainText, cipherText);
+    }
 }
 
-void LogTraffic(std::string_view text) {
+void LogNetEvent(const char* text) { LogNetEventSplitTo(nullptr, text, text); }
+
+void LogNetEventSplit(const char* plainText, const char* cipherText) {
+    LogNetEventSplitTo(nullptr, plainText, cipherText);
+}
+
+namespace {
+
+void LogNetEventFormatV(IConnectionOwner* owner, const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    LogNetEventSplitTo(owner, line, line);
+}
+
+}  // namespace
+
+void LogNetEventFormat(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogNetEventFormatV(nullptr, format, args);
+    va_end(args);
+}
+
+void LogNetEventFormatTo(IConnectionOwner* owner, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogNetEventFormatV(owner, format, args);
+    va_end(args);
+}
+
+void LogTrafficTo(IConnectionOwner* owner, std::string_view text) {
     // Only what the cut keeps is masked: a 64 KiB receive costs the receive
     // thread no more than the 2972 characters that reach the log.
     std::string copy = MaskSecrets(text, kTrafficLogLimit);
     if (copy.size() > kTrafficLogLimit) copy.resize(kTrafficLogLimit);
-    LogNetEvent(copy.c_str());
+    LogNetEventSplitTo(owner, copy.c_str(), copy.c_str());
 }
+
+void LogTraffic(std::string_view text) { LogTrafficTo(nullptr, text); }
 
 namespace {
 

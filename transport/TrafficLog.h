@@ -24,6 +24,14 @@ void LogNetEventFormat(const char* format, ...) __attribute__((format(printf, 1,
 // first so that a cut can never leave part of a secret in the clear.
 void LogTraffic(std::string_view text);
 
+class IConnectionOwner;
+
+// The receive thread's forms of the three above: the line goes to owner's
+// log, or to the process-wide logs as above when owner is null.
+void LogNetEventSplitTo(IConnectionOwner* owner, const char* plainText, const char* cipherText);
+void LogNetEventFormatTo(IConnectionOwner* owner, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void LogTrafficTo(IConnectionOwner* owner, std::string_view text);
+
 // The log copy of a request or reply with its secrets replaced by "***":
 //  1. the value after the first "|21|" (the password), wherever it stands
 //     between two bars;

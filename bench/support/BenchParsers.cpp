@@ -3,8 +3,8 @@
 #include "bench/support/BenchMessages.h"
 #include "parsing/QueryAccountParser.h"
 #include "parsing/SessionParser.h"
-#include "store/OrderImageParser.h"
-#include "store/PositionParser.h"
+#include "parsing/OrderImageParser.h"
+#include "parsing/PositionParser.h"
 
 std::unique_ptr<CReplyParser> KxBenchParser(int kind) {
     switch (kind) {

@@ -28,7 +28,8 @@ void CheckCounters(CDataStore& store) {
     KX_FUZZ_CHECK(InRange(store.tradeQuery.id));
     KX_FUZZ_CHECK(InRange(store.orderHistory.id));
     KX_FUZZ_CHECK(InRange(store.errorder.id));
-    KX_FUZZ_CHECK(InRange(store.accountInfo.id));
+    // Error 130 answering an account query marks the account as having none: -1.
+    KX_FUZZ_CHECK(store.accountInfo.id == -1 || InRange(store.accountInfo.id));
     KX_FUZZ_CHECK(InRange(store.commission.id));
     KX_FUZZ_CHECK(store.session.id >= 0);
     KX_FUZZ_CHECK(store.dataId >= 0 && store.dataId <= 32000);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/LogReader.h"
 #include "tests/fuzz/FuzzTarget.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/Globals.h"
 #include "kestrix/Kestrix.h"
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/PlainLog.h"
 #include "tests/support/FixedLogClock.h"
 #include "tests/support/LogRecords.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "tests/support/FixedLogClock.h"
 #include "tests/support/LogRecords.h"
 #include "tests/support/TempFolder.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/Globals.h"
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/EventLog.h"
 #include "logging/LogPaths.h"
 #include "logging/PlainLog.h"

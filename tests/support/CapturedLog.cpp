@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/Globals.h"
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/PlainLog.h"
 #include "platform/Clock.h"
 #include "tests/support/LogRecords.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 #include "logging/LogPaths.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FixedLogClock.h"

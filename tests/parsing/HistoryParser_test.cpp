@@ -1,4 +1,4 @@
-#include "store/HistoryParser.h"
+#include "parsing/HistoryParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/QueryTradeParser.h"
+#include "parsing/QueryTradeParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,35 +1,12 @@
 #include "kestrix/Kestrix.h"
 #include "store/LockedAccess.h"
 #include "store/OrderBook.h"
+#include "store/Snapshots.h"
 
 // The host's snapshots of the store. Each takes the lock of the family it
 // reads; nothing is removed by reading.
 
 namespace {
-
-// A list family: empty leaves out's rows alone and reports id 0; otherwise
-// out ends with exactly the store's rows and its counter.
-template <class Family>
-int CopyRows(CRecursiveLock& lock, const Family& family, Family& out) {
-    CLockGuard guard(lock);
-    if (family.rows.IsEmpty()) {
-        out.id = 0;
-        return 0;
-    }
-    out.rows.Copy(family.rows);
-    out.id = family.id;
-    return 1;
-}
-
-// out's map takes every pair of source; keys only in out stay.
-void MergeMap(const CMapStringToString& source, CMapStringToString& out) {
-    CString key;
-    CString value;
-    for (POSITION pos = source.GetStartPosition(); pos != nullptr;) {
-        source.GetNextAssoc(pos, key, value);
-        out.SetAt(key, value);
-    }
-}
 
 // Working orders (status "1" or "2") or finished ones (status other than
 // "1"), filtered from one snapshot taken without holding order.lock after.
@@ -40,20 +17,16 @@ int FilterOrders(CKestrix& engine, USER_QX_DATA::order& out, Keep keep) {
         out.id = 0;
         return 0;
     }
-    out.rows.RemoveAll();
-    for (USER_QX_DATA::orderItem& item : snapshot.rows)
-        if (keep(item.status)) out.rows.Add(item);
-    out.id = snapshot.id;
-    return 1;
+    return KxFilterRows(snapshot, out, keep);
 }
 
 }  // namespace
 
-int CKestrix::GetPosition(USER_QX_DATA::position& out) { return CopyRows(m_data.position.lock, m_data.position, out); }
+int CKestrix::GetPosition(USER_QX_DATA::position& out) { return KxCopyRows(m_data.position.lock, m_data.position, out); }
 
 int CKestrix::GetPositionID() { return KxReadLocked(m_data.position.lock, m_data.position.id); }
 
-int CKestrix::GetOrder(USER_QX_DATA::order& out) { return CopyRows(m_data.order.lock, m_data.order, out); }
+int CKestrix::GetOrder(USER_QX_DATA::order& out) { return KxCopyRows(m_data.order.lock, m_data.order, out); }
 
 int CKestrix::GetOrderID() { return KxReadLocked(m_data.order.lock, m_data.order.id); }
 
@@ -90,19 +63,19 @@ CString CKestrix::GetWebTradingLimit() {
 }
 
 int CKestrix::GetTrade(USER_QX_DATA::tradeQuery& out) {
-    return CopyRows(m_data.tradeQuery.lock, m_data.tradeQuery, out);
+    return KxCopyRows(m_data.tradeQuery.lock, m_data.tradeQuery, out);
 }
 
 int CKestrix::GetTradeID() { return KxReadLocked(m_data.tradeQuery.lock, m_data.tradeQuery.id); }
 
 int CKestrix::GetBODPosition(USER_QX_DATA::bodPosition& out) {
-    return CopyRows(m_data.storeLock, m_data.bodPosition, out);
+    return KxCopyRows(m_data.storeLock, m_data.bodPosition, out);
 }
 
 int CKestrix::GetBODPositionID() { return KxReadLocked(m_data.storeLock, m_data.bodPosition.id); }
 
 int CKestrix::GetHistoryOrder(USER_QX_DATA::orderHistory& out) {
-    return CopyRows(m_data.storeLock, m_data.orderHistory, out);
+    return KxCopyRows(m_data.storeLock, m_data.orderHistory, out);
 }
 
 int CKestrix::GetHistoryOrderID() { return KxReadLocked(m_data.storeLock, m_data.orderHistory.id); }
@@ -132,7 +105,7 @@ int CKestrix::GetSession(USER_QX_DATA::session& out) {
     out.tag191 = session.tag191;
     out.channel = session.channel;
     out.id = session.id;
-    MergeMap(session.orderTypes, out.orderTypes);
+    KxMergeMap(session.orderTypes, out.orderTypes);
     return 1;
 }
 
@@ -144,6 +117,6 @@ int CKestrix::GetCommission(USER_QX_DATA::commission& out) {
 
 int CKestrix::GetRatio(CMapStringToString& out) {
     CLockGuard guard(m_data.storeLock);
-    MergeMap(m_data.ratioMap, out);
+    KxMergeMap(m_data.ratioMap, out);
     return 1;
 }

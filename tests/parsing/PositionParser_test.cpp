@@ -1,4 +1,4 @@
-#include "store/PositionParser.h"
+#include "parsing/PositionParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "kestrix/Kestrix.h"
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 
 int CKestrix::SetLogKey(const char* key, int length) {
     try {

@@ -1,8 +1,9 @@
-#include "store/HistoryParser.h"
+#include "parsing/HistoryParser.h"
 
+#include "parsing/TableScan.h"
 #include "store/ChangeCounter.h"
+#include "store/ReplyKind.h"
 #include "store/ReplyState.h"
-#include "store/TableScan.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int CHistoryParser::Apply(CDataStore& store) {
     history.rowCount = pageCount;
     if (pageNo == 1) history.rows.RemoveAll();
     history.rows.Add(item);
-    KxSetReplyState(store, 5);
+    KxSetReplyState(store, kReplyHistory);
     history.id = KxNextChangeId(history.id);
     history.historyFlag = 1;
     return 0;

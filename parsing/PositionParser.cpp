@@ -1,8 +1,9 @@
-#include "store/PositionParser.h"
+#include "parsing/PositionParser.h"
 
+#include "parsing/TableScan.h"
 #include "store/ChangeCounter.h"
+#include "store/ReplyKind.h"
 #include "store/ReplyState.h"
-#include "store/TableScan.h"
 
 namespace {
 
@@ -32,6 +33,6 @@ int CPositionParser::Apply(CDataStore& store) {
         position.rowCount = pageCount;
         position.id = KxNextChangeId(position.id);
     }
-    KxSetReplyState(store, 3);  // storeLock inside position.lock
+    KxSetReplyState(store, kReplyPosition);  // storeLock inside position.lock
     return 0;
 }

@@ -14,13 +14,13 @@
 
 // One session of the cipher library: a TLS connection over two memory
 // buffers, with message framing inside it. A null identity makes a client.
-class CCipherSession {
+class CTlsSession {
 public:
-    CCipherSession(std::shared_ptr<const CServerIdentity> identity, CipherMessageCallback onMessage,
+    CTlsSession(std::shared_ptr<const CServerIdentity> identity, CipherMessageCallback onMessage,
                    CipherSendCallback onSend, void* context);
-    ~CCipherSession();
-    CCipherSession(const CCipherSession&) = delete;
-    CCipherSession& operator=(const CCipherSession&) = delete;
+    ~CTlsSession();
+    CTlsSession(const CTlsSession&) = delete;
+    CTlsSession& operator=(const CTlsSession&) = delete;
 
     void Start();
     void PushOutgoing(const char* message, std::size_t length);

@@ -1,4 +1,4 @@
-#include "logging/CipherLog.h"
+#include "logging/EncryptedLog.h"
 
 #include <cstring>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "store/OrderImageParser.h"
+#include "parsing/OrderImageParser.h"
 
 #include <gtest/gtest.h>
 

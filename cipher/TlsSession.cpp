@@ -1,4 +1,4 @@
-#include "cipher/CipherSession.h"
+#include "cipher/TlsSession.h"
 
 #include <mutex>
 
@@ -9,23 +9,23 @@
 #include "cipher/OpenSslError.h"
 #include "cipher/ServerIdentity.h"
 
-CCipherSession::CCipherSession(std::shared_ptr<const CServerIdentity> identity, CipherMessageCallback onMessage,
+CTlsSession::CTlsSession(std::shared_ptr<const CServerIdentity> identity, CipherMessageCallback onMessage,
                                CipherSendCallback onSend, void* context)
     : m_identity(std::move(identity)), m_onMessage(onMessage), m_onSend(onSend), m_context(context) {
     std::lock_guard<std::mutex> guard(m_lock);
     BeginConnection();
 }
 
-CCipherSession::~CCipherSession() { SSL_free(m_ssl); }
+CTlsSession::~CTlsSession() { SSL_free(m_ssl); }
 
-void CCipherSession::Start() {
+void CTlsSession::Start() {
     std::lock_guard<std::mutex> guard(m_lock);
     ERR_clear_error();
     BeginConnection();
     Drive();
 }
 
-void CCipherSession::PushOutgoing(const char* message, std::size_t length) {
+void CTlsSession::PushOutgoing(const char* message, std::size_t length) {
     std::lock_guard<std::mutex> guard(m_lock);
     ERR_clear_error();
     ThrowIfFailed();
@@ -41,7 +41,7 @@ void CCipherSession::PushOutgoing(const char* message, std::size_t length) {
     TransmitOutput();
 }
 
-void CCipherSession::PushIncoming(const char* bytes, std::size_t count) {
+void CTlsSession::PushIncoming(const char* bytes, std::size_t count) {
     std::lock_guard<std::mutex> guard(m_lock);
     ERR_clear_error();
     ThrowIfFailed();
@@ -51,7 +51,7 @@ void CCipherSession::PushIncoming(const char* bytes, std::size_t count) {
     Drive();
 }
 
-void CCipherSession::BeginConnection() {
+void CTlsSession::BeginConnection() {
     TlsContextPtr context;
     std::string serverName;
     if (m_identity) {
@@ -100,7 +100,7 @@ void CCipherSession::BeginConnection() {
     m_frames.Reset();
 }
 
-void CCipherSession::Drive() {
+void CTlsSession::Drive() {
     if (!m_handshakeDone) {
         // Handshakes of all sessions share the trust store and the server
         // identity; certificate checks of two handshakes at once race inside
@@ -133,7 +133,7 @@ void CCipherSession::Drive() {
     TransmitOutput();
 }
 
-void CCipherSession::ReadMessages() {
+void CTlsSession::ReadMessages() {
     char buffer[16384];
     auto deliver = [this](const char* text, int length) { m_onMessage(text, length, m_context); };
     for (;;) {
@@ -154,7 +154,7 @@ void CCipherSession::ReadMessages() {
     }
 }
 
-void CCipherSession::WriteMessage(const char* message, std::size_t length) {
+void CTlsSession::WriteMessage(const char* message, std::size_t length) {
     unsigned char header[4];
     CFrameReader::EncodeHeader(length, header);
     m_frame.assign(reinterpret_cast<const char*>(header), sizeof header);
@@ -165,7 +165,7 @@ void CCipherSession::WriteMessage(const char* message, std::size_t length) {
     }
 }
 
-void CCipherSession::TransmitOutput() {
+void CTlsSession::TransmitOutput() {
     char* data = nullptr;
     const long pending = BIO_get_mem_data(m_output, &data);
     if (pending <= 0) return;
@@ -173,17 +173,17 @@ void CCipherSession::TransmitOutput() {
     (void)BIO_reset(m_output);
 }
 
-void CCipherSession::ThrowIfFailed() const {
+void CTlsSession::ThrowIfFailed() const {
     if (!m_failure.empty()) throw CipherError("the session has failed: " + m_failure);
 }
 
-void CCipherSession::Fail(std::string what) {
+void CTlsSession::Fail(std::string what) {
     m_failure = what.empty() ? "failure" : what;
     m_waiting.clear();
     throw CipherError(m_failure);
 }
 
-std::string CCipherSession::HandshakeFailure() {
+std::string CTlsSession::HandshakeFailure() {
     std::string what = OpenSslErrorText("handshake failed");
     const long verify = SSL_get_verify_result(m_ssl);
     if (!m_identity && verify != X509_V_OK) {

@@ -1,8 +1,9 @@
-#include "store/QueryTradeParser.h"
+#include "parsing/QueryTradeParser.h"
 
+#include "parsing/TableScan.h"
 #include "store/ChangeCounter.h"
+#include "store/ReplyKind.h"
 #include "store/ReplyState.h"
-#include "store/TableScan.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int CQueryTradeParser::Apply(CDataStore& store) {
     if (pageNo == 1) trades.rows.RemoveAll();
     trades.rows.Add(item);
     trades.rowCount = pageCount;
-    KxSetReplyState(store, 11);  // storeLock inside tradeQuery.lock
+    KxSetReplyState(store, kReplyFills);  // storeLock inside tradeQuery.lock
     // The wrap is checked on every page; the counter moves only on the last.
     trades.id = KxWrapChangeId(trades.id);
     if (pageNo == pageCount) ++trades.id;

@@ -1,11 +1,12 @@
-#include "store/OrderImageParser.h"
+#include "parsing/OrderImageParser.h"
 
 #include <string_view>
 
+#include "parsing/TableScan.h"
 #include "store/ChangeCounter.h"
 #include "store/OrderBook.h"
+#include "store/ReplyKind.h"
 #include "store/ReplyState.h"
-#include "store/TableScan.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ void COrderImageParser::ApplyOrder(CDataStore& store) {
     // "0" stands for a new order that has no number yet.
     const bool matches = replaced ? store.operatingOrdId == orderValues.orderNo : store.operatingOrdId == "0";
     if (matches) store.operatingOrdId.Empty();
-    KxSetReplyState(store, 7);
+    KxSetReplyState(store, kReplyOrderImage);
 }
 
 void COrderImageParser::ApplyCalculation(CDataStore& store) {
@@ -116,12 +117,12 @@ void COrderImageParser::ApplyCalculation(CDataStore& store) {
     const int id = store.commission.id;
     store.commission = calculation;
     store.commission.id = KxNextChangeId(id);
-    KxSetReplyState(store, 13);
+    KxSetReplyState(store, kReplyCalculation);
 }
 
 void COrderImageParser::ApplyRejected(CDataStore& store) {
     CLockGuard storeGuard(store.storeLock);
     store.errorder.current = rejectedValues;
     store.errorder.id = KxNextChangeId(store.errorder.id);
-    KxSetReplyState(store, 12);
+    KxSetReplyState(store, kReplyRejectedOrder);
 }

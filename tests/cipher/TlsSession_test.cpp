@@ -1,4 +1,4 @@
-#include "cipher/CipherSession.h"
+#include "cipher/TlsSession.h"
 
 #include <gtest/gtest.h>
 

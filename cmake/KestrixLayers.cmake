@@ -1,0 +1,77 @@
+# The engine's layers, bottom to top, one static library per folder. A folder
+# may include only the folders listed for it (all below it) and the public
+# headers of those layers; its library links exactly those folders' libraries.
+#
+# Each folder compiles against an include root of its own in the build tree,
+# made of links to what it may include and nothing else, so an include of an
+# upper layer fails to build ("No such file or directory").
+#
+# The table is data: KESTRIX_LAYER_<folder>_BELOW lists what the folder may
+# include and links; KESTRIX_LAYER_<folder>_HEADERS lists the headers of
+# include/kestrix that belong to the folder's layer.
+
+set(KESTRIX_LAYERS platform logging cipher transport store parsing requests engine)
+
+set(KESTRIX_LAYER_platform_BELOW "")
+set(KESTRIX_LAYER_logging_BELOW platform)
+set(KESTRIX_LAYER_cipher_BELOW platform)
+set(KESTRIX_LAYER_transport_BELOW platform logging cipher)
+set(KESTRIX_LAYER_store_BELOW platform logging)
+set(KESTRIX_LAYER_parsing_BELOW platform logging store)
+set(KESTRIX_LAYER_requests_BELOW platform logging store)
+set(KESTRIX_LAYER_engine_BELOW platform logging cipher transport store parsing requests)
+# The simulator stands beside the engine's layers, on platform and cipher.
+set(KESTRIX_LAYER_sim_BELOW platform cipher)
+
+set(KESTRIX_LAYER_platform_HEADERS Export.h CString.h CArray.h CMap.h RecursiveLock.h SocketHandle.h Version.h)
+set(KESTRIX_LAYER_logging_HEADERS "")
+set(KESTRIX_LAYER_cipher_HEADERS "")
+set(KESTRIX_LAYER_transport_HEADERS NetConnection.h CipherTrust.h)
+set(KESTRIX_LAYER_store_HEADERS Records.h DataStore.h)
+set(KESTRIX_LAYER_parsing_HEADERS "")
+set(KESTRIX_LAYER_requests_HEADERS Actions.h)
+set(KESTRIX_LAYER_engine_HEADERS Kestrix.h)
+set(KESTRIX_LAYER_sim_HEADERS "")
+
+# Every public header belongs to exactly one layer.
+file(GLOB kestrix_public_headers RELATIVE ${PROJECT_SOURCE_DIR}/include/kestrix CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/include/kestrix/*.h)
+set(kestrix_placed_headers "")
+foreach(layer IN LISTS KESTRIX_LAYERS)
+  list(APPEND kestrix_placed_headers ${KESTRIX_LAYER_${layer}_HEADERS})
+endforeach()
+foreach(header IN LISTS kestrix_public_headers)
+  list(FIND kestrix_placed_headers ${header} kestrix_header_at)
+  if(kestrix_header_at EQUAL -1)
+    message(FATAL_ERROR "include/kestrix/${header} belongs to no layer: add it to cmake/KestrixLayers.cmake")
+  endif()
+endforeach()
+
+# kestrix_layer_root(<folder>): makes <build>/layers/<folder>/ holding links
+# to the folder itself, the folders below it and their public headers, and
+# sets KESTRIX_LAYER_ROOT to it.
+function(kestrix_layer_root folder)
+  set(root ${PROJECT_BINARY_DIR}/layers/${folder})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/kestrix)
+  foreach(visible IN LISTS KESTRIX_LAYER_${folder}_BELOW folder)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${visible} ${root}/${visible} SYMBOLIC)
+    foreach(header IN LISTS KESTRIX_LAYER_${visible}_HEADERS)
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/include/kestrix/${header} ${root}/kestrix/${header} SYMBOLIC)
+    endforeach()
+  endforeach()
+  set(KESTRIX_LAYER_ROOT ${root} PARENT_SCOPE)
+endfunction()
+
+# kestrix_layer_library(<folder> <target> [sources...]): the folder's static
+# library, compiled against its own include root and linking the libraries of
+# the folders below it. Nothing of its include root reaches who links it.
+function(kestrix_layer_library folder target)
+  kestrix_layer_root(${folder})
+  add_library(${target} STATIC ${ARGN})
+  target_include_directories(${target} PRIVATE ${KESTRIX_LAYER_ROOT})
+  target_compile_definitions(${target} PRIVATE KESTRIX_BUILDING_LIBRARY)
+  foreach(below IN LISTS KESTRIX_LAYER_${folder}_BELOW)
+    target_link_libraries(${target} PUBLIC kestrix_${below})
+  endforeach()
+endfunction()

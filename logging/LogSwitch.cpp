@@ -1,0 +1,3 @@
+#include "logging/LogSwitch.h"
+
+std::atomic<int> g_logFlag{0};

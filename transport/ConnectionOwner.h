@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "kestrix/CString.h"
+
+// What a connection needs from whoever owns it. The engine implements it (by
+// its shared context, never by the engine object itself), so an owner a
+// receive thread holds stays valid after the engine is gone; a stopped
+// owner only answers that its connections should stop.
+//
+// Every call may come from a receive thread or from a host thread, for any of
+// the owner's connections at once.
+class IConnectionOwner {
+public:
+    // Queues one received item (complete messages, each with CR LF) from
+    // connection connectionId (KxConnectionId) and wakes whoever reads it.
+    virtual void QueueReceived(int connectionId, const CString& item) = 0;
+
+    // True while the owner wants its connections' receive threads to end.
+    virtual bool StopRequested() = 0;
+
+    // Sets or clears that wish: Connect clears it, Close sets it.
+    virtual void RequestStop(bool stop) = 0;
+
+    // The owner's log: plainText for the plain log, cipherText for the
+    // encrypted one (masked already; see TrafficLog.h).
+    virtual void Log(const char* plainText, const char* cipherText) = 0;
+
+protected:
+    ~IConnectionOwner() = default;
+};
+
+using CConnectionOwnerPtr = std::shared_ptr<IConnectionOwner>;
+
+// How a connection finds its owner from the key it was given
+// (SocketInfo::engine); answers null when there is none.
+using KxConnectionOwnerLookup = CConnectionOwnerPtr (*)(const void* key);
+
+// Installed by the owners' side before any connection of theirs connects;
+// the latest one counts. Answers the one it replaces.
+KxConnectionOwnerLookup KxSetConnectionOwnerLookup(KxConnectionOwnerLookup lookup);
+
+// The owner of key, or null (no lookup installed, or none for key). Called
+// when a connection connects or closes, never per received item.
+CConnectionOwnerPtr KxFindConnectionOwner(const void* key);
