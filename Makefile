@@ -7,8 +7,17 @@ endif
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS)
 # Seconds each fuzz target runs under make fuzz.
 FUZZ_SECONDS ?= 60
+# make install PREFIX=DIR installs there instead of the configured prefix.
+PREFIX ?=
+# No "Entering directory" lines from the makes cmake runs beneath this one.
+MAKEFLAGS += --no-print-directory
+# What make demo builds: the library, the simulator and the shell (with the
+# log reader the demo uses), nothing of the tests or benchmarks.
+DEMO_TARGETS = kestrix kestrix-sim kestrix-cli kestrix-logcat
+# Everything make install copies.
+INSTALL_TARGETS = $(DEMO_TARGETS) kestrix_man
 
-.PHONY: all deps build test test-asan test-tsan demo bench fuzz soak install clean \
+.PHONY: all deps configure build test test-asan test-tsan demo bench fuzz soak install clean \
   windows-deps test-windows dist-windows
 
 all: build
@@ -16,11 +25,10 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
-build/Makefile: deps
+configure: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+build: configure
 	cmake --build build -j$(JOBS)
 
 test: build
@@ -36,7 +44,8 @@ test-tsan: deps
 	cmake --build build-tsan -j$(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest $(CTEST_FLAGS)
 
-demo: build
+demo: configure
+	cmake --build build -j$(JOBS) --target $(DEMO_TARGETS)
 	build/tools/cli/kestrix-cli demo
 
 bench: deps
@@ -69,8 +78,7 @@ export WINDOWS_BUILD_PREFIX
 windows-deps: deps
 	@bash scripts/install-deps.sh windows
 
-test-windows: windows-deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+test-windows: windows-deps configure
 	cmake --build build -j$(JOBS) --target kestrix-sim
 	@set -e; for t in $(WINDOWS_TARGETS); do \
 	  JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS) -DKESTRIX_NATIVE_SIM=$(CURDIR)/build/kestrix-sim" \
@@ -87,8 +95,9 @@ test-windows: windows-deps
 dist-windows: windows-deps
 	@set -e; for t in $(WINDOWS_TARGETS); do JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/windows-dist.sh $$t; done
 
-install: build
-	cmake --install build
+install: configure
+	cmake --build build -j$(JOBS) --target $(INSTALL_TARGETS)
+	cmake --install build $(if $(PREFIX),--prefix "$(PREFIX)")
 
 clean:
 	rm -rf build build-asan build-tsan build-release build-fuzz build-win64 build-win32

@@ -1,5 +1,5 @@
-// Encrypted log throughput: records written per second with the file opened
-// and closed for every record (as engines write it), and reading a log back
+// Encrypted log throughput: records written per second by one writer (the
+// engines' configuration, keep open off), and reading a log back
 // with kestrix-logcat's reader and with the kestrix-logcat program itself.
 
 #include <benchmark/benchmark.h>

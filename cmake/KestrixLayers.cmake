@@ -24,7 +24,7 @@ set(KESTRIX_LAYER_engine_BELOW platform logging cipher transport store parsing r
 set(KESTRIX_LAYER_sim_BELOW platform cipher)
 
 set(KESTRIX_LAYER_platform_HEADERS Export.h CString.h CArray.h CMap.h RecursiveLock.h SocketHandle.h Version.h)
-set(KESTRIX_LAYER_logging_HEADERS "")
+set(KESTRIX_LAYER_logging_HEADERS LogState.h)
 set(KESTRIX_LAYER_cipher_HEADERS "")
 set(KESTRIX_LAYER_transport_HEADERS NetConnection.h CipherTrust.h)
 set(KESTRIX_LAYER_store_HEADERS Records.h DataStore.h)

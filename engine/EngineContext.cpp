@@ -31,6 +31,11 @@ void CEngineContext::RequestStop(bool stop) { stopFlag.store(stop ? 1 : 0); }
 
 void CEngineContext::Log(const char* plainText, const char* cipherText) { KxLogEventSplit(plainText, cipherText); }
 
+void CEngineContext::LogThen(const char* plainText, const char* cipherText, void (*then)(void* context),
+                             void* context) {
+    KxLogEventSplitThen(plainText, cipherText, then, context);
+}
+
 CEngineContextPtr CEngineContextMap::Register(const void* engine, bool& created) {
     KxSetConnectionOwnerLookup(FindConnectionOwner);
     std::lock_guard<KxConstantMutex> guard(m_lock);

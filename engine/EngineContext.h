@@ -72,6 +72,7 @@ public:
     bool StopRequested() override;
     void RequestStop(bool stop) override;
     void Log(const char* plainText, const char* cipherText) override;
+    void LogThen(const char* plainText, const char* cipherText, void (*then)(void* context), void* context) override;
 };
 
 using CEngineContextPtr = std::shared_ptr<CEngineContext>;

@@ -1,14 +1,20 @@
 #pragma once
 
-#include <cstdio>
+#include <memory>
+#include <mutex>
 
 #include "kestrix/CString.h"
-#include "kestrix/RecursiveLock.h"
 #include "logging/BlowfishCipher.h"
+#include "logging/LogAppender.h"
 
 // The encrypted log (".mrs"): one record per line, each the 4-byte
 // little-endian length N, N bytes of the time-stamped line zero-padded to a
 // multiple of 8 and Blowfish-encrypted in ECB mode, then "|KAVR|".
+//
+// Each writing thread stamps and encrypts its own record, then queues it;
+// the queue is written by group commit (see CLogAppender); the
+// file stays open whatever the keep-open setting says, and a Write returns
+// once its record was handed to the kernel.
 class CCipherLog {
 public:
     static constexpr int kDefaultSizeLimit = 512000;
@@ -31,21 +37,22 @@ public:
     int Init(const char* path, int keepOpen);
     // 1 when the record was written, 0 when not.
     int Write(const char* text);
+    // Write in two steps: Queue stamps the record and fixes its place in the
+    // file (1 when queued); Commit returns once it was written (1) or not (0).
+    int Queue(const char* text, CLogAppender::Pending& record);
+    int Commit(CLogAppender::Pending& record);
     // Key of every later record: 1 to 56 bytes; returns 1 when taken.
     int SetKey(const unsigned char* key, int length);
 
     CString GetPath();
 
 private:
-    bool OpenIfClosed();
-    void CloseFile();
-    void RotateIfFull();
+    class Record;
 
-    // Fields in this order; all are guarded by m_lock.
-    FILE* m_file;
-    CString m_path;
-    int m_keepOpen;
-    int m_sizeLimit;
-    CRecursiveLock m_lock;
-    CBlowfishCipher m_cipher;  // schedule of the current key, computed once per key
+    std::shared_ptr<const CBlowfishCipher> Key();
+
+    int m_keepOpen;                                // the appender's queue lock; as given to Init
+    std::mutex m_keyLock;                          // guards m_key only; taken alone
+    std::shared_ptr<const CBlowfishCipher> m_key;  // m_keyLock; the current key's schedule
+    CLogAppender m_appender;
 };

@@ -1,10 +1,37 @@
 #pragma once
 
-#include <cstdio>
+#include <sys/types.h>
 
-// Opens a log file with the given stdio mode ("ab", "wb"); a file it creates
-// is readable by its owner only. Null on failure.
-FILE* KxOpenLogFile(const char* path, const char* mode);
+#include <cstdint>
 
-// Length in bytes of an open file (its buffered data included), -1 if unknown.
-long long KxOpenFileLength(FILE* file);
+// File calls of the log writers. Paths are never followed through a
+// symbolic link: a link planted at a log's name would redirect the appends.
+
+// Opens path for appending, creating it readable by its owner only; never
+// truncates and never follows a symbolic link in the last component.
+// The descriptor, or -1 with errno set.
+int KxOpenLogAppend(const char* path);
+
+// Which file a path or descriptor names, and its length.
+struct KxFileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    long long length = -1;  // -1: no such file (or it could not be read)
+    nlink_t links = 0;      // 0: removed from its folder
+    bool SameFileAs(const KxFileIdentity& other) const {
+        return length >= 0 && other.length >= 0 && device == other.device && inode == other.inode;
+    }
+};
+KxFileIdentity KxIdentityOfPath(const char* path);  // lstat: a link is not its target
+KxFileIdentity KxIdentityOfFd(int fd);
+
+// Moves from to to unless to exists; never replaces a file. 0 when moved,
+// else the errno value (EEXIST when to is taken).
+int KxRenameNoReplace(const char* from, const char* to);
+
+// Writes all of length bytes at the end of fd; returns the bytes written,
+// with *error the errno value of a failure (0 when all went).
+size_t KxWriteAll(int fd, const char* bytes, size_t length, int* error);
+
+// The largest file this process may write (RLIMIT_FSIZE), -1 for no limit.
+long long KxFileSizeLimit();

@@ -1,8 +1,16 @@
 #include "logging/LogPaths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
+#include "logging/LogFile.h"
+#include "logging/LogHealth.h"
 #include "logging/LogStamp.h"
 #include "platform/FileOpen.h"
 #include "platform/FileSystem.h"
@@ -12,8 +20,9 @@ namespace {
 
 constexpr int kMaxPathLength = 260;
 
-std::mutex g_hostPathLock;  // guards g_hostPath
+std::mutex g_hostPathLock;  // guards g_hostPath and g_logFolder
 CString g_hostPath;         // "" = the running executable
+CString g_logFolder;        // "" = KESTRIX_LOG_DIR, else beside the host folder
 
 CString HostExecutablePath() {
     {
@@ -23,14 +32,45 @@ CString HostExecutablePath() {
     return KxExecutablePath();
 }
 
-// Creates an empty file when none exists; never truncates one that does.
-void CreateEmptyFile(const CString& path) {
-    if (FileExists(path)) return;
-    int fd = KxOpenPrivateFile(path, KxPrivateOpen::kCreateOnly);
-    if (fd >= 0) KxCloseFile(fd);
+// Creates an empty file when none exists; never truncates one that does,
+// never follows a link planted at its name. A file that cannot be opened
+// is reported now, so a host asking right after building its engine knows.
+void CreateEmptyFile(const CString& path, KxLogName log) {
+    int fd = KxOpenLogAppend(path);
+    if (fd >= 0) {
+        ::close(fd);
+    } else {
+        KxReportLogFailure(log, KxLogFailure::kOpen, path, errno, 0);
+    }
+}
+
+CString WithTrailingSlash(const CString& folder) {
+    return folder.IsEmpty() || folder.Right(1) == "/" ? folder : folder + "/";
 }
 
 }  // namespace
+
+void KxSetLogFolder(const char* folder) {
+    std::lock_guard<std::mutex> guard(g_hostPathLock);
+    g_logFolder = folder != nullptr ? folder : "";
+}
+
+CString KxLogFolder() {
+    CString chosen;
+    {
+        std::lock_guard<std::mutex> guard(g_hostPathLock);
+        chosen = g_logFolder;
+    }
+    if (chosen.IsEmpty()) {
+        const char* fromEnvironment = std::getenv(kLogFolderVariable);
+        if (fromEnvironment != nullptr) chosen = fromEnvironment;
+    }
+    if (!chosen.IsEmpty()) return WithTrailingSlash(chosen);
+    CString hostFolder, baseFolder;
+    GetHostFolder(hostFolder);
+    GetParentFolder(hostFolder, baseFolder);
+    return baseFolder + "log" + kPathSeparator;
+}
 
 void KxSetHostExecutablePath(const char* path) {
     std::lock_guard<std::mutex> guard(g_hostPathLock);
@@ -80,14 +120,20 @@ CString BuildLogBasePath() {
     char date[48];
     std::snprintf(date, sizeof date, "%04d%02d%02d", now.year, now.month, now.day);
 
-    CString hostFolder, baseFolder;
-    GetHostFolder(hostFolder);
-    GetParentFolder(hostFolder, baseFolder);
-    CString logFolder = baseFolder + "log" + kPathSeparator;
+    CString logFolder = KxLogFolder();
     CString basePath = logFolder + date;
 
-    if (!FileExists(logFolder + ".")) MakeFolders(basePath + ".txt");
-    CreateEmptyFile(basePath + ".txt");
-    CreateEmptyFile(basePath + ".mrs");
+    if (!FileExists(logFolder + ".")) {
+        MakeFolders(basePath + ".txt");
+        if (!FileExists(logFolder + ".")) {
+            // Why the last component cannot be made: asked once more for its errno.
+            CString last = logFolder.Left(logFolder.GetLength() - 1);
+            int error = ::mkdir(last, 0700) == 0 ? 0 : errno;
+            KxReportLogFailure(KxLogName::kEncrypted, KxLogFailure::kFolder, logFolder, error, 0);
+            return basePath;  // both writers will report their files as they fail
+        }
+    }
+    CreateEmptyFile(basePath + ".txt", KxLogName::kPlain);
+    CreateEmptyFile(basePath + ".mrs", KxLogName::kEncrypted);
     return basePath;
 }

@@ -21,9 +21,21 @@ int MakeFolders(const char* filePath);
 // 1 when a file or folder exists at path, else 0.
 int FileExists(const char* path);
 
+// The environment variable that names the log folder when no folder was set.
+inline constexpr const char* kLogFolderVariable = "KESTRIX_LOG_DIR";
+
+// The folder both logs go to, with a trailing "/": the folder set by
+// KxSetLogFolder, else the one KESTRIX_LOG_DIR names, else "log/" in the
+// parent of the host folder.
+CString KxLogFolder();
+
+// The folder for KxLogFolder; null or "" goes back to the default.
+void KxSetLogFolder(const char* folder);
+
 // The log folder followed by the local date ("%Y%m%d", from the log clock),
 // without extension. Creates the log folder and both log files (".txt" and
-// ".mrs") empty when missing; failures are silent.
+// ".mrs") empty when missing; a folder or file that cannot be made is
+// reported (KxReportLogFailure), and the base path returned all the same.
 CString BuildLogBasePath();
 
 // The executable path GetHostFolder starts from. Null (the default) means the

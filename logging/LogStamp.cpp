@@ -2,8 +2,29 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 namespace {
+
+// The system's local time, with the calendar fields worked out once per
+// second and thread: every record is stamped, and converting the time costs
+// more than the rest of the stamp.
+KxLocalTime CachedLocalTime() {
+    thread_local std::time_t cachedSecond = -1;
+    thread_local KxLocalTime cached{};
+    std::timespec now{};
+    if (std::timespec_get(&now, TIME_UTC) != TIME_UTC) return KxGetLocalTime();
+    if (now.tv_sec != cachedSecond) {
+        std::tm fields{};
+        if (localtime_r(&now.tv_sec, &fields) == nullptr) return KxGetLocalTime();
+        cached = KxLocalTime{fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                             fields.tm_min,         fields.tm_sec,     0};
+        cachedSecond = now.tv_sec;
+    }
+    KxLocalTime time = cached;
+    time.millisecond = static_cast<int>(now.tv_nsec / 1000000);
+    return time;
+}
 
 std::atomic<KxLocalTime (*)()> g_localTime{&KxGetLocalTime};
 std::atomic<uint32_t (*)()> g_tickCount{&KxTickCount};
@@ -19,7 +40,7 @@ void KxSetLogClock(const KxLogClock& clock) {
 
 size_t KxStampLogLine(const char* text, char (&buffer)[kLogLineBufferSize]) {
     KxLogClock clock = KxGetLogClock();
-    KxLocalTime t = clock.localTime();
+    KxLocalTime t = clock.localTime == &KxGetLocalTime ? CachedLocalTime() : clock.localTime();
     int n = std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d %02d:%02d:%02d(%u), %s", t.year, t.month, t.day, t.hour,
                           t.minute, t.second, clock.tickCount(), text != nullptr ? text : "");
     if (n < 0) {

@@ -1,12 +1,13 @@
 #include "logging/PlainLog.h"
 
 #include <cstdarg>
-#include <cstring>
+#include <cstdio>
 
-#include "logging/LogFile.h"
+#include "logging/BackupNames.h"
 #include "logging/LogPaths.h"
 #include "logging/LogStamp.h"
-#include "platform/FileSystem.h"
+
+static_assert(2 * kLogLineBufferSize + 2 <= CLogRecordBuilder::kMaxRecord);
 
 namespace {
 
@@ -31,10 +32,31 @@ size_t ExpandLineFeeds(const char* line, size_t length, char* out) {
 
 }  // namespace
 
-CPlainLog::CPlainLog()
-    : m_path(InitialPath()), m_sizeLimit(kInitialSizeLimit), m_keepOpen(0), m_flush(0), m_file(nullptr) {}
+// Stamps one line and stores its line feeds as CR LF.
+class CPlainLog::Line : public CLogRecordBuilder {
+public:
+    explicit Line(const char* text) : m_text(text) {}
 
-CPlainLog::~CPlainLog() { CloseFile(); }
+    size_t Build(char* out) const override {
+        char line[kLogLineBufferSize];
+        size_t length = KxStampLogLine(m_text, line);
+        return ExpandLineFeeds(line, length, out);
+    }
+
+private:
+    const char* m_text;
+};
+
+CPlainLog::CPlainLog()
+    : m_keepOpen(0), m_flush(0), m_appender(KxLogName::kPlain, &KxPlainBackupName, kInitialSizeLimit) {
+    try {
+        m_appender.Retarget(InitialPath(), kInitialSizeLimit);
+    } catch (...) {
+        // No initial path: lines are skipped until Init gives one.
+    }
+}
+
+CPlainLog::~CPlainLog() = default;
 
 CPlainLog& CPlainLog::Global() {
     static CPlainLog log;
@@ -43,65 +65,37 @@ CPlainLog& CPlainLog::Global() {
 
 int CPlainLog::Init(const char* path, int sizeLimit, int keepOpen) {
     if (path == nullptr || *path == '\0') return 0;
-    CLockGuard guard(m_lock);
-    CloseFile();  // a file left open belongs to the old path
-    m_path = path;
-    m_sizeLimit = sizeLimit < kMinSizeLimit ? kMinSizeLimit : sizeLimit;
-    m_keepOpen = keepOpen;
-    return 1;
+    try {
+        m_appender.Retarget(CString(path), sizeLimit < kMinSizeLimit ? kMinSizeLimit : sizeLimit);
+        m_appender.WithQueueLock([&] { m_keepOpen = keepOpen; });
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }
 
 void CPlainLog::SetFlush(int flush) {
-    CLockGuard guard(m_lock);
-    m_flush = flush;
+    m_appender.WithQueueLock([&] { m_flush = flush; });
 }
 
-CString CPlainLog::GetPath() {
-    CLockGuard guard(m_lock);
-    return m_path;
-}
-
-void CPlainLog::CloseFile() {
-    if (m_file != nullptr) std::fclose(m_file);
-    m_file = nullptr;
-}
-
-void CPlainLog::RotateIfFull() {
-    if (KxOpenFileLength(m_file) <= m_sizeLimit) return;
-    CloseFile();
-    KxLogClock clock = KxGetLogClock();
-    KxLocalTime now = clock.localTime();
-    CString drive, folder, name, extension, backup;
-    KxSplitPath(m_path, drive, folder, name, extension);
-    backup.Format("%s%s%s_%d%02d%02d_%02d%02d_%u%s.bak", drive.GetString(), folder.GetString(), name.GetString(),
-                  now.year, now.month, now.day, now.hour, now.minute, clock.tickCount(), extension.GetString());
-    bool renamed = KxRenameReplace(m_path, backup);
-    m_file = KxOpenLogFile(m_path, renamed ? "wb" : "ab");
-}
+CString CPlainLog::GetPath() { return m_appender.Path(); }
 
 int CPlainLog::WriteLine(const char* text) {
     try {
-        CLockGuard guard(m_lock);
-        char line[kLogLineBufferSize];
-        size_t length = KxStampLogLine(text, line);
-
-        if (m_file == nullptr) m_file = KxOpenLogFile(m_path, "ab");
-        if (m_file == nullptr) return 1;
-        RotateIfFull();
-        if (m_file == nullptr) return 1;
-
-        char out[2 * kLogLineBufferSize + 2];
-        size_t n = ExpandLineFeeds(line, length, out);
-        std::fwrite(out, 1, n, m_file);
-        if (!m_keepOpen) {
-            CloseFile();
-        } else if (m_flush == 1) {
-            std::fflush(m_file);
-        }
+        m_appender.Append(Line(text));
     } catch (...) {
     }
     return 1;
 }
+
+void CPlainLog::QueueLine(const char* text, CLogAppender::Pending& line) {
+    try {
+        m_appender.Queue(Line(text), line);
+    } catch (...) {
+    }
+}
+
+void CPlainLog::Commit(CLogAppender::Pending& line) { m_appender.Commit(line); }
 
 int CPlainLog::WriteFormat(const char* format, ...) {
     char buffer[kFormatBufferSize] = {};

@@ -1,5 +1,8 @@
 #include "sim/Broker.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "sim/SimText.h"
 
 namespace kxsim {
@@ -23,6 +26,51 @@ bool Broker::SetPrice(const std::string& contract, const std::string& price, Out
     info->price = units;
     PriceMoved(contract, out);
     return true;
+}
+
+bool Broker::MovePrice(const std::string& contract, int64_t ticks, Outbox& out) {
+    Contract* info = market_.Find(contract);
+    if (info == nullptr) return false;
+    const int64_t most = (std::numeric_limits<int64_t>::max() / 4) / info->tick;  // no overflow below
+    info->price = std::max(info->price + std::clamp(ticks, -most, most) * info->tick, info->tick);
+    PriceMoved(contract, out);
+    return true;
+}
+
+bool Broker::FillOrder(const std::string& orderNo, int64_t lots, const std::string& price, Outbox& out,
+                       std::string& error) {
+    const SimOrder* order = book_.Find(orderNo);
+    const Contract* contract = order ? market_.Find(order->ticket.contract) : nullptr;
+    int64_t units = 0;
+    if (contract != nullptr && !price.empty() && (!SimText::ParseUnits(price, contract->decimals, units) || units <= 0)) {
+        error = "bad price for " + contract->code + ": " + price;
+        return false;
+    }
+    std::vector<AccountMessage> messages;
+    Rejection why;
+    if (!desk_.ForceFill(orderNo, lots, units, messages, why)) {
+        error = RefusalText(orderNo, why);
+        return false;
+    }
+    its_.Route(messages, 0, out);
+    return true;
+}
+
+bool Broker::CancelOrder(const std::string& orderNo, Outbox& out, std::string& error) {
+    std::vector<AccountMessage> messages;
+    Rejection why;
+    if (!desk_.ForceCancel(orderNo, messages, why)) {
+        error = RefusalText(orderNo, why);
+        return false;
+    }
+    its_.Route(messages, 0, out);
+    return true;
+}
+
+std::string Broker::RefusalText(const std::string& orderNo, const Rejection& why) const {
+    if (why.code == reject::kUnknownOrder) return "unknown order: " + orderNo;
+    if (why.code == reject::kOrderFinished) return "order " + orderNo + " is no longer working";
+    return why.text;
 }
 
 void Broker::SetLiquidity(const std::string& contract, int64_t lots) {

@@ -10,7 +10,7 @@
 #include "sim/CurrService.h"
 #include "sim/ItsService.h"
 #include "sim/Market.h"
-#include "sim/OrderBook.h"
+#include "sim/OrderMatcher.h"
 #include "sim/OrderDesk.h"
 #include "sim/Portfolio.h"
 #include "sim/SimClock.h"
@@ -33,12 +33,20 @@ public:
     Market& Prices() { return market_; }
     SimClock& Clock() { return clock_; }
     SimRng& Rng() { return rng_; }
-    const OrderBook& Orders() const { return book_; }
+    const OrderMatcher& Orders() const { return book_; }
 
     // Sets a price (in the contract's decimal text) and runs the market rules; false when the
     // contract or the price is not valid. Setting the same price again runs the rules again.
     bool SetPrice(const std::string& contract, const std::string& price, Outbox& out);
+    // Moves a price by whole ticks (never below one tick) and runs the market rules; false for
+    // an unknown contract.
+    bool MovePrice(const std::string& contract, int64_t ticks, Outbox& out);
     void SetLiquidity(const std::string& contract, int64_t lots);
+    // The broker fills or cancels an order of its own accord; false with the reason when the
+    // order is unknown or finished, or the lots or price are refused. `price` "" = the default.
+    bool FillOrder(const std::string& orderNo, int64_t lots, const std::string& price, Outbox& out,
+                   std::string& error);
+    bool CancelOrder(const std::string& orderNo, Outbox& out, std::string& error);
     // Moves prices by one seeded random step each, `steps` times.
     void Step(int steps, Outbox& out);
     bool SetClock(int64_t stamp, Outbox& out);
@@ -48,13 +56,14 @@ public:
 
 private:
     void PriceMoved(const std::string& contract, Outbox& out);
+    std::string RefusalText(const std::string& orderNo, const Rejection& why) const;
 
     AccountBook accounts_;
     Market market_;
     SimRng rng_;
     SimClock clock_;
     Portfolio portfolio_;
-    OrderBook book_;
+    OrderMatcher book_;
     SsmService ssm_;
     OrderDesk desk_;
     ItsService its_;

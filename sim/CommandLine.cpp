@@ -1,7 +1,10 @@
 #include "sim/CommandLine.h"
 
+#include <getopt.h>
+
 #include <fstream>
 
+#include "kestrix/Version.h"
 #include "sim/SimClock.h"
 #include "sim/SimText.h"
 
@@ -35,87 +38,192 @@ bool LoadAccounts(const std::string& path, AccountBook& book, std::string& error
 }  // namespace
 
 std::string CommandLine::Help() {
-    return "Usage: kestrix-sim [options]\n"
-           "A broker simulator: SSM, ITS and curr servers on 127.0.0.1 speaking the trading protocol.\n"
+    return "Usage: kestrix-sim [OPTION]...\n"
+           "Run a broker simulator: SSM (sessions), ITS (orders and queries) and curr (quotes) servers\n"
+           "on 127.0.0.1 that speak the trading protocol, for tests, demos and host development.\n"
            "\n"
-           "  --ssm-port N      SSM (session) port, default 7001; 0 picks a free port\n"
-           "  --its-port N      ITS (trading) port, default 7002\n"
-           "  --curr-port N     curr (quotes) port, default 7003\n"
-           "  --mode M          plain (default) or cipher\n"
-           "  --cert FILE       cipher mode: the server certificate, PEM, followed by any intermediates\n"
-           "  --key FILE        cipher mode: the certificate's private key, PEM\n"
-           "  --account ENTRY   add user:password:account[:CCY[,CCY...]] (repeatable; replaces the demo users)\n"
-           "  --accounts FILE   add one ENTRY per line ('#' starts a comment)\n"
-           "  --seed N          seed of the market and session identifiers, default 1\n"
-           "  --tick-ms N       move prices one random tick every N ms, default 1000; 0 = never\n"
-           "  --clock STAMP     start a hand-set clock at YYYYMMDDHHMMSS (default: local time)\n"
-           "  --verbose         trace every line in and out on standard error\n"
-           "  --help            show this text\n"
+           "Options:\n"
+           "      --ssm-port=N        SSM port, default 7001; 0 picks a free port\n"
+           "      --its-port=N        ITS port, default 7002\n"
+           "      --curr-port=N       curr port, default 7003\n"
+           "      --control=PORT      take control commands on 127.0.0.1:PORT (0 picks a free port)\n"
+           "      --mode=MODE         plain (default) or cipher (TLS on every connection)\n"
+           "      --cert=FILE         cipher mode: the server certificate, PEM, then any intermediates\n"
+           "      --key=FILE          cipher mode: the certificate's private key, PEM\n"
+           "      --account=ENTRY     add user:password:account[:CCY[,CCY...]] (repeatable; replaces\n"
+           "                          the demo users)\n"
+           "      --accounts=FILE     add one ENTRY per line ('#' starts a comment)\n"
+           "      --seed=N            seed of the market and the session identifiers, default 1\n"
+           "      --tick-ms=N         move prices one random tick every N ms, default 1000; 0 = never\n"
+           "      --clock=STAMP       start a hand-set clock at YYYYMMDDHHMMSS (default: local time)\n"
+           "      --verbose           trace every line in and out on standard error\n"
+           "  -h, --help              display this help and exit\n"
+           "  -V, --version           output version information and exit\n"
            "\n"
-           "Demo users (without --account): demo/demo (DEMO001, USD and HKD) and trader/trader (DEMO002).\n"
-           "Contracts: FUTA (USD, tick 0.25), FUTB (USD, tick 0.5), FUTH (HKD, tick 1).\n";
+           "The chosen ports are printed on standard output at start-up. The control port takes one\n"
+           "command per line and answers each with one line, 'ok ...' or 'error REASON'; the command\n"
+           "'help' lists the commands (price, move, fill, cancel, kick, close, reset, pause, resume,\n"
+           "fail, send, restart, ...).\n"
+           "\n"
+           "Demo users (without --account): demo/demo (DEMO001, USD and HKD) and trader/trader\n"
+           "(DEMO002). Contracts: FUTA (USD, tick 0.25), FUTB (USD, tick 0.5), FUTH (HKD, tick 1).\n"
+           "\n"
+           "Exit status: 0 when stopped by SIGINT or SIGTERM, 1 when a port cannot be bound or the\n"
+           "cipher set-up fails, 2 for a bad option or value.\n";
 }
+
+std::string CommandLine::Version() { return std::string("kestrix-sim ") + KESTRIX_VERSION_STRING + "\n"; }
+
+namespace {
+
+enum OptionId : int {
+    kSsmPort = 1000,
+    kItsPort,
+    kCurrPort,
+    kControl,
+    kMode,
+    kCert,
+    kKey,
+    kAccount,
+    kAccountsFile,
+    kSeed,
+    kTickMs,
+    kClock,
+    kVerbose,
+};
+
+const option kOptions[] = {
+    {"ssm-port", required_argument, nullptr, kSsmPort},
+    {"its-port", required_argument, nullptr, kItsPort},
+    {"curr-port", required_argument, nullptr, kCurrPort},
+    {"control", required_argument, nullptr, kControl},
+    {"mode", required_argument, nullptr, kMode},
+    {"cert", required_argument, nullptr, kCert},
+    {"key", required_argument, nullptr, kKey},
+    {"account", required_argument, nullptr, kAccount},
+    {"accounts", required_argument, nullptr, kAccountsFile},
+    {"seed", required_argument, nullptr, kSeed},
+    {"tick-ms", required_argument, nullptr, kTickMs},
+    {"clock", required_argument, nullptr, kClock},
+    {"verbose", no_argument, nullptr, kVerbose},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The options that name a port, and the field each one sets.
+const std::pair<int, int SimOptions::*> kPortOptions[] = {
+    {kSsmPort, &SimOptions::ssmPort},
+    {kItsPort, &SimOptions::itsPort},
+    {kCurrPort, &SimOptions::currPort},
+    {kControl, &SimOptions::controlPort},
+};
+
+// The option as the user wrote it, for messages.
+std::string Written(char** argv, int index) { return argv[index] ? argv[index] : ""; }
+
+std::string NameOf(int id) {
+    for (const option& entry : kOptions) {
+        if (entry.name != nullptr && entry.val == id) return std::string("--") + entry.name;
+    }
+    return "?";
+}
+
+}  // namespace
 
 CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, SimOptions& options, bool& verbose,
                                         std::string& error) {
     options.ssmPort = 7001;
     options.itsPort = 7002;
     options.currPort = 7003;
+    options.controlPort = -1;
     options.tickMs = 1000;
     options.clockStart = 0;
     verbose = false;
     AccountBook custom;
     bool haveCustom = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") return Outcome::kHelp;
-        if (arg == "--verbose") {
+
+    std::vector<std::string> storage;
+    storage.reserve(args.size() + 1);
+    storage.push_back("kestrix-sim");
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(storage.size());
+
+    optind = 0;  // a full restart of getopt's scan, so Parse may run more than once
+    opterr = 0;  // the messages below name the option as written
+    while (true) {
+        int id = getopt_long(argc, argv.data(), "+:hV", kOptions, nullptr);
+        if (id == -1) break;
+        if (id == 'h') return Outcome::kHelp;
+        if (id == 'V') return Outcome::kVersion;
+        if (id == ':') {
+            error = "missing value for " + NameOf(optopt);
+            return Outcome::kError;
+        }
+        if (id == '?') {
+            bool known = optopt == 'h' || optopt == 'V' || optopt >= kSsmPort;
+            error = known ? NameOf(optopt) + " takes no value" : "unknown option: " + Written(argv.data(), optind - 1);
+            return Outcome::kError;
+        }
+        if (id == kVerbose) {
             verbose = true;
             continue;
         }
-        if (i + 1 >= args.size()) {
-            error = "unknown option or missing value: " + arg;
-            return Outcome::kError;
-        }
-        const std::string& value = args[++i];
+        const std::string value = optarg ? optarg : "";
         int64_t number = 0;
         bool ok = true;
-        if (arg == "--ssm-port" || arg == "--its-port" || arg == "--curr-port") {
-            ok = ReadNumber(value, 0, 65535, number);
-            (arg == "--ssm-port"   ? options.ssmPort
-             : arg == "--its-port" ? options.itsPort
-                                   : options.currPort) = static_cast<int>(number);
-        } else if (arg == "--mode") {
-            ok = value == "plain" || value == "cipher";
-            options.cipher = value == "cipher";
-        } else if (arg == "--cert") {
-            options.certificateFile = value;
-        } else if (arg == "--key") {
-            options.keyFile = value;
-        } else if (arg == "--account") {
-            ok = custom.AddAccount(value, error);
-            haveCustom = true;
-            if (!ok) return Outcome::kError;
-        } else if (arg == "--accounts") {
-            haveCustom = true;
-            if (!LoadAccounts(value, custom, error)) return Outcome::kError;
-        } else if (arg == "--seed") {
-            ok = ReadNumber(value, 0, INT64_MAX, number);
-            options.seed = static_cast<uint64_t>(number);
-        } else if (arg == "--tick-ms") {
-            ok = ReadNumber(value, 0, 3600000, number);
-            options.tickMs = static_cast<int>(number);
-        } else if (arg == "--clock") {
-            ok = ReadNumber(value, 0, INT64_MAX, number) && SimClock().SetManual(number);
-            options.clockStart = number;
-        } else {
-            error = "unknown option: " + arg;
-            return Outcome::kError;
+        switch (id) {
+            case kSsmPort:
+            case kItsPort:
+            case kCurrPort:
+            case kControl:
+                ok = ReadNumber(value, 0, 65535, number);
+                for (const auto& [portId, port] : kPortOptions) {
+                    if (portId == id) options.*port = static_cast<int>(number);
+                }
+                break;
+            case kMode:
+                ok = value == "plain" || value == "cipher";
+                options.cipher = value == "cipher";
+                break;
+            case kCert:
+                options.certificateFile = value;
+                break;
+            case kKey:
+                options.keyFile = value;
+                break;
+            case kAccount:
+                haveCustom = true;
+                if (!custom.AddAccount(value, error)) return Outcome::kError;
+                break;
+            case kAccountsFile:
+                haveCustom = true;
+                if (!LoadAccounts(value, custom, error)) return Outcome::kError;
+                break;
+            case kSeed:
+                ok = ReadNumber(value, 0, INT64_MAX, number);
+                options.seed = static_cast<uint64_t>(number);
+                break;
+            case kTickMs:
+                ok = ReadNumber(value, 0, 3600000, number);
+                options.tickMs = static_cast<int>(number);
+                break;
+            case kClock:
+                ok = ReadNumber(value, 0, INT64_MAX, number) && SimClock().SetManual(number);
+                options.clockStart = number;
+                break;
         }
         if (!ok) {
-            error = "bad value for " + arg + ": " + value;
+            error = "bad value for " + NameOf(id) + ": " + value;
             return Outcome::kError;
         }
+    }
+    if (optind < argc) {
+        error = "unexpected argument: " + storage[static_cast<size_t>(optind)];
+        return Outcome::kError;
     }
     const bool haveCert = !options.certificateFile.empty();
     const bool haveKey = !options.keyFile.empty();

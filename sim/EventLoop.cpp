@@ -1,7 +1,5 @@
 #include "sim/EventLoop.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,13 +11,12 @@
 #include <cstring>
 
 #include "cipher/CipherError.h"
+#include "sim/LoopbackListener.h"
 
 namespace kxsim {
 namespace {
 
 using std::chrono::milliseconds;
-
-void MakeNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
 
 // Cuts a written reply back into its messages for the trace.
 template <typename F>
@@ -59,28 +56,36 @@ bool EventLoop::Listen(const std::array<int, kServerCount>& ports, std::string& 
         error = "cannot create the wake-up descriptor";
         return false;
     }
+    ports_ = ports;
+    return Reopen(error);
+}
+
+bool EventLoop::Reopen(std::string& error) {
     for (int server = 0; server < kServerCount; ++server) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only, by design
-        address.sin_port = htons(static_cast<uint16_t>(ports[server]));
-        socklen_t length = sizeof address;
-        if (fd < 0 || ports[server] < 0 || ports[server] > 65535 ||
-            ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            error = std::string("cannot listen for ") + ServerName(server) +
-                    " on 127.0.0.1:" + std::to_string(ports[server]) + ": " + std::strerror(errno);
-            if (fd >= 0) ::close(fd);
+        if (listeners_[server] >= 0) continue;
+        std::string reason;
+        int bound = 0;
+        listeners_[server] = ListenLoopback(ports_[server], bound, reason);
+        if (ports_[server] == 0) ports_[server] = bound;  // a restart keeps the ports it had
+        if (listeners_[server] < 0) {
+            error = std::string("cannot listen for ") + ServerName(server) + " on 127.0.0.1:" +
+                    std::to_string(ports_[server]) + ": " + reason;
             return false;
         }
-        MakeNonBlocking(fd);
-        listeners_[server] = fd;
-        ports_[server] = ntohs(address.sin_port);
     }
     return true;
+}
+
+void EventLoop::Restart(int downMs) {
+    std::vector<int> ids;
+    for (const auto& [id, conn] : conns_) ids.push_back(id);
+    for (int id : ids) Drop(id);
+    for (int& fd : listeners_) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    reopenAt_ = std::chrono::steady_clock::now() + milliseconds(downMs < 0 ? 0 : downMs);
+    if (hooks_.trace) hooks_.trace("servers restarting: listening again in " + std::to_string(downMs) + " ms");
 }
 
 void EventLoop::Post(std::function<void()> task) {
@@ -123,7 +128,9 @@ int EventLoop::TimeoutMs(SimTime now) const {
     SimTime wake = now + milliseconds(1000);
     if (tickMs_ > 0) wake = std::min(wake, nextTick_);
     if (!broker_.Clock().Manual()) wake = std::min(wake, nextClock_);
+    if (reopenAt_) wake = std::min(wake, *reopenAt_);
     for (const auto& [id, conn] : conns_) {
+        if (faults_[conn->Server()].Paused()) continue;
         if (auto due = conn->NextDue(); due && !conn->Blocked()) wake = std::min(wake, *due);
     }
     auto wait = std::chrono::duration_cast<milliseconds>(wake - now).count();
@@ -131,6 +138,7 @@ int EventLoop::TimeoutMs(SimTime now) const {
 }
 
 void EventLoop::Run() {
+    loopThread_ = std::this_thread::get_id();
     std::vector<pollfd> fds;
     std::vector<int> ids;
     while (true) {
@@ -149,6 +157,8 @@ void EventLoop::Run() {
             fds.push_back({conn->Fd(), events, 0});
             ids.push_back(id);
         }
+        const size_t controlAt = fds.size();
+        if (control_) control_->Collect(fds);
         int ready = ::poll(fds.data(), fds.size(), TimeoutMs(now));
         if (ready < 0 && errno != EINTR) break;
         if (fds[0].revents & POLLIN) {
@@ -156,8 +166,9 @@ void EventLoop::Run() {
             (void)!::read(wakeFd_, &count, sizeof count);
         }
         RunTasks();
+        if (control_) control_->Serve(&fds[controlAt]);
         for (int server = 0; server < kServerCount; ++server) {
-            if (fds[1 + server].revents & POLLIN) Accept(server);
+            if (listeners_[server] >= 0 && (fds[1 + server].revents & POLLIN)) Accept(server);
         }
         for (size_t i = 0; i < ids.size(); ++i) {
             auto it = conns_.find(ids[i]);
@@ -178,6 +189,16 @@ void EventLoop::Run() {
             }
         }
         now = std::chrono::steady_clock::now();
+        if (reopenAt_ && now >= *reopenAt_) {
+            std::string error;
+            reopenAt_.reset();
+            if (!Reopen(error)) {
+                reopenAt_ = now + milliseconds(100);  // the port is busy: try again shortly
+                if (hooks_.trace) hooks_.trace(error);
+            } else if (hooks_.trace) {
+                hooks_.trace("servers listening again");
+            }
+        }
         if (tickMs_ > 0 && now >= nextTick_) {
             nextTick_ = now + milliseconds(tickMs_);
             Outbox out;
@@ -192,7 +213,7 @@ void EventLoop::Run() {
         }
         std::vector<int> closing;
         for (auto& [id, conn] : conns_) {
-            if (!conn->Flush(now)) closing.push_back(id);
+            if (!faults_[conn->Server()].Paused() && !conn->Flush(now)) closing.push_back(id);
         }
         for (int id : closing) Drop(id);
     }
@@ -272,7 +293,7 @@ void EventLoop::Deliver(const Outbox& out, bool raw) {
             continue;
         }
         it->second->Queue(faults.Shape(std::move(wire), now, message.closeAfter));
-        if (!it->second->Flush(now)) Drop(message.conn);
+        if (!faults.Paused() && !it->second->Flush(now)) Drop(message.conn);
     }
 }
 

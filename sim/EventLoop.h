@@ -1,22 +1,27 @@
 // The simulator's single thread: one poll() over the three listeners (SSM, ITS, curr, bound to
 // 127.0.0.1 only), every client connection and a wake-up descriptor. It reads request lines,
 // hands them to the broker's servers, applies each server's fault plan to what they send, moves
-// the market on its timer and runs tasks posted from other threads (the control API). In cipher
+// the market on its timer and runs tasks posted from other threads (the control API). A control
+// port, when attached, is polled with the rest and its commands run on this thread too. In cipher
 // mode every accepted connection gets a server session of the cipher library.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/Broker.h"
 #include "sim/ClientConnection.h"
+#include "sim/ControlServer.h"
 #include "sim/FaultPlan.h"
 #include "sim/ReplyFormats.h"
 #include "sim/Service.h"
@@ -51,11 +56,15 @@ public:
     // Cipher mode: every connection accepted from now on proves itself with `identity`. Called
     // before Run.
     void UseCipher(std::shared_ptr<const CServerIdentity> identity) { identity_ = std::move(identity); }
+    // Polls the control port with the servers from now on. Called before Run.
+    void AttachControl(ControlServer* control) { control_ = control; }
     // Runs until RequestStop; tasks still posted when it ends are run before it returns.
     void Run();
     // Thread-safe.
     void Post(std::function<void()> task);
     void RequestStop();
+    // True on the thread inside Run.
+    bool OnLoopThread() const { return loopThread_.load() == std::this_thread::get_id(); }
 
     // The operations below run on the loop's thread only (inside posted tasks).
     FaultPlan& Faults(int server) { return faults_[server]; }
@@ -65,6 +74,9 @@ public:
     void CloseAll(int server, bool reset);
     void SendToAll(int server, const std::string& bytes, bool raw = false);
     size_t Connections(int server) const;
+    // A restart of the three servers: every client connection and listener is closed, and the
+    // listeners open again on the same ports after `downMs`.
+    void Restart(int downMs);
 
 private:
     void Accept(int server);
@@ -74,6 +86,7 @@ private:
     void Wake();
     int TimeoutMs(SimTime now) const;
     Service& ServiceOf(int server);
+    bool Reopen(std::string& error);
 
     Broker& broker_;
     LoopHooks hooks_;
@@ -82,6 +95,9 @@ private:
     std::array<int, kServerCount> ports_{0, 0, 0};
     std::array<FaultPlan, kServerCount> faults_;
     std::shared_ptr<const CServerIdentity> identity_;  // null in plain mode
+    ControlServer* control_ = nullptr;                 // not owned; null without a control port
+    std::optional<SimTime> reopenAt_;                  // set while the servers are down for a restart
+    std::atomic<std::thread::id> loopThread_{};        // written once by Run, read by any thread
     std::map<int, std::unique_ptr<ClientConnection>> conns_;
     int nextId_ = 1;
     int wakeFd_ = -1;

@@ -1,7 +1,7 @@
 // The faults ordered for one server, applied to what it sends: replies cut at given byte
 // positions or into pieces of a given size (each piece its own write, a gap apart), replies held
-// back, the connection closed or reset right after the next reply, a request answered with a
-// given error instead of its reply, or no answers at all.
+// back for a time or until resumed, the connection closed or reset right after the next reply, a
+// request answered with a given error instead of its reply, or no answers at all.
 #pragma once
 
 #include <chrono>
@@ -31,6 +31,9 @@ public:
     void Delay(int ms) { delayMs_ = ms < 0 ? 0 : ms; }
     void Mute(bool on) { muted_ = on; }
     bool Muted() const { return muted_; }
+    // While paused, everything the server sends waits in its connections, in order.
+    void Pause(bool on) { paused_ = on; }
+    bool Paused() const { return paused_; }
     void CloseAfterNextReply(bool reset) { (reset ? resetAfterNext_ : closeAfterNext_) = true; }
     // The next request whose lower-cased verb equals `verb` ("" = any) gets the error.
     void FailNext(std::string verb, int code, std::string text);
@@ -52,6 +55,7 @@ private:
     int gapMs_ = 20;
     int delayMs_ = 0;
     bool muted_ = false;
+    bool paused_ = false;
     bool closeAfterNext_ = false;
     bool resetAfterNext_ = false;
     std::deque<Failure> failures_;

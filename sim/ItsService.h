@@ -11,7 +11,7 @@
 
 #include "sim/AccountBook.h"
 #include "sim/Market.h"
-#include "sim/OrderBook.h"
+#include "sim/OrderMatcher.h"
 #include "sim/OrderDesk.h"
 #include "sim/Portfolio.h"
 #include "sim/Service.h"
@@ -21,7 +21,7 @@ namespace kxsim {
 
 class ItsService : public Service {
 public:
-    ItsService(AccountBook& accounts, Market& market, Portfolio& portfolio, OrderBook& book, OrderDesk& desk,
+    ItsService(AccountBook& accounts, Market& market, Portfolio& portfolio, OrderMatcher& book, OrderDesk& desk,
                SsmService& ssm)
         : accounts_(accounts), market_(market), portfolio_(portfolio), book_(book), desk_(desk), ssm_(ssm) {}
 
@@ -49,7 +49,7 @@ private:
     AccountBook& accounts_;
     Market& market_;
     Portfolio& portfolio_;
-    OrderBook& book_;
+    OrderMatcher& book_;
     OrderDesk& desk_;
     SsmService& ssm_;
     std::map<int, std::set<std::string>> followers_;  // connection -> accounts it follows

@@ -184,6 +184,21 @@ void OrderDesk::OnPrice(const std::string& contract, std::vector<AccountMessage>
     Publish(events, out);
 }
 
+bool OrderDesk::ForceFill(const std::string& orderNo, int64_t lots, int64_t price, std::vector<AccountMessage>& out,
+                          Rejection& why) {
+    std::vector<BookEvent> events;
+    if (!book_.Fill(orderNo, lots, price, events, why)) return false;
+    Publish(events, out);
+    return true;
+}
+
+bool OrderDesk::ForceCancel(const std::string& orderNo, std::vector<AccountMessage>& out, Rejection& why) {
+    std::vector<BookEvent> events;
+    if (!book_.Cancel(orderNo, events, why)) return false;
+    Publish(events, out);
+    return true;
+}
+
 void OrderDesk::OnClock(std::vector<AccountMessage>& out) {
     std::vector<BookEvent> events;
     book_.OnClock(events);

@@ -9,7 +9,7 @@
 
 #include "sim/AccountBook.h"
 #include "sim/Market.h"
-#include "sim/OrderBook.h"
+#include "sim/OrderMatcher.h"
 #include "sim/Portfolio.h"
 #include "sim/RequestLine.h"
 #include "sim/SimClock.h"
@@ -25,13 +25,18 @@ struct AccountMessage {
 
 class OrderDesk {
 public:
-    OrderDesk(AccountBook& accounts, Market& market, Portfolio& portfolio, OrderBook& book, SimClock& clock,
+    OrderDesk(AccountBook& accounts, Market& market, Portfolio& portfolio, OrderMatcher& book, SimClock& clock,
               const SsmService& ssm)
         : accounts_(accounts), market_(market), portfolio_(portfolio), book_(book), clock_(clock), ssm_(ssm) {}
 
     void Handle(const RequestLine& request, std::vector<AccountMessage>& out);
     void OnPrice(const std::string& contract, std::vector<AccountMessage>& out);
     void OnClock(std::vector<AccountMessage>& out);
+    // The broker's own actions on an order (no client request): a fill whatever the market, or
+    // a cancel. False with `why` when the order is unknown or finished, or a value is refused.
+    bool ForceFill(const std::string& orderNo, int64_t lots, int64_t price, std::vector<AccountMessage>& out,
+                   Rejection& why);
+    bool ForceCancel(const std::string& orderNo, std::vector<AccountMessage>& out, Rejection& why);
     // A rejected-order image for a request refused before it reached the book (fault injection).
     std::string Refusal(const RequestLine& request, int code, const std::string& text);
     // The figures of one currency of an account as an account image (index counts from 1).
@@ -52,7 +57,7 @@ private:
     AccountBook& accounts_;
     Market& market_;
     Portfolio& portfolio_;
-    OrderBook& book_;
+    OrderMatcher& book_;
     SimClock& clock_;
     const SsmService& ssm_;
     int64_t imageSequence_ = 0;

@@ -8,7 +8,7 @@
 
 #include "sim/AccountBook.h"
 #include "sim/Market.h"
-#include "sim/OrderBook.h"
+#include "sim/OrderMatcher.h"
 #include "sim/Portfolio.h"
 
 namespace kxsim {

@@ -15,6 +15,7 @@ struct SimOptions {
     int ssmPort = 0;  // 0 = an ephemeral port, read back with Simulator::Port
     int itsPort = 0;
     int currPort = 0;
+    int controlPort = -1;  // the control port: -1 = none, 0 = an ephemeral port (Simulator::ControlPort)
     // Cipher mode: every connection runs TLS 1.3 with the server's certificate (followed by any
     // intermediates) and private key, taken as PEM text when given, otherwise from the files.
     bool cipher = false;
@@ -29,6 +30,7 @@ struct SimOptions {
     int tickMs = 0;                                 // market random-walk period; 0 = prices move only on command
     int64_t clockStart = 20240102090000;            // hand-set clock; 0 = follow the local time
     std::function<void(const std::string&)> trace;  // every line in and out, and connection events
+    size_t trafficLimit = 0;  // lines and messages kept per server for inspection; 0 = all
 
     static Market DemoMarket();
     static std::vector<std::pair<std::string, BodRecord>> DemoBod();

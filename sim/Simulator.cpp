@@ -3,6 +3,7 @@
 #include <future>
 
 #include "cipher/SessionCipher.h"
+#include "sim/ControlCommands.h"
 #include "sim/SimText.h"
 
 namespace kxsim {
@@ -24,7 +25,7 @@ std::shared_ptr<const CServerIdentity> LoadIdentity(const SimOptions& options, s
 
 }  // namespace
 
-Simulator::Simulator(SimOptions options) : options_(std::move(options)) {
+Simulator::Simulator(SimOptions options) : options_(std::move(options)), log_(options_.trafficLimit) {
     broker_ = std::make_unique<Broker>(options_.accounts, options_.market, options_.seed);
     for (const auto& [account, bod] : options_.bod) broker_->Holdings().AddBod(account, bod);
     if (options_.clockStart != 0) broker_->Clock().SetManual(options_.clockStart);
@@ -44,6 +45,7 @@ bool Simulator::Start(std::string* error) {
         reason = "already started";
     } else if (options_.cipher && !(identity = LoadIdentity(options_, reason))) {
     } else if (!loop_->Listen({options_.ssmPort, options_.itsPort, options_.currPort}, reason)) {
+    } else if (options_.controlPort >= 0 && !ListenControl(reason)) {
     } else {
         loop_->UseCipher(std::move(identity));
         thread_ = std::thread([this] { loop_->Run(); });
@@ -51,6 +53,18 @@ bool Simulator::Start(std::string* error) {
     }
     if (error) *error = reason;
     return false;
+}
+
+bool Simulator::ListenControl(std::string& reason) {
+    control_ = std::make_unique<ControlServer>(
+        [this](const std::string& line, bool& close) { return ControlCommands::Run(*this, line, close); },
+        options_.trace);
+    if (!control_->Listen(options_.controlPort, reason)) {
+        control_.reset();
+        return false;
+    }
+    loop_->AttachControl(control_.get());
+    return true;
 }
 
 void Simulator::Stop() {
@@ -61,7 +75,7 @@ void Simulator::Stop() {
 
 template <typename T, typename F>
 T Simulator::Call(F&& task) {
-    if (!thread_.joinable()) return task();
+    if (loop_->OnLoopThread() || !thread_.joinable()) return task();
     std::packaged_task<T()> job(std::forward<F>(task));
     std::future<T> result = job.get_future();
     loop_->Post([&job] { job(); });
@@ -116,6 +130,46 @@ std::vector<std::string> Simulator::OrdersOf(const std::string& account) {
     });
 }
 
+bool Simulator::OrderDetails(const std::string& orderNo, OrderState& state) {
+    return Call<bool>([&] {
+        const SimOrder* order = broker_->Orders().Find(orderNo);
+        if (order == nullptr) return false;
+        state = OrderState{order->status, order->filled, order->quantity};
+        return true;
+    });
+}
+
+bool Simulator::FillOrder(const std::string& orderNo, int64_t lots, const std::string& price, std::string* error) {
+    return Call<bool>([&] {
+        Outbox out;
+        std::string reason;
+        bool ok = broker_->FillOrder(orderNo, lots, price, out, reason);
+        loop_->Deliver(out);
+        if (!ok && error) *error = reason;
+        return ok;
+    });
+}
+
+bool Simulator::CancelOrder(const std::string& orderNo, std::string* error) {
+    return Call<bool>([&] {
+        Outbox out;
+        std::string reason;
+        bool ok = broker_->CancelOrder(orderNo, out, reason);
+        loop_->Deliver(out);
+        if (!ok && error) *error = reason;
+        return ok;
+    });
+}
+
+bool Simulator::MovePrice(const std::string& contract, int64_t ticks) {
+    return Call<bool>([&] {
+        Outbox out;
+        bool ok = broker_->MovePrice(contract, ticks, out);
+        loop_->Deliver(out);
+        return ok;
+    });
+}
+
 bool Simulator::SetPrice(const std::string& contract, const std::string& price) {
     return Call<bool>([&] {
         Outbox out;
@@ -161,11 +215,23 @@ void Simulator::AdvanceClock(int64_t seconds) {
     });
 }
 
-void Simulator::Kick(const std::string& user) {
-    Call<void>([&] {
+int64_t Simulator::Clock() {
+    return Call<int64_t>([&] { return broker_->Clock().Now(); });
+}
+
+bool Simulator::Kick(const std::string& user) {
+    return Call<bool>([&] {
         Outbox out;
-        broker_->Sessions().Kick(user, out);
+        bool found = broker_->Sessions().Kick(user, out);
         loop_->Deliver(out);
+        return found;
+    });
+}
+
+void Simulator::Restart(int downMs) {
+    Call<void>([&] {
+        loop_->Restart(downMs);
+        broker_->Sessions().ForgetSessions();
     });
 }
 
@@ -228,6 +294,10 @@ void Simulator::FailNext(int server, int code, const std::string& text, const st
 
 void Simulator::SetMuted(int server, bool muted) {
     Call<void>([&] { loop_->Faults(server).Mute(muted); });
+}
+
+void Simulator::PauseReplies(int server, bool paused) {
+    Call<void>([&] { loop_->Faults(server).Pause(paused); });
 }
 
 void Simulator::ClearFaults(int server) {

@@ -27,9 +27,10 @@
 #include <vector>
 
 #include "sim/Broker.h"
+#include "sim/ControlServer.h"
 #include "sim/EventLoop.h"
 #include "sim/SimOptions.h"
-#include "sim/TrafficLog.h"
+#include "sim/TrafficRecorder.h"
 
 namespace kxsim {
 
@@ -46,6 +47,8 @@ public:
     void Stop();
     bool Running() const { return thread_.joinable(); }
     int Port(int server) const { return loop_ ? loop_->Port(server) : 0; }
+    // The control port (SimOptions::controlPort), 0 when there is none.
+    int ControlPort() const { return control_ ? control_->Port() : 0; }
 
     // --- inspection ---
     std::vector<std::string> Received(int server) const { return log_.Received(server); }
@@ -54,6 +57,13 @@ public:
     // Waits for a received request line (or a sent message) that starts with `prefix`.
     bool WaitForReceived(int server, const std::string& prefix, int timeoutMs, std::string* line = nullptr) const;
     bool WaitForSent(int server, const std::string& prefix, int timeoutMs, std::string* line = nullptr) const;
+    // How many kept request lines (or sent messages) start with `prefix`, and the latest of them.
+    size_t CountReceived(int server, const std::string& prefix, std::string* latest = nullptr) const {
+        return log_.CountReceived(server, prefix, latest);
+    }
+    size_t CountSent(int server, const std::string& prefix, std::string* latest = nullptr) const {
+        return log_.CountSent(server, prefix, latest);
+    }
     size_t Connections(int server);
     bool WaitForConnections(int server, size_t count, int timeoutMs);
     // Order state: the status text of an order ("" if unknown) and an account's net position.
@@ -61,16 +71,38 @@ public:
     int64_t NetPosition(const std::string& account, const std::string& contract);
     // Order numbers of an account's orders, in order of arrival.
     std::vector<std::string> OrdersOf(const std::string& account);
+    struct OrderState {
+        char status = 0;  // as in the order images
+        int64_t filled = 0;
+        int64_t quantity = 0;
+    };
+    // False when the order is unknown.
+    bool OrderDetails(const std::string& orderNo, OrderState& state);
+
+    // --- the broker's own actions on orders; they work whether or not the owner is connected ---
+    // Fills a live order now, whatever the market: `lots` (0 = all that is left) at `price` ("" =
+    // its limit, or the last price for a market order). False with the reason when the order is
+    // unknown or finished, or the lots or price are refused.
+    bool FillOrder(const std::string& orderNo, int64_t lots = 0, const std::string& price = "",
+                   std::string* error = nullptr);
+    bool CancelOrder(const std::string& orderNo, std::string* error = nullptr);
 
     // --- market and clock ---
     bool SetPrice(const std::string& contract, const std::string& price);
+    // Moves a price by whole ticks (never below one tick) as SetPrice does; false for an unknown contract.
+    bool MovePrice(const std::string& contract, int64_t ticks);
     std::string Price(const std::string& contract);
     void SetLiquidity(const std::string& contract, int64_t lotsPerEvent);
     void StepMarket(int steps);
     bool SetClock(int64_t stamp);  // YYYYMMDDHHMMSS; the clock then moves only by AdvanceClock
     void AdvanceClock(int64_t seconds);
-    // Ends a user's session as a second login would.
-    void Kick(const std::string& user);
+    int64_t Clock();  // the broker's time, YYYYMMDDHHMMSS
+    // Ends a user's session as a second login would; false when the user has no session.
+    bool Kick(const std::string& user);
+    // A server restart: every client connection and the three listeners close, the sessions end,
+    // and the servers listen again on the same ports after `downMs`. Accounts, orders, positions,
+    // fills, prices, the clock and the faults stay as they are.
+    void Restart(int downMs = 0);
 
     // --- faults (per server; `gapMs` is the pause between the pieces of a cut reply) ---
     // In cipher mode the splits, delays, closes and resets act on the encrypted bytes on the wire,
@@ -94,17 +126,25 @@ public:
     // "error" message, or a rejected-order image for "ORD|" requests.
     void FailNext(int server, int code, const std::string& text, const std::string& verb = "");
     void SetMuted(int server, bool muted);  // requests are recorded and not answered, pushes dropped
+    // While paused, requests are answered as usual but every reply and push waits, in order,
+    // until the server is resumed (or its faults cleared).
+    void PauseReplies(int server, bool paused);
     void ClearFaults(int server);
 
 private:
-    // Runs `task` on the loop's thread and waits for it (directly when the loop is not running).
+    // Runs `task` on the loop's thread and waits for it (directly when the loop is not running, or
+    // when called on the loop's thread: a control command).
     template <typename T, typename F>
     T Call(F&& task);
+    bool ListenControl(std::string& reason);
 
     SimOptions options_;
     std::unique_ptr<Broker> broker_;
-    TrafficLog log_;
+    TrafficRecorder log_;
     std::unique_ptr<EventLoop> loop_;
+    // Null without a control port. Set by Start before the loop thread starts and not changed
+    // afterwards; the server itself is used on the loop's thread only.
+    std::unique_ptr<ControlServer> control_;
     std::thread thread_;
 };
 

@@ -67,11 +67,12 @@ std::string SsmService::LastUser() const {
     return last;
 }
 
-void SsmService::Kick(const std::string& user, Outbox& out) {
+bool SsmService::Kick(const std::string& user, Outbox& out) {
     auto it = sessions_.find(user);
-    if (it == sessions_.end()) return;
+    if (it == sessions_.end()) return false;
     if (it->second.conn != 0) out.push_back({it->second.conn, ReplyFormats::Notice("disconnect"), true});
     sessions_.erase(it);
+    return true;
 }
 
 void SsmService::Login(int conn, const RequestLine& request, Outbox& out) {

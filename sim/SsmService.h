@@ -22,8 +22,11 @@ public:
     bool LoggedIn(const std::string& user) const { return sessions_.count(user) != 0; }
     // The user who logged in last and is still logged in, or "".
     std::string LastUser() const;
-    // Ends a user's session as a second login would: "disconnect" notice, then close.
-    void Kick(const std::string& user, Outbox& out);
+    // Ends a user's session as a second login would: "disconnect" notice, then close. False
+    // when the user has no session.
+    bool Kick(const std::string& user, Outbox& out);
+    // A server restart: every session ends without a notice (the connections are gone).
+    void ForgetSessions() { sessions_.clear(); }
 
 private:
     struct Session {

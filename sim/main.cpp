@@ -1,6 +1,7 @@
 // kestrix-sim: runs the broker simulator until interrupted.
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "sim/Simulator.h"
 
 namespace {
+
+// The lines and messages kept per server for the control port's `received` and `sent`: enough to
+// look back on, bounded however long the simulator runs.
+constexpr size_t kTrafficKept = 10000;
 
 volatile std::sig_atomic_t g_stop = 0;
 
@@ -25,24 +30,31 @@ int main(int argc, char** argv) {
         case kxsim::CommandLine::Outcome::kHelp:
             std::cout << kxsim::CommandLine::Help();
             return 0;
+        case kxsim::CommandLine::Outcome::kVersion:
+            std::cout << kxsim::CommandLine::Version();
+            return 0;
         case kxsim::CommandLine::Outcome::kError:
-            std::cerr << "kestrix-sim: " << error << "\n" << kxsim::CommandLine::Help();
+            std::cerr << "kestrix-sim: " << error << "\nTry 'kestrix-sim --help' for more information.\n";
             return 2;
         case kxsim::CommandLine::Outcome::kRun:
             break;
     }
     if (verbose) options.trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    options.trafficLimit = kTrafficKept;
     const bool cipher = options.cipher;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
     kxsim::Simulator simulator(std::move(options));
     if (!simulator.Start(&error)) {
         std::cerr << "kestrix-sim: " << error << "\n";
         return 1;
     }
-    std::printf("kestrix-sim: SSM 127.0.0.1:%d, ITS 127.0.0.1:%d, curr 127.0.0.1:%d, %s mode\n",
+    std::string control;
+    if (simulator.ControlPort() != 0) control = ", control 127.0.0.1:" + std::to_string(simulator.ControlPort());
+    std::printf("kestrix-sim: SSM 127.0.0.1:%d, ITS 127.0.0.1:%d, curr 127.0.0.1:%d, %s mode%s\n",
                 simulator.Port(kxsim::kSsm), simulator.Port(kxsim::kIts), simulator.Port(kxsim::kCurr),
-                cipher ? "cipher" : "plain");
+                cipher ? "cipher" : "plain", control.c_str());
     std::fflush(stdout);
     while (!g_stop) {
         struct timespec pause {

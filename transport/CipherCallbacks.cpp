@@ -25,17 +25,27 @@ void OnCipherMessage(const char* text, int /*length*/, void* context) {
     const auto* net = static_cast<const CNetConnection*>(context);
     CString item(text);
     item += "\r\n";
+    // Queued once its record has its place in the log, as in plain mode.
+    struct Target {
+        IConnectionOwner* owner;
+        int id;
+        const CString& item;
+    };
+    auto queue = [](void* context) {
+        auto* t = static_cast<Target*>(context);
+        if (t->owner != nullptr) t->owner->QueueReceived(t->id, t->item);
+    };
     const CNetThreadHandle* h = t_receiving;
     if (h != nullptr && &h->net == net) {
-        if (h->owner) h->owner->QueueReceived(h->id, item);
-        LogTrafficTo(h->owner.get(), item.View());
+        Target target{h->owner.get(), h->id, item};
+        LogTrafficThenTo(target.owner, item.View(), queue, &target);
         return;
     }
     // Completed outside the connection's receive thread (never in practice):
     // the owner is looked up for this one message.
     CConnectionOwnerPtr owner = KxFindConnectionOwner(net->m_SI.engine);
-    if (owner) owner->QueueReceived(net->m_SI.id, item);
-    LogTrafficTo(owner.get(), item.View());
+    Target target{owner.get(), net->m_SI.id, item};
+    LogTrafficThenTo(target.owner, item.View(), queue, &target);
 }
 
 void PushReceivedToCipher(CNetThreadHandle& h, int count) {

@@ -27,6 +27,15 @@ public:
     // encrypted one (masked already; see TrafficLog.h).
     virtual void Log(const char* plainText, const char* cipherText) = 0;
 
+    // As Log, with then(context) called once the line has its place in the
+    // log (before anything then logs) and, where the owner can, before the
+    // line is written, so that nothing then wakes waits for the write.
+    // Returns after both. By default: Log, then then.
+    virtual void LogThen(const char* plainText, const char* cipherText, void (*then)(void* context), void* context) {
+        Log(plainText, cipherText);
+        then(context);
+    }
+
 protected:
     ~IConnectionOwner() = default;
 };

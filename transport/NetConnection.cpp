@@ -126,8 +126,19 @@ int CNetConnection::Connect(CString host, int port) {
 
 int CNetConnection::Send(CString& text) {
     if (mode == 0) {
-        LogNetEvent(MaskSecrets(text.View()).c_str());
-        SendBytes(text.GetString(), static_cast<size_t>(text.GetLength()));
+        // The masked copy takes its place in the log before the bytes go
+        // out and is written while they travel; Send returns after both.
+        struct Request {
+            CNetConnection* net;
+            CString& text;
+        } request{this, text};
+        LogNetEventThen(
+            MaskSecrets(text.View()).c_str(),
+            [](void* context) {
+                auto* r = static_cast<Request*>(context);
+                r->net->SendBytes(r->text.GetString(), static_cast<size_t>(r->text.GetLength()));
+            },
+            &request);
         return 0;
     }
 

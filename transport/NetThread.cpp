@@ -21,9 +21,21 @@ int Lost(CNetThreadHandle& h) {
     return 1;
 }
 
+// The item is queued once its record has its place in the log, and the
+// record written while the worker takes the item: the blocking call it wakes
+// never waits for the log behind its own reply.
 void Queue(CNetThreadHandle& h, const CString& item) {
-    if (h.owner) h.owner->QueueReceived(h.id, item);
-    LogTrafficTo(h.owner.get(), item.View());
+    struct Target {
+        CNetThreadHandle& h;
+        const CString& item;
+    } target{h, item};
+    LogTrafficThenTo(
+        h.owner.get(), item.View(),
+        [](void* context) {
+            auto* t = static_cast<Target*>(context);
+            if (t->h.owner) t->h.owner->QueueReceived(t->h.id, t->item);
+        },
+        &target);
 }
 
 // Plain mode: only complete messages are queued, all that one receive

@@ -84,12 +84,34 @@ void LogNetEventFormatTo(IConnectionOwner* owner, const char* format, ...) {
     va_end(args);
 }
 
-void LogTrafficTo(IConnectionOwner* owner, std::string_view text) {
-    // Only what the cut keeps is masked: a 64 KiB receive costs the receive
-    // thread no more than the 2972 characters that reach the log.
+namespace {
+
+// Only what the cut keeps is masked: a 64 KiB receive costs the receive
+// thread no more than the 2972 characters that reach the log.
+std::string TrafficCopy(std::string_view text) {
     std::string copy = MaskSecrets(text, kTrafficLogLimit);
     if (copy.size() > kTrafficLogLimit) copy.resize(kTrafficLogLimit);
+    return copy;
+}
+
+}  // namespace
+
+void LogTrafficTo(IConnectionOwner* owner, std::string_view text) {
+    std::string copy = TrafficCopy(text);
     LogNetEventSplitTo(owner, copy.c_str(), copy.c_str());
+}
+
+void LogNetEventThen(const char* text, void (*then)(void* context), void* context) {
+    KxLogEventThen(text, then, context);
+}
+
+void LogTrafficThenTo(IConnectionOwner* owner, std::string_view text, void (*queue)(void* context), void* context) {
+    std::string copy = TrafficCopy(text);
+    if (owner != nullptr) {
+        owner->LogThen(copy.c_str(), copy.c_str(), queue, context);
+    } else {
+        KxLogEventSplitThen(copy.c_str(), copy.c_str(), queue, context);
+    }
 }
 
 void LogTraffic(std::string_view text) { LogTrafficTo(nullptr, text); }

@@ -32,6 +32,15 @@ void LogNetEventSplitTo(IConnectionOwner* owner, const char* plainText, const ch
 void LogNetEventFormatTo(IConnectionOwner* owner, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void LogTrafficTo(IConnectionOwner* owner, std::string_view text);
 
+// As LogNetEvent, calling then(context) once the line has its place in the
+// logs and before it is written (see KxLogEventThen); returns after both.
+void LogNetEventThen(const char* text, void (*then)(void* context), void* context);
+
+// As LogTrafficTo, calling queue(context) once the record has its place in
+// the log and before it is written: the item queued there follows its
+// record, and the blocking call it wakes never waits for the write.
+void LogTrafficThenTo(IConnectionOwner* owner, std::string_view text, void (*queue)(void* context), void* context);
+
 // The log copy of a request or reply with its secrets replaced by "***":
 //  1. the value after the first "|21|" (the password), wherever it stands
 //     between two bars;

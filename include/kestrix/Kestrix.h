@@ -9,9 +9,11 @@
 #include "kestrix/CString.h"
 #include "kestrix/DataStore.h"
 #include "kestrix/Export.h"
+#include "kestrix/LogState.h"
 #include "kestrix/NetConnection.h"
 #include "kestrix/Records.h"
 #include "kestrix/RecursiveLock.h"
+#include "kestrix/Version.h"
 
 struct CWorkerHandle;
 struct CKestrixInternals;
@@ -101,6 +103,26 @@ public:
     // Key of the encrypted log (1 to 56 bytes; the default is "MOLV_PYX").
     // Returns 1 when the key was taken.
     static int SetLogKey(const char* key, int length);
+
+    /// Sets the folder both logs are written to, for engines built from now on
+    /// and, when an engine was already built, at once: the folder (and any
+    /// missing parent) is made and the day's files are opened there.
+    /// A null or empty folder goes back to the default: the folder named by
+    /// the environment variable KESTRIX_LOG_DIR when it is set, else the "log"
+    /// folder beside the host program's folder. A folder that cannot be made
+    /// or written is reported (standard error, GetLogState) and trading goes on.
+    /// @return 1 when the setting was taken; 0 when it could not be stored.
+    /// May be called from any host thread; blocks only for the short time it
+    /// takes to make the folder and open the files.
+    static int SetLogFolder(const char* folder);
+
+    /// Reports where the logs go and whether records were lost.
+    /// @param out the folder, both paths, the last failure and the lost record count.
+    /// @return 1 when no record has been lost and no log file failed to open;
+    ///         0 when something failed (out.lastFailure says what).
+    /// Each failure cause is also said once on standard error when it first happens.
+    /// May be called from any host thread at any time; does not wait for a log write.
+    static int GetLogState(CKestrixLogState& out);
 
 private:
     friend struct CKestrixInternals;

@@ -1,10 +1,51 @@
 #pragma once
 
-// The version of the Kestrix headers a program is compiled against. The
-// library reports its own through an exported call (see Kestrix.h); a host
-// compares the two to make sure header and library match. Plain macros only,
-// so C programs and the tools can include this header too.
+// The version of the Kestrix headers a program is compiled against, and the
+// calls that report the version of the library it runs with. A host compares
+// the two to make sure header and library match:
+//
+//     if (KxVersionNumber() / 100 != KESTRIX_VERSION_NUMBER / 100) ...
+//
+// Macros and plain C declarations only, so C programs can include this header.
+#include "kestrix/Export.h"
+
 #define KESTRIX_VERSION_MAJOR 0
 #define KESTRIX_VERSION_MINOR 2
 #define KESTRIX_VERSION_PATCH 0
 #define KESTRIX_VERSION_STRING "0.2.0"
+// MAJOR * 10000 + MINOR * 100 + PATCH: 0.2.0 is 200, 1.4.12 is 10412.
+#define KESTRIX_VERSION_NUMBER \
+    (KESTRIX_VERSION_MAJOR * 10000 + KESTRIX_VERSION_MINOR * 100 + KESTRIX_VERSION_PATCH)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/**
+ * @brief The version of the loaded library, "MAJOR.MINOR.PATCH".
+ *
+ * @return A static, NUL-terminated string owned by the library, valid for as
+ *         long as the library is loaded; never null. It equals the
+ *         KESTRIX_VERSION_STRING the library was built with.
+ * @par Thread
+ *         Any thread, at any time, with or without an engine object.
+ * @par Blocking
+ *         Never blocks; takes no lock.
+ */
+KESTRIX_API const char* KxVersion(void);
+
+/**
+ * @brief The version of the loaded library as one number,
+ *        MAJOR * 10000 + MINOR * 100 + PATCH (the form of KESTRIX_VERSION_NUMBER).
+ *
+ * @return The number, 200 for 0.2.0.
+ * @par Thread
+ *         Any thread, at any time, with or without an engine object.
+ * @par Blocking
+ *         Never blocks; takes no lock.
+ */
+KESTRIX_API int KxVersionNumber(void);
+
+#ifdef __cplusplus
+}
+#endif

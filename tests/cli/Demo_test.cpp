@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrix/Version.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -73,9 +74,28 @@ TEST(CliDemoTest, RunsTheSameSessionInCipherMode) {
     EXPECT_NE(run.out.find("start the simulator (cipher mode)"), std::string::npos) << run.out;
 }
 
-TEST(CliDemoTest, RefusesUnknownArguments) {
+TEST(CliDemoTest, RefusesUnknownArgumentsOnStandardError) {
     TempFolder folder;
-    EXPECT_EQ(RunToEnd(kCli, {"demo", "--bogus"}, folder.Path()).status, 2);
-    EXPECT_EQ(RunToEnd(kCli, {"demo", "--cipher", "extra"}, folder.Path()).status, 2);
-    EXPECT_EQ(RunToEnd(kCli, {}, folder.Path()).status, 2);
+    const std::vector<std::vector<std::string>> kRefused = {
+        {"demo", "--bogus"}, {"demo", "--cipher", "extra"}, {"demo", "--cipher=yes"}, {}, {"nosuchcommand"}};
+    for (const auto& args : kRefused) {
+        RunResult run = RunToEnd(kCli, args, folder.Path());
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("kestrix-cli: ", 0), 0u) << run.err;
+    }
+}
+
+TEST(CliDemoTest, HelpAndVersionGoToStandardOutput) {
+    TempFolder folder;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"demo", "--help"},
+                                                 {"shell", "--help"}}) {
+        RunResult run = RunToEnd(kCli, args, folder.Path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.rfind("Usage: kestrix-cli", 0), 0u) << run.out;
+    }
+    RunResult version = RunToEnd(kCli, {"--version"}, folder.Path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("kestrix-cli ") + KESTRIX_VERSION_STRING + "\nlibkestrix " +
+                               KESTRIX_VERSION_STRING + "\n");
 }

@@ -6,10 +6,13 @@
 
 namespace {
 
+// The arguments after "kestrix-cli", the command name first.
 bool Parse(std::vector<std::string> args, ShellOptions& options, std::string& error) {
+    args.insert(args.begin(), "shell");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
-    return ParseShellOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+    argv.push_back(nullptr);
+    return ParseShellOptions(static_cast<int>(argv.size()) - 1, argv.data(), options, error);
 }
 
 }  // namespace
@@ -57,4 +60,41 @@ TEST(ShellOptionsTest, AWrongPasswordArgumentIsNotEchoedBack) {
     std::string error;
     Parse({"--sim", "--password", "hunter2"}, options, error);
     EXPECT_EQ(error.find("hunter2"), std::string::npos);
+}
+
+TEST(ShellOptionsTest, TakesValuesInEitherFormAndHelpOrVersionAlone) {
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--ssm=h:1", "--its", "h:2", "--user=u", "--account=ACC 1"}, options, error)) << error;
+    EXPECT_EQ(options.ssm.port, 1);
+    EXPECT_EQ(options.its.port, 2);
+    EXPECT_EQ(options.account, "ACC 1");
+    for (const char* alone : {"--help", "-h", "--version"}) {
+        ShellOptions asked;
+        EXPECT_TRUE(Parse({alone}, asked, error)) << alone << ": " << error;
+        EXPECT_TRUE(asked.help || asked.version) << alone;
+    }
+}
+
+TEST(ShellOptionsTest, ErrorsNameTheOptionButNeverItsValue) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } kCases[] = {
+        {{"--password=hunter2"}, "a password is never given as an argument"},
+        {{"--sim=hunter2"}, "--sim takes no value"},
+        {{"--bogus=hunter2"}, "unknown option --bogus"},
+        {{"--sim", "hunter2"}, "unexpected argument"},
+        {{"--ssm"}, "--ssm needs a value"},
+        {{"--ssm=hunter2"}, "--ssm needs HOST:PORT"},
+    };
+    for (const auto& c : kCases) {
+        ShellOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, options, error)) << c.args[0];
+        EXPECT_EQ(error.find(c.error), 0u) << error;
+        if (c.args[0].find('=') != std::string::npos) {
+            EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+        }
+    }
 }

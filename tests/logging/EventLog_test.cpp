@@ -60,3 +60,31 @@ TEST_F(EventLogTest, HostSetsTheEncryptedLogKey) {
     EXPECT_EQ(ReadLogBytes(ReadFileBytes(cipherPath), "desk 12 key").lines,
               std::vector<std::string>{kStamp + "under the host's key"});
 }
+
+// What the callback does (a received item queued, a request sent) comes after
+// the line in both logs, whatever it logs itself; the line is in the files
+// when the call returns.
+TEST_F(EventLogTest, ALineLoggedAroundAnActionHasItsPlaceBeforeTheAction) {
+    g_logFlag = 1;
+    struct Seen {
+        std::string cipherAtCallback;
+    } seen;
+    KxLogEventThen(
+        "reply",
+        [](void* context) {
+            KxLogEvent("logged by the action");
+            static_cast<Seen*>(context)->cipherAtCallback = "called";
+        },
+        &seen);
+    EXPECT_EQ(seen.cipherAtCallback, "called");
+    EXPECT_EQ(ReadLogBytes(ReadFileBytes(cipherPath)).lines,
+              (std::vector<std::string>{kStamp + "reply", kStamp + "logged by the action"}));
+    EXPECT_EQ(ReadFileBytes(plainPath), kStamp + "reply\r\n" + kStamp + "logged by the action\r\n");
+
+    KxSetEventLogging(false);
+    bool called = false;
+    KxLogEventThen("not logged", [](void* context) { *static_cast<bool*>(context) = true; }, &called);
+    KxSetEventLogging(true);
+    EXPECT_TRUE(called) << "the action runs with logging off too";
+    EXPECT_EQ(ReadLogBytes(ReadFileBytes(cipherPath)).lines.size(), 2u);
+}

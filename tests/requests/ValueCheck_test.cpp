@@ -35,7 +35,7 @@ TEST_P(ValueCheck, RefusesLineBreakersInAnyValue) {
     }
 }
 
-TEST_P(ValueCheck, RefusesItemAndPartSeparatorsInConditionValues) {
+TEST_P(ValueCheck, RefusesSeparatorsInConditionValues) {
     for (const char* poison : {",", ";"}) {
         SCOPED_TRACE(poison);
         ExpectEveryFieldRefuses(poison, FieldValues::Scope::Condition);

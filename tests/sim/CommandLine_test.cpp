@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cipher/SessionCipher.h"
+#include "kestrix/Version.h"
 #include "sim/Simulator.h"
 #include "tests/support/CipherClient.h"
 #include "tests/support/TempFolder.h"
@@ -17,14 +18,15 @@ TEST(CommandLine, ReadsEveryOption) {
     bool verbose = false;
     std::string error;
     ASSERT_EQ(kxsim::CommandLine::Parse(
-                  {"--ssm-port", "0", "--its-port", "9002", "--curr-port", "9003", "--seed", "42", "--tick-ms", "0",
-                   "--clock", "20240301101500", "--account", "ann:pw:A1:EUR,USD", "--verbose"},
+                  {"--ssm-port", "0", "--its-port=9002", "--curr-port", "9003", "--control=7100", "--seed", "42",
+                   "--tick-ms=0", "--clock", "20240301101500", "--account=ann:pw:A1:EUR,USD", "--verbose"},
                   options, verbose, error),
               Outcome::kRun)
         << error;
     EXPECT_EQ(options.ssmPort, 0);
     EXPECT_EQ(options.itsPort, 9002);
     EXPECT_EQ(options.currPort, 9003);
+    EXPECT_EQ(options.controlPort, 7100);
     EXPECT_EQ(options.seed, 42u);
     EXPECT_EQ(options.tickMs, 0);
     EXPECT_EQ(options.clockStart, 20240301101500);
@@ -32,6 +34,13 @@ TEST(CommandLine, ReadsEveryOption) {
     ASSERT_NE(options.accounts.FindAccount("A1"), nullptr);
     EXPECT_EQ(options.accounts.FindAccount("A1")->currencies, (std::vector<std::string>{"EUR", "USD"}));
     EXPECT_EQ(options.accounts.FindUser("demo"), nullptr);  // given accounts replace the demo users
+
+    // Parsing again starts afresh: no control port unless asked for, defaults back.
+    ASSERT_EQ(kxsim::CommandLine::Parse({"--seed=7"}, options, verbose, error), Outcome::kRun) << error;
+    EXPECT_EQ(options.seed, 7u);
+    EXPECT_EQ(options.itsPort, 7002);
+    EXPECT_EQ(options.controlPort, -1);
+    EXPECT_FALSE(verbose);
 }
 
 TEST(CommandLine, RefusesBadInput) {
@@ -43,7 +52,12 @@ TEST(CommandLine, RefusesBadInput) {
         {"--account", "a:b"},
         {"--account", "a|b:p:A1"},
         {"--seed"},
+        {"--seed="},
+        {"--control", "65536"},
+        {"--verbose=1"},
         {"--nonsense", "1"},
+        {"-x"},
+        {"stray"},
         {"--accounts", "/nonexistent/accounts.txt"},
         {"--mode", "cipher"},
         {"--mode", "cipher", "--cert", "server.pem"},
@@ -63,6 +77,9 @@ TEST(CommandLine, HelpAndCipherMode) {
     bool verbose = false;
     std::string error;
     EXPECT_EQ(kxsim::CommandLine::Parse({"--help"}, options, verbose, error), Outcome::kHelp);
+    EXPECT_EQ(kxsim::CommandLine::Parse({"--seed=1", "-h"}, options, verbose, error), Outcome::kHelp);
+    EXPECT_EQ(kxsim::CommandLine::Parse({"--version"}, options, verbose, error), Outcome::kVersion);
+    EXPECT_EQ(kxsim::CommandLine::Version(), std::string("kestrix-sim ") + KESTRIX_VERSION_STRING + "\n");
     EXPECT_NE(kxsim::CommandLine::Help().find("--verbose"), std::string::npos);
 
     const TestCertificates certs = MakeTestCertificates();

@@ -90,16 +90,38 @@ TEST_F(LogcatTest, KeyAndGrepSelectWhatIsPrinted) {
     for (const char* text : {"order add 1", "heartbeat", "order cancel 1"}) log.Write(text);
     WriteFileBytes(folder.Path() + "key.txt", "desk 12 key\n");
 
+    // Each option as --opt VALUE and as --opt=VALUE, before and after the file.
     for (const std::vector<std::string>& keyArgs :
-         {std::vector<std::string>{"--key", "desk 12 key"}, {"--key-file", folder.Path() + "key.txt"}}) {
+         {std::vector<std::string>{"--key", "desk 12 key"}, {"--key-file", folder.Path() + "key.txt"},
+          {"--key=desk 12 key"}, {path, "--key-file=" + folder.Path() + "key.txt"}}) {
         std::vector<std::string> args = keyArgs;
-        args.insert(args.end(), {"--grep", "order", path});
+        args.insert(args.end(), {"--grep=order"});
+        if (keyArgs[0] != path) args.push_back(path);
         RunResult r = Run(args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, Printed({"order add 1", "order cancel 1"}));
     }
     RunResult defaultKey = Run({"--grep", "order", path});
     EXPECT_EQ(defaultKey.out, "") << "the default key cannot read these records";
+}
+
+TEST_F(LogcatTest, RecordsThatAreNotTextUnderTheKeyAreReportedNotPrinted) {
+    // Records from two keys in one file: under either key the other's are noise.
+    log.Write("default key");
+    const size_t second = ReadFileBytes(path).size();
+    ASSERT_EQ(log.SetKey(reinterpret_cast<const unsigned char*>("desk 12 key"), 11), 1);
+    log.Write("desk key");
+
+    RunResult r = Run({path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, Printed({"default key"}));
+    EXPECT_NE(r.err.find(path + ": wrong key or damaged record at byte " + std::to_string(second)), std::string::npos)
+        << r.err;
+
+    RunResult other = Run({"--key", "desk 12 key", path});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.out, Printed({"desk key"})) << "no binary reaches the output";
+    EXPECT_NE(other.err.find("wrong key or damaged record at byte 0"), std::string::npos) << other.err;
 }
 
 TEST_F(LogcatTest, FollowPrintsAppendedRecordsAndCarriesOnAfterARotation) {
@@ -122,7 +144,10 @@ TEST_F(LogcatTest, FollowPrintsAppendedRecordsAndCarriesOnAfterARotation) {
 TEST_F(LogcatTest, UsageAndFileErrors) {
     RunResult help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage: kestrix-logcat"), std::string::npos);
+    EXPECT_NE(help.out.find("Usage: kestrix-logcat"), std::string::npos);
+    RunResult version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("kestrix-logcat ", 0), 0u) << version.out;
 
     const struct {
         std::vector<std::string> args;
@@ -132,6 +157,9 @@ TEST_F(LogcatTest, UsageAndFileErrors) {
         {{"--key"}, "--key needs a value"},
         {{"--key", std::string(57, 'k'), path}, "1 to 56 bytes"},
         {{"--bogus", path}, "unknown option --bogus"},
+        {{"--bogus=secret", path}, "unknown option --bogus\n"},  // the value is not repeated
+        {{path, "--grep"}, "--grep needs a value"},
+        {{"--follow=yes", path}, "--follow takes no value"},
         {{folder.Path() + "missing.mrs"}, "cannot open"},
     };
     for (const auto& c : cases) {

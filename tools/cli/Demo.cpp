@@ -7,6 +7,7 @@
 #include "tools/cli/BookTables.h"
 #include "tools/cli/BusySpinner.h"
 #include "tools/cli/EngineSession.h"
+#include "tools/cli/LogWarning.h"
 #include "tools/cli/LogTail.h"
 #include "tools/cli/OrderSyntax.h"
 #include "tools/cli/ServerTrust.h"
@@ -43,6 +44,7 @@ public:
     DemoRun(bool cipher, FILE* out) : m_cipher(cipher), m_steps(out), m_spinner(stderr) {}
 
     int Run() {
+        WarnIfLoggingFails(stderr);
         m_steps.Run("start the simulator" + std::string(m_cipher ? " (cipher mode)" : ""), [&] { return StartSim(); });
         m_steps.Run("log in", [&] { return LogIn(); });
         m_steps.Run("query the account", [&] { return QueryAccount(); });

@@ -48,16 +48,18 @@ Outcome EngineSession::Login(LoginSettings settings) {
     int answered = m_engine.Login(action, settings.ssm.host.c_str(), settings.ssm.port, settings.its.host.c_str(),
                                   settings.its.port, curr.port != 0 ? curr.host.c_str() : "", curr.port);
     action.m_password = "";
-    if (answered != 1) {
-        return Outcome::Failed("login failed before an answer: ssm " + std::to_string(m_engine.GetSSMStatu()) +
-                               ", its " + std::to_string(m_engine.GetITSStatu()) +
-                               " (1 connecting, 2 online, 3 offline)");
-    }
+    if (answered != 1) return Online() ? Outcome::Of(OutcomeKind::kNoAnswer, "", "", OutcomeSubject::kSession)
+                                       : Offline(OutcomeSubject::kSession);
     if (IsError(action.m_errorCode) || action.m_retSessionId.IsEmpty())
-        return Outcome::Failed("login refused: error " + action.m_errorCode.ToStdString() + ": " +
-                               action.m_errorText.ToStdString());
+        return Outcome::Of(OutcomeKind::kRejected, action.m_errorCode.ToStdString(), action.m_errorText.ToStdString(),
+                           OutcomeSubject::kSession);
     m_user = settings.user;
-    m_account = settings.account.empty() ? settings.user : settings.account;
+    // The session reply names the account the user trades (tag 191).
+    USER_QX_DATA::session session;
+    m_engine.GetSession(session);
+    m_account = !settings.account.empty()      ? settings.account
+                : !session.tag191.IsEmpty() ? session.tag191.ToStdString()
+                                            : settings.user;
     m_loggedIn = true;
     return Outcome{};
 }
@@ -77,27 +79,39 @@ Outcome EngineSession::Logout() {
     return Outcome{};
 }
 
-Outcome EngineSession::ServerError(CAction& action) {
+bool EngineSession::Online() { return m_engine.GetSSMStatu() == 2 && m_engine.GetITSStatu() == 2; }
+
+Outcome EngineSession::Offline(OutcomeSubject subject) {
+    if (!m_started) return Outcome::Of(OutcomeKind::kStopped, "", "", subject);
+    return Outcome::Of(OutcomeKind::kOffline, "",
+                       "ssm " + std::to_string(m_engine.GetSSMStatu()) + ", its " +
+                           std::to_string(m_engine.GetITSStatu()) + " (1 connecting, 2 online, 3 offline)",
+                       subject);
+}
+
+Outcome EngineSession::Unanswered(CAction& action, OutcomeSubject subject) {
     CString code = action.m_errorCode.IsEmpty() ? m_engine.GetErrorCode() : action.m_errorCode;
-    if (!IsError(code)) return Outcome::Failed("no reply in time");
-    std::string what = "server error " + code.ToStdString();
-    CString type = m_engine.GetErrorType();
-    if (!type.IsEmpty()) what += " (" + type.ToStdString() + ")";
-    if (!action.m_errorText.IsEmpty()) what += ": " + action.m_errorText.ToStdString();
-    return Outcome::Failed(what);
+    if (!IsError(code)) return Outcome::Of(OutcomeKind::kNoAnswer, "", "", subject);
+    std::string about = m_engine.GetErrorType().ToStdString();
+    if (!action.m_errorText.IsEmpty()) about += (about.empty() ? "" : ": ") + action.m_errorText.ToStdString();
+    return Outcome::Of(OutcomeKind::kServerError, code.ToStdString(), about, subject);
 }
 
 Outcome EngineSession::Blocking(CAction& action, const std::function<int()>& counter) {
-    if (m_engine.GetSSMStatu() != 2 || m_engine.GetITSStatu() != 2) return Outcome::Failed("not connected");
+    if (!Online()) return Offline();
     const int before = counter();
+    const int rejectedBefore = RejectedId();
+    m_engine.CleanError();  // an error left from an earlier request is not this one's
     m_engine.DoBlockAction(action);  // 0 for every query: the outcome is read from the store
     auto changed = [&] { return counter() != before; };
+    auto rejected = [&] { return RejectedId() != rejectedBefore; };
+    auto settled = [&] { return changed() || rejected() || IsError(m_engine.GetErrorCode()); };
+    // A reply that spans several messages, or one still on its way.
+    WaitUntil(settled, kSettleMs);
     if (changed()) return Outcome{};
-    CString code = m_engine.GetErrorCode();
-    if (code == kNothingToReport) return Outcome{};  // an empty answer
-    if (IsError(code) || !action.m_errorCode.IsEmpty()) return ServerError(action);
-    if (WaitUntil(changed, kSettleMs)) return Outcome{};
-    return ServerError(action);
+    if (rejected()) return Rejection(OutcomeSubject::kQuery);
+    if (m_engine.GetErrorCode() == kNothingToReport) return Outcome::Nothing();
+    return Unanswered(action, OutcomeSubject::kQuery);
 }
 
 Outcome EngineSession::QueryAccount() {
@@ -134,10 +148,13 @@ Outcome EngineSession::QueryRatio(const std::string& contract) {
     action.m_queryKind = 1;
     action.m_tag0 = contract.c_str();
     action.m_account = m_account.c_str();
+    // Ratios have no change counter of their own: an item applied while the
+    // contract's entry is there.
     return Blocking(action, [&] {
         CMapStringToString ratios;
+        CString ratio;
         m_engine.GetRatio(ratios);
-        return ratios.GetCount();  // a ratio entry appearing
+        return ratios.Lookup(contract.c_str(), ratio) ? m_engine.GetDataId() : -1;
     });
 }
 
@@ -180,15 +197,15 @@ int EngineSession::RejectedId() {
     return rejected.id;
 }
 
-std::string EngineSession::RejectionText() {
+Outcome EngineSession::Rejection(OutcomeSubject subject) {
     USER_QX_DATA::errorder rejected;
     m_engine.GetErrorOrder(rejected);
     const USER_QX_DATA::errorderItem& item = rejected.current;
-    return "order rejected: error " + item.tag39.ToStdString() + ": " + item.tag25.ToStdString();
+    return Outcome::Of(OutcomeKind::kRejected, item.tag39.ToStdString(), item.tag25.ToStdString(), subject);
 }
 
 Outcome EngineSession::Submit(CAction& action, int legs, std::vector<std::string>* newOrders) {
-    if (m_engine.GetSSMStatu() != 2 || m_engine.GetITSStatu() != 2) return Outcome::Failed("not connected");
+    if (!Online()) return Offline(OutcomeSubject::kOrder);
     const std::set<std::string> before = OrderNumbers();
     const int rejectedBefore = RejectedId();
     auto fresh = [&] {
@@ -198,24 +215,26 @@ Outcome EngineSession::Submit(CAction& action, int legs, std::vector<std::string
         return found;
     };
     auto wasRejected = [&] { return RejectedId() != rejectedBefore; };
-    if (m_engine.DoBlockAction(action) == 0 && m_engine.GetSSMStatu() != 2) return Outcome::Failed("not connected");
+    m_engine.CleanError();
+    if (m_engine.DoBlockAction(action) == 0 && !Online()) return Offline(OutcomeSubject::kOrder);
     WaitUntil([&] { return wasRejected() || static_cast<int>(fresh().size()) >= legs; }, kOrderImageMs);
-    if (wasRejected()) return Outcome::Failed(RejectionText());
+    if (wasRejected()) return Rejection(OutcomeSubject::kOrder);
     std::vector<std::string> found = fresh();
     if (newOrders) *newOrders = found;
-    if (found.empty()) return ServerError(action);
+    if (found.empty()) return Unanswered(action, OutcomeSubject::kOrder);
     return Outcome{};
 }
 
 Outcome EngineSession::Amend(CAction& action, const std::string& orderNo) {
-    if (m_engine.GetSSMStatu() != 2 || m_engine.GetITSStatu() != 2) return Outcome::Failed("not connected");
+    if (!Online()) return Offline(OutcomeSubject::kOrder);
     if (OrderStatus(orderNo).empty()) return Outcome::Failed("no order " + orderNo + " in the book");
     const int before = m_engine.GetOrderID();
     const int rejectedBefore = RejectedId();
     auto wasRejected = [&] { return RejectedId() != rejectedBefore; };
+    m_engine.CleanError();
     m_engine.DoBlockAction(action);
     bool imaged = WaitUntil([&] { return wasRejected() || m_engine.GetOrderID() != before; }, kOrderImageMs);
-    if (wasRejected()) return Outcome::Failed(RejectionText());
-    if (!imaged) return ServerError(action);
+    if (wasRejected()) return Rejection(OutcomeSubject::kOrder);
+    if (!imaged) return Unanswered(action, OutcomeSubject::kOrder);
     return Outcome{};
 }

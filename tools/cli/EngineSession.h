@@ -8,19 +8,7 @@
 #include <vector>
 
 #include "tools/cli/Endpoint.h"
-
-// How a call to the servers ended: ok, or what failed in words (a server's
-// error with its code and text where the engine passes them on).
-struct Outcome {
-    Outcome() = default;
-    Outcome(bool succeeded, std::string text, std::string tables = "")
-        : ok(succeeded), what(std::move(text)), shown(std::move(tables)) {}
-    static Outcome Failed(std::string why) { return Outcome(false, std::move(why)); }
-
-    bool ok = true;
-    std::string what;   // "" when ok, else why not
-    std::string shown;  // what the call has to show beneath its outcome (tables), "" for nothing
-};
+#include "tools/cli/Outcome.h"
 
 struct LoginSettings {
     Endpoint ssm;
@@ -29,7 +17,7 @@ struct LoginSettings {
     bool cipher = false;
     std::string user;
     std::string password;  // held only until the login line is made
-    std::string account;   // "" = the user
+    std::string account;   // "" = the account the session reply names (tag 191), else the user
 };
 
 // One engine and its session, seen as a host sees it: every call goes
@@ -73,10 +61,16 @@ public:
     std::string OrderStatus(const std::string& orderNo);
 
 private:
+    // Sends a blocking request and waits until counter() moves (the answer),
+    // an error or a rejection arrives, or the wait ends.
     Outcome Blocking(CAction& action, const std::function<int()>& counter);
-    Outcome ServerError(CAction& action);
+    // Why a request got no answer that it could show: the error the server
+    // sent for it, or none at all.
+    Outcome Unanswered(CAction& action, OutcomeSubject subject);
+    bool Online();
+    Outcome Offline(OutcomeSubject subject = OutcomeSubject::kQuery);
     int RejectedId();
-    std::string RejectionText();
+    Outcome Rejection(OutcomeSubject subject);
 
     CKestrix m_engine;
     std::string m_account;

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #ifdef KESTRIX_CLI_HAVE_READLINE
@@ -11,21 +12,65 @@
 #include <readline/readline.h>
 #endif
 
+namespace {
+
+// Set by SIGINT; read and cleared on the main thread only.
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+bool TakeInterrupt() {
+    bool was = g_interrupted != 0;
+    g_interrupted = 0;
+    return was;
+}
+
+#ifdef KESTRIX_CLI_HAVE_READLINE
+// The line readline's callback hands over; only one read is under way at a time.
+struct EditedLine {
+    std::string* line = nullptr;
+    bool done = false;
+    bool got = false;
+};
+EditedLine g_edited;
+
+void OnEditedLine(char* text) {
+    g_edited.done = true;
+    g_edited.got = text != nullptr;
+    if (text != nullptr) {
+        *g_edited.line = text;
+        std::free(text);
+    }
+    rl_callback_handler_remove();  // no prompt again until the next read
+}
+#endif
+
+}  // namespace
+
 LineInput::LineInput(FILE* in) : m_in(in), m_terminal(isatty(fileno(in)) != 0) {
-    // Unbuffered, so that what poll sees waiting is all there is to read.
+    // Unbuffered, so that what poll sees waiting is all there is to read, and
+    // a password read from the same input leaves the commands behind it.
     if (!m_terminal) std::setvbuf(m_in, nullptr, _IONBF, 0);
+    if (m_terminal) {
+        struct sigaction interrupt {};
+        interrupt.sa_handler = OnInterrupt;
+        sigemptyset(&interrupt.sa_mask);
+        interrupt.sa_flags = 0;  // no SA_RESTART: a waiting poll returns at once
+        m_ownsInterrupt = sigaction(SIGINT, &interrupt, &m_savedInterrupt) == 0;
+#ifdef KESTRIX_CLI_HAVE_READLINE
+        rl_catch_signals = 0;  // Ctrl-C is handled here, between keys
+#endif
+    }
+}
+
+LineInput::~LineInput() {
+    if (m_ownsInterrupt) sigaction(SIGINT, &m_savedInterrupt, nullptr);
 }
 
 bool LineInput::Read(const char* prompt, std::string& line) {
+    TakeInterrupt();  // a Ctrl-C during the last command is not for this line
 #ifdef KESTRIX_CLI_HAVE_READLINE
-    if (m_terminal) {
-        char* text = readline(prompt);
-        if (text == nullptr) return false;
-        line = text;
-        std::free(text);
-        if (!line.empty()) add_history(line.c_str());
-        return true;
-    }
+    if (m_terminal) return ReadEdited(prompt, line);
 #endif
     if (m_terminal) {
         std::fputs(prompt, stdout);
@@ -36,6 +81,38 @@ bool LineInput::Read(const char* prompt, std::string& line) {
     while ((ch = std::fgetc(m_in)) != EOF && ch != '\n') line += static_cast<char>(ch);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return ch != EOF || !line.empty();
+}
+
+bool LineInput::ReadEdited(const char* prompt, std::string& line) {
+#ifdef KESTRIX_CLI_HAVE_READLINE
+    g_edited = EditedLine{&line, false, false};
+    rl_callback_handler_install(prompt, OnEditedLine);
+    while (!g_edited.done) {
+        pollfd wanted{fileno(m_in), POLLIN, 0};
+        int ready = poll(&wanted, 1, -1);
+        if (TakeInterrupt()) {  // Ctrl-C: drop what was typed, prompt again
+            rl_free_line_state();
+            rl_callback_sigcleanup();
+            rl_replace_line("", 0);
+            std::fputs("^C\n", rl_outstream != nullptr ? rl_outstream : stdout);
+            rl_on_new_line();
+            rl_redisplay();
+            continue;
+        }
+        if (ready > 0) {
+            rl_callback_read_char();
+        } else if (ready < 0 && errno != EINTR) {
+            rl_callback_handler_remove();
+            return false;
+        }
+    }
+    if (g_edited.got && !line.empty()) add_history(line.c_str());
+    return g_edited.got;
+#else
+    (void)prompt;
+    (void)line;
+    return false;
+#endif
 }
 
 bool LineInput::KeyWithin(int ms, bool& ended) {
@@ -61,6 +138,7 @@ bool LineInput::KeyWithin(int ms, bool& ended) {
         }
         pressed = true;
     }
+    if (TakeInterrupt()) pressed = true;
     if (raw) tcsetattr(fd, TCSANOW, &saved);
     return pressed;
 }

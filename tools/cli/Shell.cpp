@@ -36,14 +36,22 @@ const Shell::Command Shell::kCommands[] = {
     {"help", "help                             this list", &Shell::Help},
 };
 
-Shell::Shell(EngineSession& session, LineInput& input, FILE* out, MarketMover market)
-    : m_session(session), m_input(input), m_out(out), m_market(std::move(market)) {}
+Shell::Shell(EngineSession& session, LineInput& input, FILE* out, FILE* err, MarketMover market)
+    : m_session(session), m_input(input), m_out(out), m_err(err), m_market(std::move(market)) {}
 
 int Shell::Run() {
     std::string line;
     while (!m_done && m_input.Read("kestrix> ", line))
         if (!Execute(line)) break;
-    if (m_session.LoggedIn()) return Report(m_session.Logout()) ? 0 : 1;
+    bool loggedOut = m_loggedOut;
+    if (m_session.LoggedIn()) {  // the end of the input (Ctrl-D) logs out too
+        if (m_input.Terminal()) std::fputs("\n", m_out);
+        loggedOut = Report(m_session.Logout());
+        if (loggedOut) std::fputs("logged out\n", m_out);
+    }
+    std::fflush(m_out);
+    // A script learns that a command failed; at a terminal the user saw it.
+    if (!loggedOut || (!m_input.Terminal() && m_failures > 0)) return 1;
     return 0;
 }
 
@@ -56,17 +64,30 @@ bool Shell::Execute(const std::string& line) {
         std::fflush(m_out);
         return !m_done;
     }
-    std::fprintf(m_out, "unknown command '%s' (help lists them)\n", words[0].c_str());
+    Fail("unknown command '" + words[0] + "' (help lists them)");
     return true;
 }
 
 bool Shell::Report(const Outcome& outcome) {
-    if (!outcome.ok) std::fprintf(m_out, "error: %s\n", outcome.what.c_str());
+    if (!outcome.ok) Fail("error: " + outcome.what);
     return outcome.ok;
 }
 
+void Shell::Fail(const std::string& message) {
+    ++m_failures;
+    std::fflush(m_out);  // what came before stays before
+    std::fprintf(m_err, "%s\n", message.c_str());
+    std::fflush(m_err);
+}
+
+bool Shell::HasRows(const Outcome& outcome) {
+    if (!Report(outcome)) return false;
+    if (outcome.nothing) std::fputs("nothing to report\n", m_out);
+    return !outcome.nothing;
+}
+
 void Shell::Account(const Words&) {
-    if (!Report(m_session.QueryAccount())) return;
+    if (!HasRows(m_session.QueryAccount())) return;
     USER_QX_DATA::accountInfo account;
     BookTables::Currencies currencies;
     m_session.Engine().GetAccount(account);
@@ -90,14 +111,14 @@ void Shell::PrintBook(const char* which) {
 void Shell::Orders(const Words& words) {
     std::string which = words.size() > 1 ? words[1] : "";
     if (which != "" && which != "working" && which != "finished") {
-        std::fputs("usage: orders [working|finished]\n", m_out);
+        Fail("usage: orders [working|finished]");
         return;
     }
     PrintBook(which.c_str());
 }
 
 void Shell::Positions(const Words&) {
-    if (!Report(m_session.QueryPositions())) return;
+    if (!HasRows(m_session.QueryPositions())) return;
     USER_QX_DATA::position positions;
     m_session.Engine().GetPosition(positions);
     std::fputs(BookTables::Positions(positions).Render().c_str(), m_out);
@@ -114,21 +135,21 @@ void Shell::Summary(const Words&) {
 }
 
 void Shell::Fills(const Words&) {
-    if (!Report(m_session.QueryFills())) return;
+    if (!HasRows(m_session.QueryFills())) return;
     USER_QX_DATA::tradeQuery fills;
     m_session.Engine().GetTrade(fills);
     std::fputs(BookTables::Fills(fills).Render().c_str(), m_out);
 }
 
 void Shell::History(const Words&) {
-    if (!Report(m_session.QueryHistory())) return;
+    if (!HasRows(m_session.QueryHistory())) return;
     USER_QX_DATA::orderHistory history;
     m_session.Engine().GetHistoryOrder(history);
     std::fputs(BookTables::History(history).Render().c_str(), m_out);
 }
 
 void Shell::Bod(const Words&) {
-    if (!Report(m_session.QueryBod())) return;
+    if (!HasRows(m_session.QueryBod())) return;
     USER_QX_DATA::bodPosition bod;
     m_session.Engine().GetBODPosition(bod);
     std::fputs(BookTables::BodPositions(bod).Render().c_str(), m_out);
@@ -136,20 +157,22 @@ void Shell::Bod(const Words&) {
 
 void Shell::Ratio(const Words& words) {
     if (words.size() != 2 || !IsContractName(words[1])) {
-        std::fputs("usage: ratio CONTRACT\n", m_out);
+        Fail("usage: ratio CONTRACT");
         return;
     }
-    if (!Report(m_session.QueryRatio(words[1]))) return;
-    CMapStringToString ratios;
+    if (!HasRows(m_session.QueryRatio(words[1]))) return;
+    CMapStringToString ratios, asked;
+    CString ratio;
     m_session.Engine().GetRatio(ratios);
-    std::fputs(BookTables::Ratios(ratios).Render().c_str(), m_out);
+    if (ratios.Lookup(words[1].c_str(), ratio)) asked.SetAt(words[1].c_str(), ratio);  // only what was asked for
+    std::fputs(BookTables::Ratios(asked).Render().c_str(), m_out);
 }
 
 void Shell::Order(const Words& words) {
     OrderRequest request;
     std::string error;
     if (!ParseOrderCommand(words, m_session.Account(), request, error)) {
-        std::fprintf(m_out, "error: %s\n", error.c_str());
+        Fail("error: " + error);
         return;
     }
     if (!request.orderNo.empty()) {
@@ -169,10 +192,10 @@ void Shell::Calc(const Words& words) {
     OrderRequest request;
     std::string error;
     if (!ParseOrderCommand(words, m_session.Account(), request, error)) {
-        std::fprintf(m_out, "error: %s\n", error.c_str());
+        Fail("error: " + error);
         return;
     }
-    if (!Report(m_session.Calculate(static_cast<CAction_CalcOrder&>(*request.action)))) return;
+    if (!HasRows(m_session.Calculate(static_cast<CAction_CalcOrder&>(*request.action)))) return;
     USER_QX_DATA::commission answer;
     m_session.Engine().GetCommission(answer);
     TextTable table(
@@ -189,7 +212,7 @@ void Shell::Watch(const Words& words) {
     if (words.size() > 1) {
         seconds = std::atoi(words[1].c_str());
         if (seconds <= 0 || seconds > kWatchLimitSeconds) {
-            std::fprintf(m_out, "usage: watch [SECONDS], 1 to %d\n", kWatchLimitSeconds);
+            Fail("usage: watch [SECONDS], 1 to " + std::to_string(kWatchLimitSeconds));
             return;
         }
     }
@@ -213,7 +236,7 @@ void Shell::Watch(const Words& words) {
 void Shell::Log(const Words& words) {
     std::string state = words.size() > 1 ? words[1] : "";
     if (state != "on" && state != "off") {
-        std::fputs("usage: log on|off\n", m_out);
+        Fail("usage: log on|off");
         return;
     }
     m_session.Engine().SetLogFlag(state == "on" ? 1 : 0);
@@ -221,7 +244,8 @@ void Shell::Log(const Words& words) {
 }
 
 void Shell::Logout(const Words&) {
-    if (Report(m_session.Logout())) std::fputs("logged out\n", m_out);
+    m_loggedOut = Report(m_session.Logout());
+    if (m_loggedOut) std::fputs("logged out\n", m_out);
     m_done = true;
 }
 
@@ -235,16 +259,16 @@ void Shell::Help(const Words&) {
 
 void Shell::Market(const Words& words) {
     if (!m_market) {
-        std::fputs("market: only against the built-in simulator (shell --sim)\n", m_out);
+        Fail("market: only against the built-in simulator (shell --sim)");
         return;
     }
     if (words.size() != 3) {
-        std::fputs("usage: market CONTRACT PRICE\n", m_out);
+        Fail("usage: market CONTRACT PRICE");
         return;
     }
     std::string error;
     if (m_market(words[1], words[2], error))
         std::fprintf(m_out, "%s now %s\n", words[1].c_str(), words[2].c_str());
     else
-        std::fprintf(m_out, "error: %s\n", error.c_str());
+        Fail("error: " + error);
 }

@@ -9,17 +9,19 @@
 #include "tools/cli/OrderSyntax.h"
 
 // The interactive shell over a logged-in session: one command per line,
-// results as aligned tables, server errors with their code and text.
+// results as aligned tables on out; every failure on err, with its cause (the
+// server's code and text, the refused value, or that no answer came).
 class Shell {
 public:
     // market: the extra "market CONTRACT PRICE" command (moves a simulated
     // market); none when empty.
     using MarketMover = std::function<bool(const std::string& contract, const std::string& price, std::string& error)>;
 
-    Shell(EngineSession& session, LineInput& input, FILE* out, MarketMover market = {});
+    Shell(EngineSession& session, LineInput& input, FILE* out, FILE* err, MarketMover market = {});
 
     // Reads and runs commands until logout or the end of the input (which
-    // logs out). 0 when the session ended cleanly.
+    // logs out). 0 when the session ended cleanly and, when the input is not
+    // a terminal (a script), no command failed; else 1.
     int Run();
     // Runs one command line; false when the shell should end.
     bool Execute(const std::string& line);
@@ -49,12 +51,20 @@ private:
     void Market(const Words& words);
 
     void PrintBook(const char* which);
-    // Prints what failed; true when ok.
+    // Prints what failed and counts it; true when ok.
     bool Report(const Outcome& outcome);
+    // A failure found by the shell itself (a usage line, an unknown command).
+    void Fail(const std::string& message);
+    // True when the answer has rows to print; prints "nothing to report" when
+    // the server said there are none.
+    bool HasRows(const Outcome& outcome);
 
     EngineSession& m_session;
     LineInput& m_input;
     FILE* m_out;
+    FILE* m_err;
     MarketMover m_market;
     bool m_done = false;
+    bool m_loggedOut = false;  // the logout command succeeded
+    int m_failures = 0;        // commands that failed
 };

@@ -1,6 +1,33 @@
 #include "tools/logcat/LinePrinter.h"
 
-void LinePrinter::OnRecord(uint64_t, std::string_view line) {
+namespace {
+
+// The stamp's fixed shape: d = a digit, anything else stands for itself.
+constexpr std::string_view kStampShape = "dddd-dd-dd dd:dd:dd(";
+
+}  // namespace
+
+bool LinePrinter::IsStampedText(std::string_view line) {
+    if (line.size() < kStampShape.size()) return false;
+    for (size_t i = 0; i < kStampShape.size(); ++i) {
+        bool digit = line[i] >= '0' && line[i] <= '9';
+        if (kStampShape[i] == 'd' ? !digit : line[i] != kStampShape[i]) return false;
+    }
+    for (char c : line) {
+        auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7f) return false;
+    }
+    return true;
+}
+
+void LinePrinter::OnRecord(uint64_t offset, std::string_view line) {
+    if (!IsStampedText(line)) {
+        m_unreadable = true;
+        std::fflush(m_out);
+        std::fprintf(m_err, "kestrix-logcat: %s: wrong key or damaged record at byte %llu\n", m_fileName.c_str(),
+                     static_cast<unsigned long long>(offset));
+        return;
+    }
     if (!m_grep.empty() && line.find(m_grep) == std::string_view::npos) return;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     std::fwrite(line.data(), 1, line.size(), m_out);

@@ -6,7 +6,9 @@
 #include "logging/LogReader.h"
 
 // Prints each record's line (its trailing CR LF left off, one "\n" added) to
-// out when it holds the grep text, and each damaged record to err.
+// out when it holds the grep text, and each damaged record to err. A record
+// that does not decrypt to a stamped text line (another key was used, or
+// its bytes were changed) is reported, never printed.
 class LinePrinter : public CLogRecordSink {
 public:
     LinePrinter(FILE* out, FILE* err, std::string grep) : m_out(out), m_err(err), m_grep(std::move(grep)) {}
@@ -16,9 +18,17 @@ public:
     void OnRecord(uint64_t offset, std::string_view line) override;
     void OnDamage(uint64_t offset, std::string_view reason) override;
 
+    // True once a record was not text under the key.
+    bool UnreadableFound() const { return m_unreadable; }
+
+    // A line as the writers make it: "YYYY-MM-DD HH:MM:SS(" first, and no
+    // control character but tab, CR and LF.
+    static bool IsStampedText(std::string_view line);
+
 private:
     FILE* m_out;
     FILE* m_err;
     std::string m_grep;
     std::string m_fileName;
+    bool m_unreadable = false;
 };

@@ -1,10 +1,11 @@
 #include "tools/logcat/LogcatOptions.h"
 
-#include <cstring>
 #include <fstream>
 
+#include "tools/options/LongOptions.h"
+
 const char* const kLogcatUsage =
-    "usage: kestrix-logcat [options] FILE...\n"
+    "Usage: kestrix-logcat [options] FILE...\n"
     "Prints the time-stamped lines of encrypted Kestrix logs (.mrs files and their\n"
     ".bak backups), one record per line, files in the order given.\n"
     "\n"
@@ -12,12 +13,14 @@ const char* const kLogcatUsage =
     "  --key-file PATH  read the key from the first line of PATH (keeps it off the\n"
     "                   command line)\n"
     "  --grep TEXT      print only lines that contain TEXT\n"
-    "  --follow         after the last file, keep printing records as they are\n"
+    "  -f, --follow     after the last file, keep printing records as they are\n"
     "                   appended (follows the log across a rotation)\n"
-    "  --help           this text\n"
+    "  -h, --help       this text\n"
+    "  --version        the program's version\n"
     "\n"
     "A damaged record is reported on standard error with its byte offset and reading\n"
     "goes on after the next |KAVR| separator.\n"
+    "Options take their value as --opt VALUE or --opt=VALUE; \"--\" ends the options.\n"
     "Exit status: 0 all records whole, 1 damage found, 2 usage or file error.\n";
 
 namespace {
@@ -33,42 +36,29 @@ bool ReadKeyFile(const std::string& path, std::string& key) {
 }  // namespace
 
 bool ParseLogcatOptions(int argc, char** argv, LogcatOptions& options, std::string& error) {
-    bool onlyFiles = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
+    using Value = LongOption::Value;
+    auto text = [](std::string& target) {
+        return [&target](const std::string& value, std::string&) {
+            target = value;
             return true;
         };
-        if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.files.push_back(arg);
-        } else if (arg == "--") {
-            onlyFiles = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--follow" || arg == "-f") {
-            options.follow = true;
-        } else if (arg == "--grep") {
-            if (!value(options.grep)) return false;
-        } else if (arg == "--key") {
-            if (!value(options.key)) return false;
-        } else if (arg == "--key-file") {
-            std::string path;
-            if (!value(path)) return false;
-            if (!ReadKeyFile(path, options.key)) {
-                error = "cannot read the key file " + path;
-                return false;
-            }
-        } else {
-            error = "unknown option " + arg;
-            return false;
-        }
-    }
-    if (options.help) return true;
+    };
+    auto flag = [](bool& target) { return [&target](const std::string&, std::string&) { return target = true; }; };
+    const std::vector<LongOption> table = {
+        {"key", Value::kRequired, 0, text(options.key)},
+        {"key-file", Value::kRequired, 0,
+         [&options](const std::string& path, std::string& why) {
+             if (ReadKeyFile(path, options.key)) return true;
+             why = "cannot read the key file " + path;
+             return false;
+         }},
+        {"grep", Value::kRequired, 0, text(options.grep)},
+        {"follow", Value::kNone, 'f', flag(options.follow)},
+        {"help", Value::kNone, 'h', flag(options.help)},
+        {"version", Value::kNone, 0, flag(options.version)},
+    };
+    if (!ParseLongOptions(argc, argv, table, &options.files, error)) return false;
+    if (options.help || options.version) return true;
     if (options.key.empty() || options.key.size() > 56) {
         error = "the key must be 1 to 56 bytes";
         return false;

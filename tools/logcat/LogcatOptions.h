@@ -8,6 +8,7 @@ struct LogcatOptions {
     std::string key = "MOLV_PYX";
     bool follow = false;
     bool help = false;
+    bool version = false;
     std::string grep;  // "" prints every line
     std::vector<std::string> files;
 };

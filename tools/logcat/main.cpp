@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kestrix/Version.h"
 #include "logging/BlowfishCipher.h"
 #include "tools/logcat/LinePrinter.h"
 #include "tools/logcat/LogFileFeeder.h"
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(kLogcatUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("kestrix-logcat %s\n", KESTRIX_VERSION_STRING);
         return 0;
     }
 
@@ -37,5 +42,5 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (fileError) return 2;
-    return damageFound ? 1 : 0;
+    return damageFound || printer.UnreadableFound() ? 1 : 0;
 }

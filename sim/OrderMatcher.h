@@ -1,8 +1,8 @@
-// The broker's order book: accepts, changes and cancels orders, keeps conditional orders waiting
-// until their stop price or time window is reached, fills working orders against the market's
-// last price (at most the contract's liquidity per order and market event) and runs the OCO and
-// OAO group rules. Every change of an order is reported as an event carrying a copy of the order
-// as it was at that moment, so the images sent keep the order of what happened.
+// The simulated broker's order matcher: it accepts, changes and cancels orders, keeps conditional
+// orders waiting until their stop price or time window is reached, fills working orders against
+// the market's last price (at most the contract's liquidity per order and market event) and runs
+// the OCO and OAO group rules. Every change of an order is reported as an event carrying a copy of
+// the order as it was at that moment, so the images sent keep the order of what happened.
 #pragma once
 
 #include <cstdint>
@@ -91,13 +91,17 @@ struct Rejection {
     std::string text;
 };
 
-class OrderBook {
+class OrderMatcher {
 public:
-    OrderBook(Market& market, SimClock& clock) : market_(market), clock_(clock) {}
+    OrderMatcher(Market& market, SimClock& clock) : market_(market), clock_(clock) {}
 
     // nullptr and `why` when the ticket is refused; otherwise the new order, with its events.
     const SimOrder* Add(const OrderTicket& ticket, std::vector<BookEvent>& events, Rejection& why);
     bool Cancel(const std::string& orderNo, std::vector<BookEvent>& events, Rejection& why);
+    // Fills a live order now, whatever the market: `lots` (0 = all that is left) at `price` units
+    // (0 = its limit price, or the last price for a market order). A waiting order counts as
+    // triggered from then on. The OCO and OAO rules run as for a fill by the market.
+    bool Fill(const std::string& orderNo, int64_t lots, int64_t price, std::vector<BookEvent>& events, Rejection& why);
     // `tag41` is applied only when `setTag41` is true.
     bool Change(const std::string& orderNo, const std::string& quantity, const std::string& price, bool setTag41,
                 const std::string& tag41, std::vector<BookEvent>& events, Rejection& why);
@@ -113,6 +117,7 @@ private:
     SimOrder* FindLive(const std::string& orderNo, Rejection& why);
     void Evaluate(SimOrder& order, std::vector<BookEvent>& events);
     bool TryFill(SimOrder& order, const Contract& contract, std::vector<BookEvent>& events);
+    void Execute(SimOrder& order, int64_t lots, int64_t price, std::vector<BookEvent>& events);
     void UpdateTrail(SimOrder& order, const Contract& contract);
     void Finish(SimOrder& order, char finalStatus, const std::string& text, std::vector<BookEvent>& events);
     void EndGroups(const SimOrder& order, std::vector<BookEvent>& events);

@@ -1,6 +1,8 @@
-#include "sim/OrderBook.h"
+#include "sim/OrderMatcher.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "sim/RequestLine.h"
 #include "tests/sim/SimFixture.h"
@@ -8,7 +10,8 @@
 namespace {
 
 // Steps of a market scenario: "price P" sets the FUTA price, "clock S" advances the clock S
-// seconds, "liquidity N" caps the lots per order and event; anything else is an ITS request line.
+// seconds, "liquidity N" caps the lots per order and event, "fill N [LOTS [PRICE]]" and "cancel N"
+// are the broker's own fill and cancel of order N; anything else is an ITS request line.
 struct Scenario {
     const char* name;
     std::vector<std::string> steps;
@@ -110,7 +113,7 @@ const std::vector<Scenario> kScenarios = {
       "price 4510.00"},
      {{'1', 0}, {'0', 0}, {'0', 0}},
      2},
-    {"OAO first fill releases the pair, whose fill cancels its partner",
+    {"OAO first fill frees the pair; one fill ends both",
      {OcoLeg("0", "4490.00", "OAO:OAOGROUP=G2,SEQ=1"), OcoLeg("1", "4510.00", "OAO:OAOGROUP=G2,SEQ=2;OCO:OCOGROUP=G2"),
       OcoLeg("1", "4480.00", "OAO:OAOGROUP=G2,SEQ=3;OCO:OCOGROUP=G2;STOP:ACTDOWN=4480.00,EXEDOWN=4480.00"),
       "price 4490.00", "price 4510.00"},
@@ -121,7 +124,7 @@ const std::vector<Scenario> kScenarios = {
       "ORD|cancel|6|100001|400|Z|510|y|\n", OcoLeg("1", "4480.00", "OAO:OAOGROUP=G2,SEQ=3;OCO:OCOGROUP=G2")},
      {{'4', 0}, {'4', 0}, {'4', 0}},
      2},
-    {"OAO with an immediate first leg (activation 0 upward)",
+    {"OAO with an immediate first leg",
      {OcoLeg("0", "4500.00", "OAO:OAOGROUP=G3,SEQ=1;STOP:ACTUP=0,EXEUP=4500.00"),
       OcoLeg("0", "4500.00", "OAO:OAOGROUP=G3,SEQ=2;OCO:OCOGROUP=G3;STOP:ACTUP=4500.00,EXEUP=4500.00,STEP=1.00")},
      {{'3', 1}, {'3', 1}},
@@ -139,7 +142,36 @@ const std::vector<Scenario> kScenarios = {
       "clock 300", "price 4490.00"},
      {{'5', 0}},
      2},
+    {"broker fill of a resting order at its limit", {Limit("0", 1, "4490.00"), "fill 100001"}, {{'3', 1}}, 3},
+    {"broker partial fill at a given price", {Limit("0", 3, "4490.00"), "fill 100001 1 4485.00"}, {{'2', 1}}, 3},
+    {"market fill completes a broker partial fill",
+     {Limit("0", 3, "4490.00"), "fill 100001 1", "price 4490.00"},
+     {{'3', 3}},
+     5},
+    {"broker fill of a waiting stop is final",
+     {Conditional("0", "4520.00", "STOP:ACTUP=4520.00,EXEUP=4520.00"), "fill 100001", "price 4520.00"},
+     {{'3', 1}},
+     3},
+    {"broker fill of an OCO leg cancels the other",
+     {OcoLeg("1", "4510.00", "OCO:OCOGROUP=G1,SEQ=1"),
+      OcoLeg("1", "4510.00", "OCO:OCOGROUP=G1,SEQ=2;STOP:ACTDOWN=4490.00,EXEDOWN=4510.00,TOLER=30.00"), "fill 100002"},
+     {{'4', 0}, {'3', 1}},
+     1},
+    {"broker fill of OAO leg 1 frees the pair",
+     {OcoLeg("0", "4490.00", "OAO:OAOGROUP=G2,SEQ=1"), OcoLeg("1", "4510.00", "OAO:OAOGROUP=G2,SEQ=2;OCO:OCOGROUP=G2"),
+      OcoLeg("1", "4480.00", "OAO:OAOGROUP=G2,SEQ=3;OCO:OCOGROUP=G2;STOP:ACTDOWN=4480.00,EXEDOWN=4480.00"),
+      "fill 100001"},
+     {{'3', 1}, {'1', 0}, {'0', 0}},
+     3},
+    {"broker cancel of OAO leg 1 ends the chain",
+     {OcoLeg("0", "4490.00", "OAO:OAOGROUP=G2,SEQ=1"), OcoLeg("1", "4510.00", "OAO:OAOGROUP=G2,SEQ=2;OCO:OCOGROUP=G2"),
+      "cancel 100001"},
+     {{'4', 0}, {'4', 0}},
+     2},
 };
+
+// gtest names each case after its scenario (and prints no bytes of it).
+void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
 
 // The last order image pushed for `orderNo`, read back into (status, filled).
 std::pair<char, int> LastImage(const std::vector<std::string>& sent, const std::string& orderNo) {
@@ -153,9 +185,9 @@ std::pair<char, int> LastImage(const std::vector<std::string>& sent, const std::
     return last;
 }
 
-class OrderBookScenario : public ::testing::TestWithParam<Scenario> {};
+class MatcherScenario : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(OrderBookScenario, EndsInTheExpectedState) {
+TEST_P(MatcherScenario, EndsInTheExpectedState) {
     const Scenario& scenario = GetParam();
     kxsim::Simulator sim;
     ASSERT_TRUE(sim.Start());
@@ -171,6 +203,16 @@ TEST_P(OrderBookScenario, EndsInTheExpectedState) {
             sim.AdvanceClock(std::stoll(step.substr(6)));
         } else if (step.rfind("liquidity ", 0) == 0) {
             sim.SetLiquidity("FUTA", std::stoll(step.substr(10)));
+        } else if (step.rfind("fill ", 0) == 0) {
+            std::istringstream words(step.substr(5));
+            std::string orderNo, price;
+            int64_t lots = 0;
+            words >> orderNo >> lots >> price;
+            std::string error;
+            ASSERT_TRUE(sim.FillOrder(orderNo, lots, price, &error)) << step << ": " << error;
+        } else if (step.rfind("cancel ", 0) == 0) {
+            std::string error;
+            ASSERT_TRUE(sim.CancelOrder(step.substr(7), &error)) << step << ": " << error;
         } else {
             its.Send(step);
             ASSERT_TRUE(sim.WaitForSent(kxsim::kIts, "", 2000));
@@ -192,7 +234,7 @@ TEST_P(OrderBookScenario, EndsInTheExpectedState) {
     EXPECT_EQ(sim.NetPosition("DEMO001", "FUTA"), scenario.netPosition);
 }
 
-INSTANTIATE_TEST_SUITE_P(Market, OrderBookScenario, ::testing::ValuesIn(kScenarios),
+INSTANTIATE_TEST_SUITE_P(Market, MatcherScenario, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                              std::string name;
                              for (const char* c = info.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';

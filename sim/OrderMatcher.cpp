@@ -1,4 +1,4 @@
-#include "sim/OrderBook.h"
+#include "sim/OrderMatcher.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ bool IsBuy(const SimOrder& order) { return order.ticket.side == "0"; }
 
 }  // namespace
 
-const SimOrder* OrderBook::Add(const OrderTicket& ticket, std::vector<BookEvent>& events, Rejection& why) {
+const SimOrder* OrderMatcher::Add(const OrderTicket& ticket, std::vector<BookEvent>& events, Rejection& why) {
     const Contract* contract = market_.Find(ticket.contract);
     if (contract == nullptr) {
         why = {reject::kUnknownContract, "unknown contract"};
@@ -73,7 +73,7 @@ const SimOrder* OrderBook::Add(const OrderTicket& ticket, std::vector<BookEvent>
     return placed;
 }
 
-SimOrder* OrderBook::FindLive(const std::string& orderNo, Rejection& why) {
+SimOrder* OrderMatcher::FindLive(const std::string& orderNo, Rejection& why) {
     auto it = byNo_.find(orderNo);
     if (it == byNo_.end()) {
         why = {reject::kUnknownOrder, "unknown order"};
@@ -86,15 +86,15 @@ SimOrder* OrderBook::FindLive(const std::string& orderNo, Rejection& why) {
     return it->second;
 }
 
-bool OrderBook::Cancel(const std::string& orderNo, std::vector<BookEvent>& events, Rejection& why) {
+bool OrderMatcher::Cancel(const std::string& orderNo, std::vector<BookEvent>& events, Rejection& why) {
     SimOrder* order = FindLive(orderNo, why);
     if (order == nullptr) return false;
     Finish(*order, status::kCancelled, "cancelled", events);
     return true;
 }
 
-bool OrderBook::Change(const std::string& orderNo, const std::string& quantity, const std::string& price, bool setTag41,
-                       const std::string& tag41, std::vector<BookEvent>& events, Rejection& why) {
+bool OrderMatcher::Change(const std::string& orderNo, const std::string& quantity, const std::string& price,
+                          bool setTag41, const std::string& tag41, std::vector<BookEvent>& events, Rejection& why) {
     SimOrder* order = FindLive(orderNo, why);
     if (order == nullptr) return false;
     const Contract* contract = market_.Find(order->ticket.contract);
@@ -123,14 +123,14 @@ bool OrderBook::Change(const std::string& orderNo, const std::string& quantity, 
     return true;
 }
 
-void OrderBook::OnPrice(const std::string& contract, std::vector<BookEvent>& events) {
+void OrderMatcher::OnPrice(const std::string& contract, std::vector<BookEvent>& events) {
     auto it = liveByContract_.find(contract);
     if (it == liveByContract_.end()) return;
     std::vector<SimOrder*> live = it->second;  // evaluation may end orders and so edit the list
     for (SimOrder* order : live) Evaluate(*order, events);
 }
 
-void OrderBook::OnClock(std::vector<BookEvent>& events) {
+void OrderMatcher::OnClock(std::vector<BookEvent>& events) {
     int64_t now = clock_.Now();
     std::vector<SimOrder*> timed;
     for (const auto& [code, live] : liveByContract_) {
@@ -148,7 +148,7 @@ void OrderBook::OnClock(std::vector<BookEvent>& events) {
     }
 }
 
-void OrderBook::Evaluate(SimOrder& order, std::vector<BookEvent>& events) {
+void OrderMatcher::Evaluate(SimOrder& order, std::vector<BookEvent>& events) {
     if (!order.Live() || !order.released) return;
     const Contract* contract = market_.Find(order.ticket.contract);
     if (contract == nullptr) return;
@@ -191,7 +191,7 @@ void OrderBook::Evaluate(SimOrder& order, std::vector<BookEvent>& events) {
     TryFill(order, *contract, events);
 }
 
-void OrderBook::UpdateTrail(SimOrder& order, const Contract& contract) {
+void OrderMatcher::UpdateTrail(SimOrder& order, const Contract& contract) {
     const StopRule& stop = order.condition.stop;
     if (stop.trail == 0 && stop.step == 0) return;
     if (!order.trailReady) {
@@ -210,13 +210,39 @@ void OrderBook::UpdateTrail(SimOrder& order, const Contract& contract) {
     }
 }
 
-bool OrderBook::TryFill(SimOrder& order, const Contract& contract, std::vector<BookEvent>& events) {
+bool OrderMatcher::TryFill(SimOrder& order, const Contract& contract, std::vector<BookEvent>& events) {
     bool crosses = order.market || (IsBuy(order) ? contract.price <= order.price : contract.price >= order.price);
     if (!crosses) return false;
     int64_t lots = order.quantity - order.filled;
     if (contract.liquidity > 0) lots = std::min(lots, contract.liquidity);
+    Execute(order, lots, contract.price, events);
+    return true;
+}
+
+bool OrderMatcher::Fill(const std::string& orderNo, int64_t lots, int64_t price, std::vector<BookEvent>& events,
+                        Rejection& why) {
+    SimOrder* order = FindLive(orderNo, why);
+    if (order == nullptr) return false;
+    const Contract* contract = market_.Find(order->ticket.contract);
+    int64_t left = order->quantity - order->filled;
+    if (lots == 0) lots = left;
+    if (lots < 0 || lots > left) {
+        why = {reject::kBadQuantity, "lots must be from 1 to " + std::to_string(left)};
+        return false;
+    }
+    if (price == 0) price = order->market ? contract->price : order->price;
+    if (price <= 0 || price % contract->tick != 0) {
+        why = {reject::kBadPrice, "price must be a positive multiple of the tick size"};
+        return false;
+    }
+    order->released = order->timeActive = order->stopTriggered = true;
+    Execute(*order, lots, price, events);
+    return true;
+}
+
+void OrderMatcher::Execute(SimOrder& order, int64_t lots, int64_t price, std::vector<BookEvent>& events) {
     order.filled += lots;
-    order.filledValue += static_cast<double>(contract.price) * static_cast<double>(lots);
+    order.filledValue += static_cast<double>(price) * static_cast<double>(lots);
     order.stamp = clock_.Now();
     bool complete = order.filled == order.quantity;
     order.status = complete ? status::kFilled : status::kPartlyFilled;
@@ -229,7 +255,7 @@ bool OrderBook::TryFill(SimOrder& order, const Contract& contract, std::vector<B
     fill.orderNo = order.orderNo;
     fill.side = order.ticket.side;
     fill.quantity = lots;
-    fill.price = contract.price;
+    fill.price = price;
     fill.stamp = order.stamp;
     events.push_back(BookEvent{order, true, fill});
     if (complete) {
@@ -238,10 +264,9 @@ bool OrderBook::TryFill(SimOrder& order, const Contract& contract, std::vector<B
     }
     // The first fill of an OCO leg ends the other legs; a filled first OAO leg releases the rest.
     EndGroups(order, events);
-    return true;
 }
 
-void OrderBook::Finish(SimOrder& order, char finalStatus, const std::string& text, std::vector<BookEvent>& events) {
+void OrderMatcher::Finish(SimOrder& order, char finalStatus, const std::string& text, std::vector<BookEvent>& events) {
     if (!order.Live()) return;
     order.status = finalStatus;
     order.text = text;
@@ -252,7 +277,7 @@ void OrderBook::Finish(SimOrder& order, char finalStatus, const std::string& tex
     EndGroups(order, events);
 }
 
-void OrderBook::EndGroups(const SimOrder& order, std::vector<BookEvent>& events) {
+void OrderMatcher::EndGroups(const SimOrder& order, std::vector<BookEvent>& events) {
     const OrderCondition& condition = order.condition;
     if (!condition.oco.group.empty() && order.status != status::kWaiting) {
         std::vector<SimOrder*> legs = ocoGroups_[condition.oco.group];
@@ -276,7 +301,7 @@ void OrderBook::EndGroups(const SimOrder& order, std::vector<BookEvent>& events)
     }
 }
 
-void OrderBook::ReleaseOaoLegs(const std::string& group, std::vector<BookEvent>& events) {
+void OrderMatcher::ReleaseOaoLegs(const std::string& group, std::vector<BookEvent>& events) {
     std::vector<SimOrder*> legs = oaoGroups_[group];
     for (SimOrder* leg : legs) {
         if (leg->released || !leg->Live()) continue;
@@ -293,12 +318,12 @@ void OrderBook::ReleaseOaoLegs(const std::string& group, std::vector<BookEvent>&
     }
 }
 
-const SimOrder* OrderBook::Find(const std::string& orderNo) const {
+const SimOrder* OrderMatcher::Find(const std::string& orderNo) const {
     auto it = byNo_.find(orderNo);
     return it == byNo_.end() ? nullptr : it->second;
 }
 
-std::vector<const SimOrder*> OrderBook::OrdersOf(const std::string& account) const {
+std::vector<const SimOrder*> OrderMatcher::OrdersOf(const std::string& account) const {
     std::vector<const SimOrder*> found;
     for (const auto& order : orders_) {
         if (order->ticket.account == account) found.push_back(order.get());

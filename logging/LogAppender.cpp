@@ -1,0 +1,205 @@
+#include "logging/LogAppender.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+CLogAppender::CLogAppender(KxLogName name, KxBackupNamer namer, long long sizeLimit)
+    : m_name(name), m_namer(namer), m_sizeLimit(sizeLimit) {}
+
+CLogAppender::~CLogAppender() { CloseFile(); }
+
+void CLogAppender::Retarget(const CString& path, long long sizeLimit) {
+    // Records queued but not yet at the file go to the new path.
+    std::lock_guard<std::mutex> guard(m_queueLock);
+    m_path = path;
+    m_sizeLimit = sizeLimit;
+    ++m_generation;
+}
+
+CString CLogAppender::Path() {
+    std::lock_guard<std::mutex> guard(m_queueLock);
+    return m_path;
+}
+
+bool CLogAppender::Append(const CLogRecordBuilder& builder) {
+    Pending record;
+    return Queue(builder, record) && Commit(record);
+}
+
+bool CLogAppender::Queue(const CLogRecordBuilder& builder, Pending& record) {
+    try {
+        char bytes[CLogRecordBuilder::kMaxRecord];
+        const size_t n = builder.Build(bytes);
+        if (n == 0 || n > sizeof bytes || record.m_owner != nullptr) return false;
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        const size_t size = m_pending.bytes.size(), records = m_pending.ends.size();
+        try {
+            m_pending.bytes.append(bytes, n);
+            m_pending.ends.push_back(size + n);
+            m_pending.waiters.push_back(&record.m_waiter);
+        } catch (...) {
+            m_pending.bytes.resize(size);
+            m_pending.ends.resize(records);
+            m_pending.waiters.resize(records);
+            return false;
+        }
+        record.m_owner = this;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+CLogAppender::Pending::~Pending() {
+    if (m_owner != nullptr) m_owner->Commit(*this);
+}
+
+bool CLogAppender::Commit(Pending& record) {
+    if (record.m_owner != this) return false;
+    record.m_owner = nullptr;
+    Waiter& me = record.m_waiter;
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    while (!me.done.load()) {
+        if (m_writing.load()) {
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+            while (m_writing.load(std::memory_order_acquire) && !me.done.load(std::memory_order_acquire) &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+            lock.lock();
+            if (m_writing.load() && !me.done.load()) m_batchDone.wait(lock);
+            continue;
+        }
+        // This thread writes everything queued so far, its own record included.
+        m_writing.store(true);
+        Batch batch = std::move(m_pending);
+        m_pending = std::move(m_spare);
+        m_pending.Clear();
+        if (m_generation != m_fileGeneration) {
+            CloseFile();
+            m_filePath = m_path;
+            m_fileGeneration = m_generation;
+        }
+        m_fileSizeLimit = m_sizeLimit;
+        lock.unlock();
+        WriteBatch(batch);
+        lock.lock();
+        for (Waiter* waiter : batch.waiters) waiter->done.store(true);
+        batch.Clear();
+        m_spare = std::move(batch);
+        m_writing.store(false);
+        m_batchDone.notify_all();
+    }
+    return me.written;
+}
+
+void CLogAppender::CloseFile() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_open = KxFileIdentity{};
+}
+
+void CLogAppender::Fail(const Batch& batch, size_t first, size_t last, KxLogFailure cause, int error) {
+    if (first >= last) return;
+    for (size_t i = first; i < last; ++i) batch.waiters[i]->written = false;
+    KxReportLogFailure(m_name, cause, m_filePath, error, last - first);
+}
+
+bool CLogAppender::EnsureOpen(uint64_t lostIfNot) {
+    if (m_fd >= 0) return true;
+    m_fd = KxOpenLogAppend(m_filePath);
+    if (m_fd < 0) {
+        KxReportLogFailure(m_name, KxLogFailure::kOpen, m_filePath, errno, lostIfNot);
+        return false;
+    }
+    m_open = KxIdentityOfFd(m_fd);
+    return true;
+}
+
+void CLogAppender::WriteRecords(const Batch& batch, size_t first, size_t last) {
+    if (first >= last) return;
+    const size_t from = first == 0 ? 0 : batch.ends[first - 1];
+    const size_t to = batch.ends[last - 1];
+    int error = 0;
+    const size_t done = KxWriteAll(m_fd, batch.bytes.data() + from, to - from, &error);
+    size_t i = first;
+    for (; i < last && batch.ends[i] <= from + done; ++i) batch.waiters[i]->written = true;
+    if (error != 0) {
+        Fail(batch, i, last, KxLogFailure::kWrite, error);
+        m_open = KxIdentityOfFd(m_fd);  // a short write leaves the length unknown
+    }
+}
+
+// The full file is moved aside under a name no other writer has taken, and
+// a new one started. When another process has already moved it, the path
+// names a new file: this writer just follows it there.
+void CLogAppender::Rotate(uint64_t lostIfNot) {
+    KxFileIdentity atPath = KxIdentityOfPath(m_filePath);
+    if (atPath.SameFileAs(m_open)) {
+        const KxLogClock clock = KxGetLogClock();
+        int error = EEXIST;
+        for (int attempt = 0; error == EEXIST && attempt < 100; ++attempt)
+            error = KxRenameNoReplace(m_filePath, m_namer(m_filePath, clock, attempt));
+        if (error != 0) {
+            // The old file stays under its name; appending to it goes on.
+            KxReportLogFailure(m_name, KxLogFailure::kRename, m_filePath, error, 0);
+            return;
+        }
+    }
+    CloseFile();
+    EnsureOpen(lostIfNot);
+}
+
+void CLogAppender::WriteBatch(const Batch& batch) {
+    const size_t count = batch.ends.size();
+    // The open file's length (other writers' appends included) on every
+    // batch; a removed file shows at once (no links left). A rename from
+    // outside, or a rotation by another process, is found by looking the
+    // path up, which is done at most every kPathCheckInterval.
+    const Clock::time_point now = Clock::now();
+    if (m_fd >= 0) {
+        KxFileIdentity open = KxIdentityOfFd(m_fd);
+        bool stale = open.length < 0 || open.links == 0;
+        if (!stale && now - m_lastPathCheck >= kPathCheckInterval) {
+            stale = !KxIdentityOfPath(m_filePath).SameFileAs(open);
+            m_lastPathCheck = now;
+            m_fileSizeCap = KxFileSizeLimit();
+        }
+        if (stale) {
+            CloseFile();
+        } else {
+            m_open = open;
+        }
+    }
+    if (m_fd < 0) {
+        m_lastPathCheck = now;
+        m_fileSizeCap = KxFileSizeLimit();
+    }
+    if (!EnsureOpen(count)) {
+        for (Waiter* waiter : batch.waiters) waiter->written = false;
+        return;
+    }
+    const long long fileLimit = m_fileSizeCap;
+    size_t first = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const long long length = static_cast<long long>(batch.ends[i] - (i == 0 ? 0 : batch.ends[i - 1]));
+        if (m_open.length > m_fileSizeLimit) {
+            WriteRecords(batch, first, i);
+            first = i;
+            Rotate(count - i);
+            if (m_fd < 0) return;  // reported; the rest of the batch is lost
+        }
+        if (fileLimit >= 0 && m_open.length + length > fileLimit) {
+            WriteRecords(batch, first, i);
+            Fail(batch, i, i + 1, KxLogFailure::kSizeLimit, EFBIG);
+            first = i + 1;
+            continue;
+        }
+        m_open.length += length;
+    }
+    WriteRecords(batch, first, count);
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kestrix/CString.h"
+#include "logging/LogFile.h"
+#include "logging/LogHealth.h"
+#include "logging/LogStamp.h"
+
+// Builds one record for the appender's queue. Runs on the writing thread,
+// outside every appender lock, so threads stamp and encrypt at the same
+// time; the record's place in the file is the order the built records
+// reach the queue.
+class CLogRecordBuilder {
+public:
+    virtual ~CLogRecordBuilder() = default;
+    // The most bytes a record may have.
+    static constexpr size_t kMaxRecord = 8192;
+    // Writes the record at out (kMaxRecord bytes); its length, 0 for none.
+    virtual size_t Build(char* out) const = 0;
+};
+
+// The name a full file is moved to; tries count from 0: try 0 is the
+// writer's usual name, later tries make it unique (a name already taken by
+// another process's backup is never replaced).
+using KxBackupNamer = CString (*)(const CString& path, const KxLogClock& clock, int attempt);
+
+// One log file appended to by every thread of the process, and possibly by
+// other processes. The file stays open. Built records queue behind the writer now
+// at the file; when it is done, the first of them writes the whole queue in
+// one write(2) (group commit). Append returns once its own record was handed
+// to the kernel, so a crash of the process loses no record that was
+// acknowledged.
+//
+// Before each batch the open file's length is read (one fstat): a file
+// removed from outside is noticed at once; a file renamed from outside, or
+// rotated by another process, within a few milliseconds (the path is looked
+// up at most every kPathCheckInterval, and before every rotation); then the
+// path is reopened. A file longer than the size limit is moved aside before the
+// next record, as with a record-by-record writer; a record that would pass
+// the process's file size limit is not written (and reported) rather than
+// raising SIGXFSZ.
+class CLogAppender {
+public:
+    CLogAppender(KxLogName name, KxBackupNamer namer, long long sizeLimit);
+    ~CLogAppender();
+    CLogAppender(const CLogAppender&) = delete;
+    CLogAppender& operator=(const CLogAppender&) = delete;
+
+    // Later records go to path (the open file is closed), rotating above limit.
+    void Retarget(const CString& path, long long sizeLimit);
+    CString Path();
+
+private:
+    struct Waiter {
+        std::atomic<bool> done{false};  // set under m_queueLock; read spinning without it
+        bool written = false;           // set by the batch writer before done
+    };
+
+public:
+    // A queued record not yet known to be written; its destructor waits
+    // for it when Commit was not called.
+    class Pending {
+    public:
+        Pending() = default;
+        ~Pending();
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
+
+    private:
+        friend class CLogAppender;
+        CLogAppender* m_owner = nullptr;  // set while queued and not committed
+        Waiter m_waiter;
+    };
+
+    // True when the record was built and written: Queue, then Commit.
+    bool Append(const CLogRecordBuilder& builder);
+
+    // Builds the record and gives it its place in the file (after every
+    // record queued before, before every record queued after); false when
+    // there is nothing to queue. Does not wait for the file.
+    bool Queue(const CLogRecordBuilder& builder, Pending& record);
+    // Returns once the queued record was handed to the kernel: true when it
+    // was written. The caller may do other work between Queue and Commit.
+    bool Commit(Pending& record);
+
+    // Runs f under the queue lock (for settings the builder reads).
+    template <class F>
+    void WithQueueLock(F&& f) {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        f();
+    }
+
+private:
+    struct Batch {
+        std::string bytes;
+        std::vector<size_t> ends;  // end offset of each record in bytes
+        std::vector<Waiter*> waiters;
+        void Clear() {
+            bytes.clear();
+            ends.clear();
+            waiters.clear();
+        }
+    };
+
+    // A waiter first spins this long for the batch ahead of it (one write(2),
+    // a few microseconds) before it sleeps: waking a sleeping thread costs
+    // more than the write it waited for.
+    static constexpr std::chrono::microseconds kSpinBeforeSleep{50};
+
+    // The file work for one batch; run by one thread at a time (m_writing),
+    // without m_queueLock. Sets each waiter's written flag.
+    void WriteBatch(const Batch& batch);
+    // Opens m_filePath when no file is open; false (reported) when it cannot.
+    bool EnsureOpen(uint64_t lostIfNot);
+    void Rotate(uint64_t lostIfNot);
+    // Writes records [first, last) of batch in one go; marks those written.
+    void WriteRecords(const Batch& batch, size_t first, size_t last);
+    void Fail(const Batch& batch, size_t first, size_t last, KxLogFailure cause, int error);
+    void CloseFile();
+
+    const KxLogName m_name;
+    const KxBackupNamer m_namer;
+
+    // Lock order: m_queueLock, then nothing (the file fields below are
+    // owned by the one thread whose m_writing is set, not by a lock).
+    std::mutex m_queueLock;
+    std::condition_variable m_batchDone;  // with m_queueLock
+    Batch m_pending;                      // m_queueLock
+    Batch m_spare;                        // m_queueLock; the last batch's buffers, reused
+    std::atomic<bool> m_writing{false};   // set under m_queueLock; a thread is at the file
+    CString m_path;                       // m_queueLock to change; copied to m_filePath by the writer
+    long long m_sizeLimit;                // m_queueLock
+    uint64_t m_generation = 0;            // m_queueLock; bumped by Retarget
+
+    using Clock = std::chrono::steady_clock;
+    // How often the path is looked up and the file size limit read again.
+    static constexpr Clock::duration kPathCheckInterval = std::chrono::milliseconds(2);
+
+    // Owned by the thread with m_writing set (handed over under m_queueLock).
+    Clock::time_point m_lastPathCheck{};
+    long long m_fileSizeCap = -1;  // RLIMIT_FSIZE at the last check, -1 none
+    int m_fd = -1;
+    CString m_filePath;
+    long long m_fileSizeLimit = 0;
+    uint64_t m_fileGeneration = ~uint64_t{0};
+    KxFileIdentity m_open;  // of m_fd at the last check, length tracked
+};

@@ -1,0 +1,80 @@
+// Every example program run against the simulator as its comment says: what
+// it prints, and the request line the simulator received from it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "sim/Simulator.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+struct ExampleCase {
+    const char* name;      // examples/<name>.cpp
+    const char* printed;   // a pattern for its standard output
+    const char* received;  // how the request it exists for starts, as the order server got it
+};
+
+const ExampleCase kExamples[] = {
+    {"limit_order", "\\d+ FUTA buy 1 @ 4480.00 status 1\n", "ORD|add|0|FUTA|10|DEMO001|11|0|4|1|3|4480.00|40|2|"},
+    {"market_order", "\\d+ FUTA buy 1 @ \\S+ status 3\n", "ORD|add|0|FUTA|10|DEMO001|11|0|4|1|3|0|40|1|"},
+    {"stop_order", "\\d+ FUTA sell 1 @ 4470.00 status 0\n",
+     "ORD|add|0|FUTA|3|4470.00|4|1|10|DEMO001|11|1|40|32|440|STOP:ACTDOWN=4480.00,"},
+    {"tts_order", "\\d+ FUTA buy 1 @ 4480.00 status 0\n",
+     "ORD|add|0|FUTA|3|4480.00|4|1|10|DEMO001|11|0|40|32|440|TTS:ACTDATE=20240102,ACTTIME=100000,"},
+    {"oco_order", "\\d+ FUTA sell 1 @ 4520.00 status 1\n\\d+ FUTA sell 1 @ 4520.00 status 0\n", "ORD|add|"},
+    {"oao_order", "buy 1 @ 4499.00 status 1\n\\d+ FUTA sell 1 @ 4510.00 status 0\n\\d+ FUTA sell 1 @ 4530.00 status 0",
+     "ORD|add|"},
+    {"change_order", "\\d+ FUTA buy 2 @ 4481.00 status 1\n", "ORD|change|6|"},
+    {"cancel_order", "\\d+ FUTA buy 1 @ 4480.00 status 4\n", "ORD|cancel|6|"},
+    {"paged_query", "^2 fills\nFUTA buy 1 @ \\S+\nFUTA buy 2 @ \\S+\n$", "ITS|querytrade|10|DEMO001|"},
+};
+
+class ExampleRun : public ::testing::TestWithParam<ExampleCase> {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(m_sim.Start(&error)) << error;
+    }
+    RunResult Run(const std::string& name, const char* password) {
+        setenv("KX_PASSWORD", password, 1);
+        RunResult run = RunToEnd(std::string(KESTRIX_EXAMPLES_DIR) + "kestrix-example-" + name,
+                                 {std::to_string(m_sim.Port(kxsim::kSsm)), std::to_string(m_sim.Port(kxsim::kIts))},
+                                 m_folder.Path());
+        unsetenv("KX_PASSWORD");
+        return run;
+    }
+
+    kxsim::Simulator m_sim;
+    TempFolder m_folder;
+};
+
+}  // namespace
+
+TEST_P(ExampleRun, DoesWhatItsCommentSays) {
+    const ExampleCase& example = GetParam();
+    RunResult run = Run(example.name, "demo");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(example.printed))) << run.out;
+    EXPECT_TRUE(m_sim.WaitForReceived(kxsim::kIts, example.received, 2000)) << example.received;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ExampleRun, ::testing::ValuesIn(kExamples),
+                         [](const ::testing::TestParamInfo<ExampleCase>& info) { return info.param.name; });
+
+TEST(ExampleLoginTest, AWrongPasswordEndsWithTheServersRefusal) {
+    kxsim::Simulator sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    TempFolder folder;
+    setenv("KX_PASSWORD", "not-the-password", 1);
+    RunResult run = RunToEnd(std::string(KESTRIX_EXAMPLES_DIR) + "kestrix-example-limit_order",
+                             {std::to_string(sim.Port(kxsim::kSsm)), std::to_string(sim.Port(kxsim::kIts))},
+                             folder.Path());
+    unsetenv("KX_PASSWORD");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("login failed: 102"), std::string::npos) << run.out;
+}

@@ -1,0 +1,206 @@
+// When the logs cannot be written: an unmakeable folder, a full file system,
+// a file size limit. The loss is said once per cause and kept in the state
+// the host can ask for; the writer never kills the host and trading goes on.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/KestrixInternals.h"
+#include "kestrix/Kestrix.h"
+#include "logging/EncryptedLog.h"
+#include "logging/LogHealth.h"
+#include "logging/LogPaths.h"
+#include "logging/LogSetup.h"
+#include "logging/PlainLog.h"
+#include "tests/support/FixedLogClock.h"
+#include "tests/support/LogRecords.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// Counts what the observer is told; health and the folder setting are reset around each test.
+class LogLossTest : public ::testing::Test {
+protected:
+    LogLossTest() : clock(KxLocalTime{2026, 1, 2, 3, 4, 5, 0}, 7) {
+        KxResetLogHealth();
+        KxSetLogFailureObserver(&LogLossTest::Observe, this);
+    }
+    ~LogLossTest() override {
+        KxSetLogFailureObserver(nullptr, nullptr);
+        KxResetLogHealth();
+        CKestrix::SetLogFolder(nullptr);
+        ::unsetenv(kLogFolderVariable);
+    }
+    static void Observe(const char* text, void* context) {
+        static_cast<LogLossTest*>(context)->reports.emplace_back(text);
+    }
+    // A folder path that cannot be made: its parent is a regular file.
+    std::string Unmakeable() {
+        WriteFileBytes(folder.Path() + "plain-file", "x");
+        return folder.Path() + "plain-file/log";
+    }
+
+    FixedLogClock clock;
+    TempFolder folder;
+    std::vector<std::string> reports;
+};
+
+// Writes records of about 100 bytes until one is refused (at most limit of
+// them); the number written.
+int WriteUntilRefused(CCipherLog& log, int limit) {
+    std::string text(70, 'r');
+    for (int i = 0; i < limit; ++i)
+        if (log.Write(text.c_str()) != 1) return i;
+    return limit;
+}
+
+}  // namespace
+
+TEST_F(LogLossTest, EachCauseIsSaidOnceAndTheStateKeepsCountingLosses) {
+    CCipherLog log;
+    log.Init((folder.Path() + "no/such/folder/20260102.mrs").c_str(), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(log.Write("lost"), 0);
+    ASSERT_EQ(reports.size(), 1u) << "one report for one cause";
+    EXPECT_NE(reports[0].find("encrypted log: cannot open " + folder.Path() + "no/such/folder/20260102.mrs"),
+              std::string::npos)
+        << reports[0];
+    EXPECT_NE(reports[0].find("No such file or directory"), std::string::npos) << reports[0];
+
+    CPlainLog plain;
+    plain.Init((folder.Path() + "no/such/folder/20260102.txt").c_str(), 512000, 0);
+    plain.WriteLine("lost too");
+    EXPECT_EQ(reports.size(), 2u) << "the plain log's failure is its own";
+
+    CKestrixLogState state;
+    EXPECT_EQ(CKestrix::GetLogState(state), 0);
+    EXPECT_EQ(state.lostRecords, 4u);
+    EXPECT_EQ(state.lastFailure.ToStdString(), reports.back());
+}
+
+TEST_F(LogLossTest, AFolderThatCannotBeMadeIsReportedAndTradingGoesOn) {
+    const std::string bad = Unmakeable();
+    ASSERT_EQ(CKestrix::SetLogFolder(bad.c_str()), 1);
+    CKestrix engine;
+    CKestrixLogState state;
+    EXPECT_EQ(CKestrix::GetLogState(state), 0) << "known as soon as the engine is built";
+    EXPECT_EQ(state.folder.ToStdString(), bad + "/");
+    EXPECT_EQ(state.encryptedPath.ToStdString(), bad + "/20260102.mrs");
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports[0].find("cannot make the log folder for " + bad + "/: Not a directory"), std::string::npos)
+        << reports[0];
+
+    ASSERT_EQ(engine.Start(0), 1);
+    LoopbackServer ssm, its;
+    ASSERT_EQ(CKestrixInternals::Ssm(engine).Connect("127.0.0.1", ssm.Port()), 0);
+    ASSERT_EQ(CKestrixInternals::Its(engine).Connect("127.0.0.1", its.Port()), 0);
+    ASSERT_TRUE(ssm.WaitForClient());
+    ASSERT_TRUE(its.WaitForClient());
+    for (int i = 0; i < 500 && !(engine.GetSSMStatu() == 2 && engine.GetITSStatu() == 2); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    CAction_Verify verify;
+    verify.m_sessionId = "S1";
+    verify.m_userId = "U1";
+    EXPECT_EQ(engine.DoAction(verify), 1);
+    EXPECT_TRUE(ssm.WaitForReceived(1)) << "the request goes out with no log";
+    CKestrix::GetLogState(state);
+    EXPECT_GE(state.lostRecords, 1u);
+    engine.StopNet();
+    engine.Stop();
+}
+
+TEST_F(LogLossTest, TheFolderSettingWinsOverTheEnvironmentAndBothOverTheDefault) {
+    KxSetHostExecutablePath((folder.Path() + "Trader/bin/host").c_str());
+    const struct {
+        const char* setting;
+        const char* environment;
+        std::string expected;
+    } cases[] = {
+        {nullptr, nullptr, folder.Path() + "Trader/log/"},
+        {nullptr, "from-env", "from-env/"},
+        {"set/by/host/", "from-env", "set/by/host/"},
+        {"", nullptr, folder.Path() + "Trader/log/"},
+    };
+    for (const auto& c : cases) {
+        std::string setting = c.setting != nullptr && *c.setting != '\0' ? folder.Path() + c.setting : "";
+        std::string environment = c.environment != nullptr ? folder.Path() + c.environment : "";
+        std::string expected = c.expected.rfind(folder.Path(), 0) == 0 ? c.expected : folder.Path() + c.expected;
+        CKestrix::SetLogFolder(c.setting != nullptr ? setting.c_str() : nullptr);
+        if (c.environment != nullptr) {
+            ::setenv(kLogFolderVariable, environment.c_str(), 1);
+        } else {
+            ::unsetenv(kLogFolderVariable);
+        }
+        KxInitEngineLogs();
+        EXPECT_EQ(KxLogFolder().ToStdString(), expected);
+        EXPECT_EQ(CCipherLog::Global().GetPath().ToStdString(), expected + "20260102.mrs");
+        EXPECT_EQ(CPlainLog::Global().GetPath().ToStdString(), expected + "20260102.txt");
+        EXPECT_TRUE(std::filesystem::exists(expected + "20260102.mrs")) << "the folder is made, parents too";
+    }
+    KxSetHostExecutablePath(nullptr);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// The process's file size limit below the rotation size: the writes that
+// would pass it are refused and reported, and the process is not killed
+// (a child process: the limit and the signal stay out of the test program).
+TEST_F(LogLossTest, AFileSizeLimitRefusesWritesInsteadOfKillingTheProcess) {
+    const std::string path = folder.Path() + "20260102.mrs";
+    constexpr rlim_t kLimit = 20000;
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    if (child == 0) {
+        struct rlimit limit = {kLimit, kLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+        CCipherLog log;
+        log.Init(path.c_str(), 0);
+        int written = WriteUntilRefused(log, 1000);
+        bool refusedAgain = WriteUntilRefused(log, 1) == 0;
+        KxLogHealthState state = KxGetLogHealth();
+        bool said = state.lastFailure.Find("file size limit") >= 0 && state.lostRecords == 2;
+        ::_exit(written > 100 && written < 1000 && refusedAgain && said ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string bytes = ReadFileBytes(path);
+    EXPECT_LE(bytes.size(), kLimit);
+    EXPECT_TRUE(ReadLogBytes(bytes).damageOffsets.empty()) << "only whole records went in";
+}
+
+// A full file system: a small tmpfs when this process may mount one, else
+// the same loss made by a file size limit in a child.
+TEST_F(LogLossTest, AFullFileSystemLosesRecordsWithAReportAndWritingResumesWhenThereIsRoom) {
+    const std::string mountPoint = folder.Path() + "small/";
+    std::filesystem::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here; the file size limit test covers the loss";
+    CCipherLog log;
+    log.Init((mountPoint + "20260102.mrs").c_str(), 0);
+    int written = WriteUntilRefused(log, 100000);
+    EXPECT_GT(written, 100);
+    EXPECT_LT(written, 100000);
+    EXPECT_EQ(log.Write("no room"), 0);
+    KxLogHealthState state = KxGetLogHealth();
+    EXPECT_NE(state.lastFailure.Find("cannot write to"), -1) << state.lastFailure.GetString();
+    EXPECT_NE(state.lastFailure.Find("No space left on device"), -1) << state.lastFailure.GetString();
+    EXPECT_EQ(reports.size(), 1u);
+
+    std::filesystem::remove(mountPoint + "20260102.mrs");
+    EXPECT_EQ(log.Write("room again"), 1);
+    EXPECT_EQ(ReadLogBytes(ReadFileBytes(mountPoint + "20260102.mrs")).lines,
+              std::vector<std::string>{"2026-01-02 03:04:05(7), room again"});
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+}

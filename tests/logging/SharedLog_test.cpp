@@ -1,0 +1,189 @@
+// One log file shared by many threads: whole records in the order they were
+// stamped, rotation while others write, a file moved away from outside, a
+// link planted at the log's name.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "logging/EncryptedLog.h"
+#include "logging/LogHealth.h"
+#include "logging/LogStamp.h"
+#include "logging/PlainLog.h"
+#include "tests/support/FixedLogClock.h"
+#include "tests/support/LogFolderScan.h"
+#include "tests/support/LogRecords.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// A tick count that moves on at every reading: stamps then tell the order
+// records were built in, and backups get distinct names.
+std::atomic<uint32_t> g_tick{1};
+KxLocalTime SteadyTime() { return KxLocalTime{2026, 1, 2, 3, 4, 5, 0}; }
+uint32_t NextTick() { return g_tick.fetch_add(1); }
+
+class CountingClock {
+public:
+    CountingClock() { KxSetLogClock(KxLogClock{&SteadyTime, &NextTick}); }
+    ~CountingClock() { KxSetLogClock(KxLogClock{nullptr, nullptr}); }
+};
+
+// "2026-01-02 03:04:05(TICK), thread T line I ..." -> tick, t, i.
+bool Parse(const std::string& line, unsigned& tick, int& t, int& i) {
+    return std::sscanf(line.c_str(), "2026-01-02 03:04:05(%u), thread %d line %d", &tick, &t, &i) == 3;
+}
+
+std::string Text(int t, int i) { return "thread " + std::to_string(t) + " line " + std::to_string(i) + " of a test"; }
+
+// Every (thread, line) once across the files, each thread's lines rising
+// within a file. (Threads stamp their records at the same time, so two
+// threads' records may stand in the file a tick out of stamp order.)
+void ExpectWholeAndOrdered(const std::vector<std::vector<std::string>>& files, int threads, int perThread) {
+    std::vector<std::vector<int>> seen(static_cast<size_t>(threads), std::vector<int>(static_cast<size_t>(perThread)));
+    for (const std::vector<std::string>& lines : files) {
+        std::vector<int> last(static_cast<size_t>(threads), -1);
+        std::vector<unsigned> lastTick(static_cast<size_t>(threads), 0);
+        for (const std::string& line : lines) {
+            unsigned tick;
+            int t, i;
+            ASSERT_TRUE(Parse(line, tick, t, i)) << line;
+            EXPECT_GT(i, last[static_cast<size_t>(t)]) << "each thread's records stay in its order";
+            EXPECT_GT(tick, lastTick[static_cast<size_t>(t)]) << "and so do its stamps";
+            last[static_cast<size_t>(t)] = i;
+            lastTick[static_cast<size_t>(t)] = tick;
+            ++seen[static_cast<size_t>(t)][static_cast<size_t>(i)];
+        }
+    }
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < perThread; ++i)
+            ASSERT_EQ(seen[static_cast<size_t>(t)][static_cast<size_t>(i)], 1) << "thread " << t << " line " << i;
+}
+
+std::vector<std::vector<std::string>> EncryptedFiles(const std::string& folder, size_t* biggest = nullptr) {
+    std::vector<std::vector<std::string>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string bytes = ReadFileBytes(entry.path());
+        ReadBack back = ReadLogBytes(bytes);
+        EXPECT_TRUE(back.damageOffsets.empty()) << entry.path().filename();
+        if (biggest != nullptr && entry.path().extension() == ".bak") *biggest = std::max(*biggest, bytes.size());
+        files.push_back(back.lines);
+    }
+    return files;
+}
+
+void RunWriters(int threads, int perThread, const std::function<void(const std::string&)>& write) {
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) write(Text(t, i));
+        });
+    for (std::thread& thread : running) thread.join();
+}
+
+}  // namespace
+
+TEST(SharedLog, ManyThreadsRotatingLeaveEveryRecordWholeInEachThreadsOrder) {
+    CountingClock clock;
+    TempFolder folder;
+    CCipherLog log;
+    log.Init((folder.Path() + "20260102.mrs").c_str(), 0);
+    constexpr int kThreads = 16, kPerThread = 1500;  // about 2.4 MB: several rotations
+    std::atomic<int> failed{0};
+    RunWriters(kThreads, kPerThread, [&](const std::string& text) {
+        if (log.Write(text.c_str()) != 1) ++failed;
+    });
+    EXPECT_EQ(failed.load(), 0);
+    size_t biggest = 0;
+    std::vector<std::vector<std::string>> files = EncryptedFiles(folder.Path(), &biggest);
+    EXPECT_GE(files.size(), 4u);
+    // Rotation is decided record by record: a backup passes the limit by one record at most.
+    EXPECT_GT(biggest, 512000u);
+    EXPECT_LE(biggest, 512000u + 4 + 64 + 6);
+    ExpectWholeAndOrdered(files, kThreads, kPerThread);
+}
+
+TEST(SharedLog, PlainLogFromManyThreadsRotatesWithoutLosingALine) {
+    CountingClock clock;
+    TempFolder folder;
+    CPlainLog log;
+    log.Init((folder.Path() + "20260102.txt").c_str(), 100000, 0);
+    constexpr int kThreads = 8, kPerThread = 1500;
+    RunWriters(kThreads, kPerThread, [&](const std::string& text) { log.WriteLine(text.c_str()); });
+    FolderRecords all = ReadPlainLogs(folder.Path(), "20260102");
+    EXPECT_TRUE(all.damage.empty());
+    EXPECT_GE(all.files.size(), 5u);
+    ExpectWholeAndOrdered(all.perFile, kThreads, kPerThread);
+}
+
+TEST(SharedLog, AFileMovedAwayFromOutsideIsFollowed) {
+    FixedLogClock clock(KxLocalTime{2026, 1, 2, 3, 4, 5, 0}, 7);
+    TempFolder folder;
+    const std::string path = folder.Path() + "20260102.mrs";
+    CCipherLog log;
+    log.Init(path.c_str(), 1);
+    ASSERT_EQ(log.Write("before"), 1);
+    for (const char* how : {"renamed", "removed"}) {
+        if (std::string(how) == "renamed") {
+            std::filesystem::rename(path, folder.Path() + "moved.mrs");
+            // A rename is seen by the path lookup, made every few milliseconds.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else {
+            std::filesystem::remove(path);
+        }
+        ASSERT_EQ(log.Write(how), 1);
+        EXPECT_EQ(ReadLogBytes(ReadFileBytes(path)).lines,
+                  std::vector<std::string>{std::string("2026-01-02 03:04:05(7), ") + how})
+            << "the next record after the file was " << how;
+    }
+    EXPECT_EQ(ReadLogBytes(ReadFileBytes(folder.Path() + "moved.mrs")).lines.size(), 1u);
+}
+
+TEST(SharedLog, RenamesFromOutsideDuringWritesLoseNothing) {
+    CountingClock clock;
+    TempFolder folder;
+    const std::string path = folder.Path() + "20260102.mrs";
+    CCipherLog log;
+    log.Init(path.c_str(), 0);
+    std::atomic<bool> writing{true};
+    std::thread mover([&] {
+        for (int k = 0; writing.load(); ++k) {
+            std::error_code ignored;
+            std::filesystem::rename(path, folder.Path() + "moved_" + std::to_string(k), ignored);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    RunWriters(4, 2000, [&](const std::string& text) { EXPECT_EQ(log.Write(text.c_str()), 1); });
+    writing = false;
+    mover.join();
+    std::vector<std::vector<std::string>> files = EncryptedFiles(folder.Path());
+    EXPECT_GE(files.size(), 3u) << "the file must have been moved while written";
+    ExpectWholeAndOrdered(files, 4, 2000);
+}
+
+TEST(SharedLog, ALinkAtTheLogNameIsNotFollowed) {
+    TempFolder folder;
+    const std::string victim = folder.Path() + "victim";
+    WriteFileBytes(victim, "untouched");
+    for (const char* name : {"20260102.mrs", "20260102.txt"}) {
+        std::filesystem::create_symlink(victim, folder.Path() + name);
+    }
+    CCipherLog cipher;
+    cipher.Init((folder.Path() + "20260102.mrs").c_str(), 0);
+    CPlainLog plain;
+    plain.Init((folder.Path() + "20260102.txt").c_str(), 512000, 0);
+    KxResetLogHealth();
+    EXPECT_EQ(cipher.Write("redirected?"), 0);
+    EXPECT_EQ(plain.WriteLine("redirected?"), 1);
+    EXPECT_EQ(ReadFileBytes(victim), "untouched");
+    KxLogHealthState state = KxGetLogHealth();
+    EXPECT_EQ(state.lostRecords, 2u);
+    EXPECT_NE(state.lastFailure.Find("cannot open"), -1) << state.lastFailure.GetString();
+    KxResetLogHealth();
+}
