@@ -17,7 +17,7 @@ DEMO_TARGETS = kestrix kestrix-sim kestrix-cli kestrix-logcat
 # Everything make install copies.
 INSTALL_TARGETS = $(DEMO_TARGETS) kestrix_man
 
-.PHONY: all deps configure build test test-asan test-tsan demo bench fuzz soak install clean \
+.PHONY: all deps configure build test test-asan test-tsan demo bench fuzz soak install docs clean \
   windows-deps test-windows dist-windows
 
 all: build
@@ -99,5 +99,11 @@ install: configure
 	cmake --build build -j$(JOBS) --target $(INSTALL_TARGETS)
 	cmake --install build $(if $(PREFIX),--prefix "$(PREFIX)")
 
+# The API reference of the public headers, in build-docs/html. Fails on any
+# Doxygen warning, such as an exported call or record field left undocumented.
+docs:
+	@bash scripts/install-deps.sh docs
+	doxygen Doxyfile
+
 clean:
-	rm -rf build build-asan build-tsan build-release build-fuzz build-win64 build-win32
+	rm -rf build build-asan build-tsan build-release build-fuzz build-docs build-win64 build-win32

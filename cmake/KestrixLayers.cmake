@@ -10,7 +10,7 @@
 # include and links; KESTRIX_LAYER_<folder>_HEADERS lists the headers of
 # include/kestrix that belong to the folder's layer.
 
-set(KESTRIX_LAYERS platform logging cipher transport store parsing requests engine)
+set(KESTRIX_LAYERS platform logging cipher transport store parsing requests engine capi)
 
 set(KESTRIX_LAYER_platform_BELOW "")
 set(KESTRIX_LAYER_logging_BELOW platform)
@@ -20,6 +20,8 @@ set(KESTRIX_LAYER_store_BELOW platform logging)
 set(KESTRIX_LAYER_parsing_BELOW platform logging store)
 set(KESTRIX_LAYER_requests_BELOW platform logging store)
 set(KESTRIX_LAYER_engine_BELOW platform logging cipher transport store parsing requests)
+# The C interface: the engine for C hosts and other languages.
+set(KESTRIX_LAYER_capi_BELOW platform logging cipher transport store parsing requests engine)
 # The simulator stands beside the engine's layers, on platform and cipher.
 set(KESTRIX_LAYER_sim_BELOW platform cipher)
 
@@ -29,8 +31,9 @@ set(KESTRIX_LAYER_cipher_HEADERS "")
 set(KESTRIX_LAYER_transport_HEADERS NetConnection.h CipherTrust.h)
 set(KESTRIX_LAYER_store_HEADERS Records.h DataStore.h)
 set(KESTRIX_LAYER_parsing_HEADERS "")
-set(KESTRIX_LAYER_requests_HEADERS Actions.h)
+set(KESTRIX_LAYER_requests_HEADERS Actions.h Outcome.h)
 set(KESTRIX_LAYER_engine_HEADERS Kestrix.h)
+set(KESTRIX_LAYER_capi_HEADERS kestrix_c.h)
 set(KESTRIX_LAYER_sim_HEADERS "")
 
 # Every public header belongs to exactly one layer.

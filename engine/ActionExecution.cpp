@@ -1,11 +1,11 @@
-#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <iterator>
 
 #include "engine/BusyCursor.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
+#include "engine/OrderWatch.h"
 #include "engine/ReplyWait.h"
 #include "kestrix/Kestrix.h"
 #include "platform/ConnectionState.h"
@@ -13,15 +13,8 @@
 
 namespace {
 
-// Session requests go to the SSM server, everything else to the ITS server.
-constexpr int kSsmTypes[] = {1, 2, 4, 5, 6};
 // An account query may need the curr server as well (m_useCurr).
 constexpr int kAccountQueryType = 7;
-
-CNetConnection& ConnectionFor(CKestrix& engine, int type) {
-    const bool ssm = std::find(std::begin(kSsmTypes), std::end(kSsmTypes), type) != std::end(kSsmTypes);
-    return ssm ? CKestrixInternals::Ssm(engine) : CKestrixInternals::Its(engine);
-}
 
 // SSM is asked first; both must be online whichever one the request uses.
 bool SsmAndItsOnline(CKestrix& engine) { return CKestrixInternals::SsmAndItsOnline(engine); }
@@ -49,7 +42,7 @@ int CKestrix::DoAction(CAction& action) {
             m_data.netStatus = kNetOffline;
             return 0;
         }
-        ConnectionFor(*this, type).Send(line);  // a failure shows only in the connection's status and log
+        KxConnectionFor(*this, type).Send(line);  // a failure shows only in the connection's status and log
         return 1;
     } catch (...) {
         return 0;
@@ -59,14 +52,16 @@ int CKestrix::DoAction(CAction& action) {
 int CKestrix::DoBlockAction(CAction& action) {
     try {
         CBusyCursor busy;  // cleared on every return below
+        const auto deadline = KxDeadlineFrom(*this, std::chrono::steady_clock::now());
         CString line = ComposeWhileOnline(*this, action);
         if (line.IsEmpty()) return 0;
         const int type = action.GetActionType();
         const int code = action.GetReplyCode();
         // Only replies applied from here on can answer this request.
         const uint64_t since = KxReplyMark(m_data);
-        ConnectionFor(*this, type).Send(line);
-        if (KxWaitForReply(*this, code, since) != 0) return 0;
+        KxConnectionFor(*this, type).Send(line);
+        if (KxWaitForReply(*this, code, since, deadline) != 0) return 0;
+        KxCopyOrderRejection(action, m_data, since);  // the return value stays 0 for orders
         return KxCopyReply(*this, action, since) == 0 ? 1 : 0;
     } catch (...) {
         return 0;

@@ -1,4 +1,5 @@
 #include "engine/ProtocolHandler.h"
+#include "requests/RequestTemplates.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 
@@ -7,7 +8,7 @@ namespace {
 // The session reply's identifiers go into the login request; its password
 // becomes the account password.
 bool CopySession(CAction& action, CDataStore& store) {
-    auto* login = dynamic_cast<CAction_CreatSession*>(&action);
+    auto* login = KxActionAs<CAction_CreatSession>(action);
     if (login == nullptr) return false;
     login->m_retSessionId = store.session.sessionId;
     login->m_retUserId = store.session.userId;
@@ -17,7 +18,7 @@ bool CopySession(CAction& action, CDataStore& store) {
 
 template <class Action>
 bool MarkDone(CAction& action, CDataStore&) {
-    auto* done = dynamic_cast<Action*>(&action);
+    auto* done = KxActionAs<Action>(action);
     if (done == nullptr) return false;
     done->m_done = 1;
     return true;
@@ -25,7 +26,7 @@ bool MarkDone(CAction& action, CDataStore&) {
 
 // A password change counts as made once the account password already is the new one.
 bool NewPasswordInPlace(CAction& action, CDataStore& store) {
-    auto* change = dynamic_cast<CAction_ChangePwd*>(&action);
+    auto* change = KxActionAs<CAction_ChangePwd>(action);
     return change != nullptr && store.accountPwd == change->m_newPassword;
 }
 

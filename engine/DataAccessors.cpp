@@ -63,19 +63,19 @@ CString CKestrix::GetWebTradingLimit() {
 }
 
 int CKestrix::GetTrade(USER_QX_DATA::tradeQuery& out) {
-    return KxCopyRows(m_data.tradeQuery.lock, m_data.tradeQuery, out);
+    return KxCopyRows(m_data.tradeQuery.lock, m_data.tradeQuery, out, kKxWithRowCount);
 }
 
 int CKestrix::GetTradeID() { return KxReadLocked(m_data.tradeQuery.lock, m_data.tradeQuery.id); }
 
 int CKestrix::GetBODPosition(USER_QX_DATA::bodPosition& out) {
-    return KxCopyRows(m_data.storeLock, m_data.bodPosition, out);
+    return KxCopyRows(m_data.storeLock, m_data.bodPosition, out, kKxWithRowCount);
 }
 
 int CKestrix::GetBODPositionID() { return KxReadLocked(m_data.storeLock, m_data.bodPosition.id); }
 
 int CKestrix::GetHistoryOrder(USER_QX_DATA::orderHistory& out) {
-    return KxCopyRows(m_data.storeLock, m_data.orderHistory, out);
+    return KxCopyRows(m_data.storeLock, m_data.orderHistory, out, kKxWithRowCount);
 }
 
 int CKestrix::GetHistoryOrderID() { return KxReadLocked(m_data.storeLock, m_data.orderHistory.id); }

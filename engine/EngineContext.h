@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/ProtocolHandler.h"
+#include "engine/ReplyNotice.h"
+#include "engine/TurnQueue.h"
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
 #include "platform/ConstantMutex.h"
@@ -24,7 +26,9 @@ struct CWorkerState;
 //
 // Lock order: lifecycleLock, then contextLock, then queueLock. Only Start and
 // Stop hold contextLock and queueLock together (while opening or closing the
-// four events).
+// four events). outcomeTurn is taken before any of the store's locks and never
+// while holding one of the three above; replyNotice's and outcomeTurn's own
+// mutexes are innermost (nothing is taken while holding them).
 class CEngineContext final : public IConnectionOwner {
 public:
     CEngineContext() = default;
@@ -54,6 +58,20 @@ public:
     std::atomic<int> replyWaits{0};
 
     CProtocolHandler protocol;  // host threads only: compose requests, copy replies back
+
+    // Wakes every reply wait when the worker applied an item. Opened by Start,
+    // closed by Stop.
+    CReplyNotice replyNotice;
+
+    // Blocking calls that report an outcome take turns on it, first come first
+    // served: replies name no request, so only one such call may have its
+    // request in flight at a time. Held from before the request goes out until
+    // the outcome is read.
+    CTurnQueue outcomeTurn;
+
+    // The reason of the latest refusal before sending (KxRefusalReason), on any
+    // host thread. Only its latest value matters.
+    std::atomic<int> lastRefusal{0};
 
     CRecursiveLock queueLock;
     std::deque<CString> inboundQueue;  // queueLock: received items, oldest first

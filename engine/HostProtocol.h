@@ -4,14 +4,21 @@
 
 #include "kestrix/Actions.h"
 #include "kestrix/CString.h"
+#include "kestrix/Outcome.h"
 
 class CKestrix;
+class CNetConnection;
 
 // The engine context's protocol handler as host threads use it. Both answer
 // as if nothing was there when the engine has no context.
 
-// The request line for action, "" when nothing is to be sent.
-CString KxComposeRequest(CKestrix& engine, CAction& action);
+// The request line for action, "" when nothing is to be sent. A refusal is
+// recorded and logged (KxRecordRefusal); why, when given, gets its reason.
+CString KxComposeRequest(CKestrix& engine, CAction& action, KxRefusalReason* why = nullptr);
 
 // CopyReply judged by the replies applied after since: 0 copied, 1 nothing to copy.
 int KxCopyReply(CKestrix& engine, CAction& action, uint64_t since);
+
+// The connection a request of type goes out on: SSM for the session requests
+// (1, 2, 4, 5, 6), ITS for every other type.
+CNetConnection& KxConnectionFor(CKestrix& engine, int type);

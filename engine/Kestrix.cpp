@@ -65,6 +65,7 @@ int CKestrix::Start(int mode) {
         context->stopFlag = 0;
         context->inboundQueue.clear();
     }
+    context->replyNotice.Open();
     m_hWorker = KxStartWorker(this);  // a thread that cannot start is not reported
     m_data.netStatus = kNetOffline;
     m_netReady = 1;
@@ -79,6 +80,7 @@ int CKestrix::Stop() {
     if (!context) return 1;
     CLockGuard lifecycle(context->lifecycleLock);  // before contextLock
     context->stopFlag = 1;
+    context->replyNotice.Close();  // waiting calls end now, not when the worker is gone
     CEventPtr stopEvent;
     {
         CLockGuard guard(context->queueLock);

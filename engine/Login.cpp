@@ -1,4 +1,4 @@
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -40,6 +40,8 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
                     CString currHost, int currPort) {
     try {
         CBusyCursor busy;        // cleared on every return below
+        // One limit for the whole call: connecting, coming online and the answer.
+        const Clock::time_point deadline = KxDeadlineFrom(*this, Clock::now());
         KxSetStopFlag(this, 1);  // the worker pauses until a Connect clears it
         if (m_ssm.Connect(ssmHost, ssmPort) != 0) {
             KxLogEvent("ssm net status: error!");
@@ -55,13 +57,13 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         }
 
         // SSM and ITS must come online within the time limit; curr is not waited for.
-        const uint32_t limitMs = static_cast<uint32_t>(std::atomic_ref<int>(m_timeOut).load());
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
         // Each round sleeps first, so a server that accepts and drops the
         // connection at once is seen offline, not online for an instant.
         bool ready = false;
         for (;;) {
-            KxSleep(kStatusPollMs);
+            KxSleep(static_cast<int>(std::clamp<Clock::rep>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(), 1,
+                kStatusPollMs)));
             if (CKestrixInternals::SsmAndItsOnline(*this)) {
                 ready = true;
                 m_data.netStatus = kNetOnline;
@@ -80,7 +82,7 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         if (line.IsEmpty()) return 0;
         const uint64_t since = KxReplyMark(m_data);  // only replies from here on answer the login
         m_ssm.Send(line);
-        if (KxWaitForReply(*this, kReplySession, since) != 0) return 0;
+        if (KxWaitForReply(*this, kReplySession, since, deadline) != 0) return 0;
         // A session reply or an error reply; anything else (a rejected order) is no answer.
         return KxCopyReply(*this, action, since) == 0 ? 1 : 0;
     } catch (...) {

@@ -32,6 +32,10 @@ CProtocolHandler::~CProtocolHandler() = default;
 
 CString CProtocolHandler::ComposeRequest(CAction& action, CDataStore& store) { return KxBuildRequest(action, store); }
 
+CString CProtocolHandler::ComposeRequest(CAction& action, CDataStore& store, KxRefusalReason& why) {
+    return KxBuildRequest(action, store, why);
+}
+
 CString CProtocolHandler::MakeRequestId() { return KxMakeGroupId(); }
 
 int CProtocolHandler::Dispatch(const CString& item, CDataStore& store, CEvent* dispatchEvent) {

@@ -6,6 +6,7 @@
 #include "kestrix/Actions.h"
 #include "kestrix/CString.h"
 #include "kestrix/DataStore.h"
+#include "kestrix/Outcome.h"
 #include "parsing/ParserRegistry.h"
 #include "platform/Event.h"
 
@@ -20,8 +21,10 @@ public:
     CProtocolHandler(const CProtocolHandler&) = delete;
     CProtocolHandler& operator=(const CProtocolHandler&) = delete;
 
-    // The request text for an action, "" when nothing is to be sent.
+    // The request text for an action, "" when nothing is to be sent; why then
+    // tells the reason (KX_REFUSAL_NONE when a line came out).
     CString ComposeRequest(CAction& action, CDataStore& store);
+    CString ComposeRequest(CAction& action, CDataStore& store, KxRefusalReason& why);
     // Group identifier: 17 digits of local time, then a non-negative number.
     CString MakeRequestId();
     // 0 = outcome copied into the action, 1 = nothing to copy. Judges by the

@@ -1,7 +1,7 @@
 #include "engine/ReplyWait.h"
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 
 #include "engine/EngineContext.h"
 #include "engine/Globals.h"
@@ -13,7 +13,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSliceMs = 3500;  // fixed; the engine's time limit does not change it
+// With the stop flag set, a wait gives up once this long passed with nothing applied.
+constexpr std::chrono::milliseconds kQuietSlice{3500};
 
 // Counts this wait in the context's replyWaits for as long as it lasts, on
 // every way out, so the worker never goes on spinning for a wait that ended.
@@ -28,49 +29,64 @@ private:
     CEngineContext& m_context;
 };
 
-enum WaitSlot { kDispatchSlot = 0, kStopSlot = 1, kSlotCount = 2 };
-
-bool ReplyArrived(CDataStore& store, int code, uint64_t since) {
-    CLockGuard guard(store.storeLock);
-    g_lastDataId = store.dataId;  // process-wide record only; no wait depends on it
-    return KxLatestReplySince(store, since, {code, kReplyError, kReplyRejectedOrder}) != 0;
+bool Arrived(CDataStore& store, const KxReplyTest& arrived) {
+    {
+        CLockGuard guard(store.storeLock);
+        // Process-wide record only; no wait depends on it: a plain store, not a
+        // fenced one on a line every engine's wake-up writes.
+        g_lastDataId.store(store.dataId, std::memory_order_relaxed);
+    }
+    return arrived(store);
 }
 
 }  // namespace
 
-int KxWaitForReply(CKestrix& engine, int code, uint64_t since) {
-    CEngineContextPtr context = g_engineContexts.Find(&engine);
-    if (!context) return 1;
-    CEventPtr dispatchEvent;
-    CEventPtr stopEvent;
-    {
-        CLockGuard guard(context->queueLock);
-        dispatchEvent = context->hDispatchEvent;
-        stopEvent = context->hStopEvent;
-    }
-    if (!dispatchEvent) return 1;  // never started or stopped: nothing will ever be dispatched
-
-    // The limit is an unsigned number of milliseconds, as the tick difference it stands for.
+Clock::time_point KxDeadlineFrom(CKestrix& engine, Clock::time_point start) {
     const uint32_t limitMs = static_cast<uint32_t>(std::atomic_ref<int>(CKestrixInternals::TimeOut(engine)).load());
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    return start + std::chrono::milliseconds(limitMs);
+}
+
+KxWaitEnd KxWaitUntil(CKestrix& engine, Clock::time_point deadline, const KxReplyTest& arrived) {
+    CEngineContextPtr context = g_engineContexts.Find(&engine);
+    if (!context) return KxWaitEnd::kStopped;
     CDataStore& store = CKestrixInternals::Data(engine);
-    // Dispatch first: when both are set, a last item is looked at before the stop.
-    CEvent* const waitList[kSlotCount] = {dispatchEvent.get(), stopEvent.get()};
+    CReplyNotice& notice = context->replyNotice;
     CReplyWaitMark mark(*context);
+    // Noted before each look at the store: an item applied after the look moves it.
+    uint64_t seen = notice.Count();
+    Clock::time_point lastApplied = Clock::now();
     for (;;) {
-        // No spin here: the answer takes the whole round trip, longer than a
-        // spin worth its CPU; the worker's spin shortens the last hops instead.
-        const int hit = WaitForEvents(waitList, kSlotCount, kSliceMs);
-        // Looked at after every wake: a signal taken by another wait on this
-        // engine costs at most a slice, never the reply.
-        if (ReplyArrived(store, code, since)) return 0;
-        if (hit == kStopSlot) return 1;  // the worker is ending; nothing more will be applied
-        // The limit is looked at after a quiet slice and also after every
-        // unrelated item: a server that keeps talking must not hold the host
-        // thread past its limit while the awaited reply never comes.
-        const bool late = Clock::now() >= deadline;
-        if (late || (hit == kWaitTimeout && context->stopFlag.load() != 0)) return 1;
+        if (Arrived(store, arrived)) return KxWaitEnd::kArrived;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) return KxWaitEnd::kTimedOut;
+        const bool stopping = context->stopFlag.load() != 0;
+        if (stopping && now - lastApplied >= kQuietSlice) return KxWaitEnd::kStopped;
+        // The stop flag is set without a wake-up: it is looked at again after
+        // a quiet slice at the latest.
+        const Clock::time_point until = std::min(deadline, (stopping ? lastApplied : now) + kQuietSlice);
+        switch (notice.WaitPast(seen, until)) {
+            case CReplyNotice::kApplied:
+                lastApplied = Clock::now();
+                break;
+            case CReplyNotice::kClosed:
+                // A last item may have been applied before the close.
+                return Arrived(store, arrived) ? KxWaitEnd::kArrived : KxWaitEnd::kStopped;
+            case CReplyNotice::kTimedOut:
+                break;
+        }
     }
+}
+
+int KxWaitForReply(CKestrix& engine, int code, uint64_t since) {
+    return KxWaitForReply(engine, code, since, KxDeadlineFrom(engine, Clock::now()));
+}
+
+int KxWaitForReply(CKestrix& engine, int code, uint64_t since, Clock::time_point deadline) {
+    const KxWaitEnd end = KxWaitUntil(engine, deadline, [code, since](CDataStore& store) {
+        CLockGuard guard(store.storeLock);
+        return KxLatestReplySince(store, since, {code, kReplyError, kReplyRejectedOrder}) != 0;
+    });
+    return end == KxWaitEnd::kArrived ? 0 : 1;
 }
 
 int CKestrix::WaitForData(int code) { return KxWaitForReply(*this, code, KxReplyMark(m_data)); }

@@ -1,14 +1,41 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+
+#include "kestrix/DataStore.h"
 
 class CKestrix;
 
-// The wait of a blocking call, on a host thread. since is a KxReplyMark noted
-// before the request went out. Waits on the engine's dispatch event in fixed
-// slices of 3500 ms and ends when a reply of kind code, an error (1) or a
-// rejected order (12) was applied after since, however many other replies came
-// after it. Gives up (1) when a slice passed without a dispatched item and the
-// engine's time limit has passed or its stop flag is set, when the engine is
-// stopped meanwhile, and at once when its events are closed. 0 = a reply came.
+// How a reply wait ended.
+enum class KxWaitEnd {
+    kArrived,   // the awaited reply is in the store
+    kTimedOut,  // the engine's time limit passed first
+    kStopped,   // the engine was stopped, its events are closed, or its stop
+                // flag stayed set through a quiet slice
+};
+
+// Whether the awaited reply is in the store; called with no lock held, it
+// takes the store's locks it needs.
+using KxReplyTest = std::function<bool(CDataStore& store)>;
+
+// The wait of a blocking call, on a host thread, until deadline. Looks at the
+// store at once and again after every item the worker applies (all waiters of
+// an engine see every item), so a reply applied before the wait began still
+// counts. Ends at the deadline to the millisecond, however many unrelated
+// items keep arriving; with the stop flag set, after a quiet slice of 3500 ms
+// (or at the deadline when that comes first).
+KxWaitEnd KxWaitUntil(CKestrix& engine, std::chrono::steady_clock::time_point deadline, const KxReplyTest& arrived);
+
+// The engine's time limit (SetTimeOut) from start, as an unsigned number of
+// milliseconds like the tick difference it stands for.
+std::chrono::steady_clock::time_point KxDeadlineFrom(CKestrix& engine, std::chrono::steady_clock::time_point start);
+
+// The wait of DoBlockAction and Login. since is a KxReplyMark noted before the
+// request went out. Ends when a reply of kind code, an error (1) or a
+// rejected order (12) was applied after since. 0 = a reply came, 1 = gave up
+// (time limit, stop). The first form's deadline is the engine's time limit
+// from now.
 int KxWaitForReply(CKestrix& engine, int code, uint64_t since);
+int KxWaitForReply(CKestrix& engine, int code, uint64_t since, std::chrono::steady_clock::time_point deadline);

@@ -55,6 +55,7 @@ bool DrainQueue(CKestrix& engine, CEngineContext& context, CWorkerState& state, 
         CDataStore& store = CKestrixInternals::Data(engine);
         KxCleanErrorFields(store);  // one item's error never survives into the next
         handler.Dispatch(item, store, dispatchEvent);
+        context.replyNotice.Applied();  // every waiting call looks, not only the one the event wakes
     }
 }
 

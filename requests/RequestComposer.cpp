@@ -11,16 +11,30 @@ constexpr size_t kLineReserve = 256;
 }  // namespace
 
 CString KxBuildRequest(CAction& action, CDataStore& store) {
+    KxRefusalReason unused = KX_REFUSAL_NONE;
+    return KxBuildRequest(action, store, unused);
+}
+
+CString KxBuildRequest(CAction& action, CDataStore& store, KxRefusalReason& why) {
+    why = KX_REFUSAL_NONE;
     try {
-        const KxRequestTemplate* row = KxFindRequestTemplate(action.GetActionType(), action);
+        const KxRequestTemplate* row = KxFindRequestTemplate(action.GetActionType(), action, &why);
         if (row == nullptr) return CString();
 
         std::string text;
         text.reserve(kLineReserve);
         if (row->group != nullptr) {
             const CString groupId = KxMakeGroupId();
-            if (groupId.IsEmpty() || !row->group(action, groupId.View(), text)) return CString();
+            if (groupId.IsEmpty()) {
+                why = KX_REFUSAL_INTERNAL;
+                return CString();
+            }
+            if (!row->group(action, groupId.View(), text)) {
+                why = KX_REFUSAL_UNSAFE_VALUE;
+                return CString();
+            }
         } else if (!KxExpandTemplate(*row, action, text)) {
+            why = KX_REFUSAL_UNSAFE_VALUE;
             return CString();
         }
 
@@ -33,6 +47,7 @@ CString KxBuildRequest(CAction& action, CDataStore& store) {
         }
         return CString(std::string_view(text));
     } catch (...) {
+        why = KX_REFUSAL_INTERNAL;
         return CString();
     }
 }

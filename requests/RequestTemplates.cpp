@@ -166,13 +166,19 @@ static_assert(std::is_sorted(std::begin(kTemplates), std::end(kTemplates), ByCod
 static_assert(AllWellFormed());
 }  // namespace
 
-const KxRequestTemplate* KxFindRequestTemplate(int code, const CAction& action) {
+const KxRequestTemplate* KxFindRequestTemplate(int code, const CAction& action, KxRefusalReason* why) {
     const KxRequestTemplate key{code, nullptr, nullptr, "", KxFields<>, nullptr, nullptr};
     const KxRequestTemplate* row = std::lower_bound(std::begin(kTemplates), std::end(kTemplates), key, ByCode);
+    KxRefusalReason reason = KX_REFUSAL_UNKNOWN_TYPE;
     for (; row != std::end(kTemplates) && row->code == code; ++row) {
-        if (!row->isClass(action)) return nullptr;
+        if (!row->isClass(action)) {
+            reason = KX_REFUSAL_WRONG_CLASS;
+            break;
+        }
         if (row->selects == nullptr || row->selects(action)) return row;
+        reason = KX_REFUSAL_MISSING_VALUE;
     }
+    if (why != nullptr) *why = reason;
     return nullptr;
 }
 

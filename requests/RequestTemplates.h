@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "kestrix/Actions.h"
+#include "kestrix/Outcome.h"
 #include "requests/ValueCheck.h"
 
 // The request lines as data: one row per type code and variant. A row's text
@@ -45,8 +46,9 @@ struct KxRequestTemplate {
 };
 
 // The row that composes the action's request; nullptr when its code has no
-// row, the action is not of the code's class, or no variant applies.
-const KxRequestTemplate* KxFindRequestTemplate(int code, const CAction& action);
+// row, the action is not of the code's class, or no variant applies. why
+// (when given) then tells which of the three it was.
+const KxRequestTemplate* KxFindRequestTemplate(int code, const CAction& action, KxRefusalReason* why = nullptr);
 
 // Appends the row's text with its fields filled in. False when a field refused.
 bool KxExpandTemplate(const KxRequestTemplate& row, const CAction& action, std::string& line);
@@ -89,9 +91,18 @@ bool KxField(const CAction& action, std::string& line) {
     }
 }
 
+// The class check needs no run-time type information (hosts built without
+// it are common): every library class names itself by its own type code, and a
+// host class derived from one inherits that name.
 template <class Class>
 bool KxIsA(const CAction& action) {
-    return dynamic_cast<const Class*>(&action) != nullptr;
+    return action.GetActionClass() == Class().GetActionClass();
+}
+
+// The action as the library class Class, or null when it is not one.
+template <class Class>
+Class* KxActionAs(CAction& action) {
+    return KxIsA<Class>(action) ? static_cast<Class*>(&action) : nullptr;
 }
 
 template <auto... Members>

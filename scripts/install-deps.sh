@@ -4,13 +4,17 @@
 # With the argument "windows": also the MinGW-w64 cross compilers, Wine (64-
 # and 32-bit, which needs the i386 architecture) and zip (make test-windows,
 # make dist-windows).
+# With the argument "docs": also doxygen (make docs).
 # With other package names: installs those instead.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libreadline-dev help2man)
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libreadline-dev help2man
+  python3 python3-pytest python3-setuptools)
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 elif [ "${1:-}" = "windows" ]; then
   packages+=(mingw-w64 wine wine64 wine32:i386 zip perl)
+elif [ "${1:-}" = "docs" ]; then
+  packages+=(doxygen)
 elif [ $# -gt 0 ]; then
   packages=("$@")
 fi

@@ -6,10 +6,15 @@
 // How the host's snapshots copy a family out of the store. Nothing is removed
 // by reading.
 
+// Whether a paged family's copy also takes rowCount, the page total of the
+// latest reply, so a host can tell a complete list (as many rows as rowCount)
+// from one still growing.
+enum KxRowCount { kKxRowsOnly, kKxWithRowCount };
+
 // A list family: empty leaves out's rows alone and reports id 0; otherwise
 // out ends with exactly the store's rows and its counter. Takes lock.
 template <class Family>
-int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out) {
+int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out, KxRowCount rowCount = kKxRowsOnly) {
     CLockGuard guard(lock);
     if (family.rows.IsEmpty()) {
         out.id = 0;
@@ -17,6 +22,9 @@ int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out) {
     }
     out.rows.Copy(family.rows);
     out.id = family.id;
+    if constexpr (requires { out.rowCount; }) {
+        if (rowCount == kKxWithRowCount) out.rowCount = family.rowCount;
+    }
     return 1;
 }
 

@@ -6,24 +6,39 @@
 
 #include "kestrix/CString.h"
 
-// A growable array. ARG_TYPE is the type in which elements are passed in
-// (usually a const reference). Indexes are ints; an index outside the array is
-// the caller's fault, as with any array.
+/** @file CArray.h @brief The library's growable arrays. */
+
+/**
+ * A growable array, as the records hold their rows. ARG_TYPE is the type in which
+ * elements are passed in (usually a reference). Indexes are ints; an index outside
+ * the array is the caller's fault, as with any array. A copy holds its own items.
+ */
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CArray {
 public:
+    /// @name Construction
+    /// @{
+    /** Empty; copies and moves copy or move the items. */
     CArray() = default;
     CArray(const CArray&) = default;
     CArray(CArray&&) noexcept = default;
     CArray& operator=(const CArray&) = default;
     CArray& operator=(CArray&&) noexcept = default;
     virtual ~CArray() = default;
+    /// @}
 
+    /// @name Size
+    /// @{
+    /** The number of items (GetCount the same), the last index (-1 when empty), whether it is empty. */
     int GetSize() const noexcept { return static_cast<int>(m_items.size()); }
     int GetCount() const noexcept { return GetSize(); }
     int GetUpperBound() const noexcept { return GetSize() - 1; }
     bool IsEmpty() const noexcept { return m_items.empty(); }
+    /// @}
 
+    /// @name Resizing
+    /// @{
+    /** SetSize makes the array newSize items long (new items default-built; growBy: how many to reserve when growing); FreeExtra gives back unused room; RemoveAll empties it. */
     // growBy is a hint for how many elements to reserve when growing.
     void SetSize(int newSize, int growBy = -1) {
         if (growBy > 0) m_growBy = growBy;
@@ -32,7 +47,11 @@ public:
     }
     void FreeExtra() { m_items.shrink_to_fit(); }
     void RemoveAll() noexcept { m_items.clear(); }
+    /// @}
 
+    /// @name Item access
+    /// @{
+    /** The item at index, to read or write; GetData the first item's address. */
     const TYPE& GetAt(int index) const { return m_items[static_cast<size_t>(index)]; }
     TYPE& GetAt(int index) { return m_items[static_cast<size_t>(index)]; }
     void SetAt(int index, ARG_TYPE element) { m_items[static_cast<size_t>(index)] = element; }
@@ -40,7 +59,11 @@ public:
     const TYPE& ElementAt(int index) const { return m_items[static_cast<size_t>(index)]; }
     const TYPE* GetData() const noexcept { return m_items.data(); }
     TYPE* GetData() noexcept { return m_items.data(); }
+    /// @}
 
+    /// @name Adding and removing
+    /// @{
+    /** SetAtGrow writes at index, growing the array; Add appends one and returns its index; Append appends another array's items and returns the first new index; Copy makes this exactly the source's items; InsertAt inserts count copies at index; RemoveAt removes count items from index (clamped). */
     void SetAtGrow(int index, ARG_TYPE element) {
         if (index >= GetSize()) SetSize(index + 1);
         m_items[static_cast<size_t>(index)] = element;
@@ -73,15 +96,24 @@ public:
         if (count > GetSize() - index) count = GetSize() - index;
         m_items.erase(m_items.begin() + index, m_items.begin() + index + count);
     }
+    /// @}
 
+    /// @name Indexing
+    /// @{
+    /** The item at index. */
     TYPE& operator[](int index) { return m_items[static_cast<size_t>(index)]; }
     const TYPE& operator[](int index) const { return m_items[static_cast<size_t>(index)]; }
+    /// @}
 
+    /// @name Iteration
+    /// @{
+    /** Range-for over the items. */
     // Range-for support.
     auto begin() noexcept { return m_items.begin(); }
     auto end() noexcept { return m_items.end(); }
     auto begin() const noexcept { return m_items.begin(); }
     auto end() const noexcept { return m_items.end(); }
+    /// @}
 
 private:
     void Reserve() {
@@ -91,9 +123,12 @@ private:
     int m_growBy = 0;
 };
 
+/** An array of strings. */
 class CStringArray : public CArray<CString, const CString&> {
 public:
     using CArray<CString, const CString&>::CArray;
+    /** Appends a string; returns its index. */
     int Add(const char* text) { return CArray<CString, const CString&>::Add(CString(text)); }
+    /** Appends a string; returns its index. */
     int Add(const CString& text) { return CArray<CString, const CString&>::Add(text); }
 };

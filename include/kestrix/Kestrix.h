@@ -1,6 +1,9 @@
 #pragma once
 
-// The one header a host program includes.
+/**
+ * @file Kestrix.h
+ * @brief The one header a host program includes.
+ */
 
 #include "kestrix/Actions.h"
 #include "kestrix/CArray.h"
@@ -11,6 +14,7 @@
 #include "kestrix/Export.h"
 #include "kestrix/LogState.h"
 #include "kestrix/NetConnection.h"
+#include "kestrix/Outcome.h"
 #include "kestrix/Records.h"
 #include "kestrix/RecursiveLock.h"
 #include "kestrix/Version.h"
@@ -18,91 +22,227 @@
 struct CWorkerHandle;
 struct CKestrixInternals;
 
-// The trading engine: one object per account (per set of server connections).
-// Construct, Start, Login, then send actions and poll the Get... accessors;
-// LogOut, Stop and destroy at the end. Every operation is called on a host
-// thread; none may be called from inside a hook the engine calls.
+/**
+ * @brief The trading engine: one object per account (per set of server connections).
+ *
+ * Construct, Start, Login, then send actions and poll the Get... accessors;
+ * LogOut, StopNet, Stop and destroy at the end.
+ *
+ * Threads: every call may be made from any host thread, also from several at
+ * once, but never from inside a hook the engine calls (the busy-cursor hook).
+ * The engine's own worker thread applies what the servers send; the Get...
+ * accessors copy snapshots under the engine's locks and never block for long.
+ * Only DoBlockAction, DoBlockActionOutcome and Login wait for the servers, at
+ * most the time limit (SetTimeOut, 3500 ms by default) and a few milliseconds.
+ * No call throws.
+ *
+ * Connection status codes (GetSSMStatu, GetITSStatu): 1 connecting, 2 online, 3 offline.
+ *
+ * "Online but deaf": after CloseSSMsock or StopNet the status of a connection
+ * may still read 2 while nothing received is applied until the next Login
+ * (the engine's stop flag is set); after Stop and Start without Login the
+ * connections are closed and read 3. DoBlockActionOutcome reports both as
+ * KX_OUTCOME_OFFLINE without sending; DoAction and DoBlockAction send and the
+ * answer, if any, is not applied.
+ */
 class KESTRIX_API CKestrix {
 public:
+    /** Builds an engine with its connections offline; its logs are the day's files. */
     CKestrix();
+    /** StopNet, then Stop: ends the worker and the receive threads (waits for them, about 5 s at most). */
     virtual ~CKestrix();
     CKestrix(const CKestrix&) = delete;
     CKestrix& operator=(const CKestrix&) = delete;
 
-    // ---- lifecycle and connection status ----
-    int Start(int mode);  // mode non-zero: cipher mode; 1 started, 0 failed
-    int Stop();           // always 1
+    /// @name Lifecycle and connection status
+    /// @{
+    /** Starts the worker and resets the store. mode non-zero: cipher mode (TLS, see CipherTrust.h).
+        Returns 1 when started, 0 when it failed. A running worker is stopped first. */
+    int Start(int mode);
+    /** Ends the worker (waits for it, about 5 s at most) and wakes every blocking call, which
+        then ends as stopped. Connections stay as they are. Always 1. */
+    int Stop();
+    /** Closes the ITS and SSM connections (waits for their receive threads) and sets the stop flag.
+        Their status may still read online (see "online but deaf"). */
     void StopNet();
+    /** Empties every family of the store and sets every counter to 0. */
     void InitData();
-    int GetSSMStatu();  // 1 connecting, 2 online, 3 offline
+    /** Status of the SSM connection: 1 connecting, 2 online, 3 offline. */
+    int GetSSMStatu();
+    /** Status of the ITS connection: 1 connecting, 2 online, 3 offline. */
     int GetITSStatu();
+    /// @}
 
-    // ---- requests and blocking calls ----
-    int DoAction(CAction& action);       // 1 handed to the connection, 0 not sent
-    int DoBlockAction(CAction& action);  // 1 outcome copied into the action, 0 otherwise
-    int SetTimeOut(int milliseconds);    // always 0
+    /// @name Requests and blocking calls
+    /// @{
+    /** Sends the action's request without waiting. Returns 1 when the line was handed to the
+        connection (a send failure shows only in the connection's status and the log), 0 when
+        nothing was sent: refused (GetLastRefusal tells why, and the log has a line), SSM or ITS
+        offline, or an account query while m_useCurr is 1 and the curr server is offline. */
+    int DoAction(CAction& action);
+    /** Sends like DoAction and blocks until a reply of the action's GetReplyCode() kind, an error
+        reply or a rejected order arrives, or the time limit passes. Returns 1 only when an outcome
+        was copied into a session action (types 1, 2, 3, 6: login, verify, ITS verify, password
+        change; an error reply counts); 0 otherwise, for every query and order whether answered or
+        not. For an order a rejection's code and text are copied into m_errorCode and m_errorText.
+        Prefer DoBlockActionOutcome, which tells what happened. */
+    int DoBlockAction(CAction& action);
+    /** Sets the time limit of blocking calls and Login, in milliseconds (any value; negative
+        values count as a very long unsigned limit). A call in progress keeps its own. Always 0. */
+    int SetTimeOut(int milliseconds);
+    /**
+     * Sends like DoBlockAction and reports how the call ended in outcome; returns outcome.kind
+     * (KxOutcomeKind). Blocks at most the time limit from the call's start, and a few ms.
+     *
+     * - answered: the reply came; for a new order (add, stop, TTS, OCO, OAO) outcome.orderNo holds
+     *   the number of each order it created, one per leg, after the engine saw an image of each;
+     *   for a change or cancel, the order's own number after its image;
+     * - rejected (orders) or server error (any action): code and text as the server sent them,
+     *   also copied into the action's m_errorCode and m_errorText;
+     * - no answer: sent, nothing came within the limit: the order may be working; read the book;
+     * - refused (outcome.refusal, KxRefusalText), offline: nothing was sent;
+     * - stopped: Stop ended the wait, or the stop flag stayed set through a quiet 3.5 s.
+     *
+     * Replies carry no reference to the request they answer, so these calls take turns on one
+     * engine, first come first served: a call waits for the ones before it to end, within its
+     * own limit (else it is refused as busy, without sending). Orders sent meanwhile with DoAction
+     * or DoBlockAction, or from another session of the same account, may be taken for the answer.
+     */
+    int DoBlockActionOutcome(CAction& action, KxOutcome& outcome);
+    /** The reason (KxRefusalReason) of the latest refusal before sending on this engine, by any
+        call on any thread (DoAction, DoBlockAction, DoBlockActionOutcome, Login, LogOut);
+        KX_REFUSAL_NONE when none yet. Read it right after the refused call. */
+    int GetLastRefusal();
+    /// @}
 
-    // ---- login and logout ----
+    /// @name Login and logout
+    /// @{
+    /**
+     * Connects SSM, ITS and (when currHost is not "" and currPort not 0) curr, waits for SSM and
+     * ITS to come online, sends the login and waits for the session reply; all within the time
+     * limit from the call's start (the connects themselves as the transport allows). Returns 1 when
+     * the server answered: a session (action.m_retSessionId set) or an error, such as a wrong
+     * password (action.m_errorCode and m_errorText set, m_retSessionId empty): check both. Returns
+     * 0 when no answer came: a connection failed or did not come online (then m_netReady is 0),
+     * the login was refused before sending, or the reply did not come in time.
+     */
     int Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, CString itsHost, int itsPort,
               CString currHost, int currPort);
+    /** Sends the logout request on SSM whatever its status, without waiting; closes nothing.
+        1 when the line was handed over, 0 when it was refused. */
     int LogOut(CAction_TerminateSession& action);
+    /** Closes the SSM connection and sets the stop flag: the other connections stop receiving
+        and nothing is applied until the next Login (see "online but deaf"). */
     void CloseSSMsock();
+    /// @}
 
-    // ---- session state ----
+    /// @name Session state
+    /// @{
+    /** The account password kept from the last successful login or password change. */
     CString GetAccountPWD();
+    /** Replaces the kept account password. */
     void SetAccountPWD(CString password);
+    /** The password-change flag of the session reply (1: the server asks for a new password). */
     int GetChangePWD();
+    /** Sets the password-change flag. */
     void SetChangePWD(int value);
+    /** Non-zero once the server ended the session (logout or disconnect notice, e.g. a second login). */
     int GetKickOut();
+    /** The account type of the last account information reply; -1 before one. */
     int GetAccountType();
+    /** The code of the last error reply applied ("0": none since CleanError). */
     CString GetErrorCode();
+    /** The request kind the last error reply named (its tag 9). */
     CString GetErrorType();
+    /** Clears the error fields (type "", code "0", text ""). */
     void CleanError();
+    /** Items dispatched so far, 0 to 32000 and round again. */
     int GetDataId();
+    /** The order in flight: "0" for a new order, its number for a change or cancel, "" when its
+        image arrived (or after CleanErrorOrder). */
     CString GetOperatingOrdId();
+    /** Sets the operating order id (null reads as ""). */
     void SetOperatingOrdId(const char* orderId);
+    /** 1 when the beginning-of-day reply was complete or answered with error 130, else 0. */
     int IsRequested();
-    void SetLogFlag(int flag);  // process-wide
+    /** Process-wide: non-zero also writes the plain log (the encrypted log is always written). */
+    void SetLogFlag(int flag);
+    /// @}
 
-    // ---- data accessors: snapshots, nothing is removed by reading ----
+    /// @name Data accessors
+    /// Snapshots copied under the engine's locks; nothing is removed by reading. Each family's
+    /// `id` is its change counter (see Records.h for which reply moves which).
+    /// @{
+    /** Open positions of the last complete reply; 0 (out left alone, id 0) when there are none. */
     int GetPosition(USER_QX_DATA::position& out);
+    /** The position counter. */
     int GetPositionID();
+    /** The order book; 0 (out left alone, id 0) when it is empty. */
     int GetOrder(USER_QX_DATA::order& out);
+    /** The order counter: moves on every order image. */
     int GetOrderID();
+    /** The working orders (status "1" or "2"); 0 when the book is empty. */
     int GetModifyOrder(USER_QX_DATA::order& out);
+    /** The orders whose status is not "1"; 0 when the book is empty. */
     int GetFinishOrder(USER_QX_DATA::order& out);
+    /** The account summary; always 1. */
     int GetAccount(USER_QX_DATA::accountInfo& out);
+    /** Every currency of the account (replaces out's items); always 1. */
     int GetAccount(CArray<CQX_Currency, CQX_Currency&>& out);
+    /** The account counter. */
     int GetAccountID();
+    /** The summary's balance (tag 156). */
     CString GetAccountbalance();
+    /** The summary's trading limit (tag 155). */
     CString GetAccountTradingLimit();
+    /** The summary's web trading limit (tag 468). */
     CString GetWebTradingLimit();
+    /** Fills received so far of the latest reply, and its page total in rowCount; 0 when none. */
     int GetTrade(USER_QX_DATA::tradeQuery& out);
+    /** The fill counter: moves when a reply is complete. */
     int GetTradeID();
+    /** Beginning-of-day positions received so far, and the page total in rowCount; 0 when none. */
     int GetBODPosition(USER_QX_DATA::bodPosition& out);
+    /** The beginning-of-day counter: moves on every page. */
     int GetBODPositionID();
+    /** Finished orders received so far, and the page total in rowCount (the history is complete
+        when out.rows has rowCount items); 0 when none. */
     int GetHistoryOrder(USER_QX_DATA::orderHistory& out);
+    /** The history counter: moves on every page. */
     int GetHistoryOrderID();
+    /** 1 after each history page, until the host sets it back. */
     int GetHistoryOrderFlag();
+    /** Sets the history flag. */
     void SetHistoryOrderFlag(int flag);
+    /** The last rejected order (out.current) and the rejection counter; always 1. */
     int GetErrorOrder(USER_QX_DATA::errorder& out);
+    /** Clears the last rejected order and the operating order id. */
     void CleanErrorOrder();
+    /** The session of the last session reply (its order types merged into out's); always 1. */
     int GetSession(USER_QX_DATA::session& out);
+    /** The last order calculation answer; always 1. */
     int GetCommission(USER_QX_DATA::commission& out);
+    /** Margin ratios by contract, merged into out (keys only in out stay); always 1. */
     int GetRatio(CMapStringToString& out);
 
-    // ---- per-contract position summaries (appended to out) ----
+    /** Per-contract summaries of positions with working orders, appended to out; 0 when there
+        are no positions. */
     int GetUserPosition(CArray<USER_QX_DATA::CombinationPosition, USER_QX_DATA::CombinationPosition&>& out);
+    /** Per-contract summaries from the fills, appended to out; includeZero non-zero also when
+        there are no positions. */
     int GetUserPosition_usertrade(
         CArray<USER_QX_DATA::CombinationPosition, USER_QX_DATA::CombinationPosition&>& out, int includeZero);
+    /// @}
 
-    // ---- process-wide settings ----
-    // The busy indicator around blocking calls: hook(1, context) when a
-    // blocking call starts, hook(0, context) when it ends. None by default.
+    /// @name Process-wide settings
+    /// @{
+    /** The busy indicator around blocking calls: hook(1, context) when a blocking call starts,
+        hook(0, context) when it ends, on the calling thread. None by default; null removes it. */
     static void SetBusyCursorHook(void (*hook)(int busy, void* context), void* context);
-    // Key of the encrypted log (1 to 56 bytes; the default is "MOLV_PYX").
-    // Returns 1 when the key was taken.
+    /** Key of the encrypted log (1 to 56 bytes; the default is "MOLV_PYX").
+        Returns 1 when the key was taken, 0 when its length is out of range. */
     static int SetLogKey(const char* key, int length);
+    /// @}
 
     /// Sets the folder both logs are written to, for engines built from now on
     /// and, when an engine was already built, at once: the folder (and any
@@ -136,6 +276,6 @@ private:
     CNetConnection m_curr;            // id 3
 
 public:
-    int m_useCurr;   // 1: an account query (type 7) is sent only while the curr server is online
-    int m_netReady;  // 0 after Login's wait for the connections failed, else 1
+    int m_useCurr;   ///< 1: DoAction sends an account query (type 7) only while the curr server is online. 0 by default.
+    int m_netReady;  ///< 0 after Login's wait for the connections failed, else 1.
 };

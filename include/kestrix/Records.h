@@ -5,219 +5,256 @@
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
 
-// The records through which the host reads what the servers report. Member
-// order and types are part of the interface: hosts are compiled against them.
-// Values stay text as received; only CombinationPosition carries numbers.
-// `id` members are change counters (1..32001, then 1 again; 0 = unchanged
-// since the last reset). A `lock` member guards the engine's own instance
-// only; in a host's copy it is inert.
+/**
+ * @file Records.h
+ * @brief The records through which the host reads what the servers report.
+ *
+ * Member order and types are part of the interface: hosts are compiled against
+ * them. Values stay text as received; only CombinationPosition carries numbers.
+ * A `lock` member guards the engine's own instance only; in a host's copy it is inert.
+ *
+ * `id` members are change counters: 1..32001, then 1 again; 0 = unchanged since
+ * the last reset (Start, InitData). A host polls the counter and reads the
+ * family again when it moved. Which reply moves which counter:
+ *
+ * | counter | moves on |
+ * |---|---|
+ * | order.id | every order image (new order, fill, change, cancel, working-order query) |
+ * | errorder.id | every rejected order |
+ * | position.id | the last page of a position reply; error 130 to a position query sets it to 0 and empties the rows |
+ * | tradeQuery.id | the last page of a fill reply |
+ * | orderHistory.id | every page of a history reply (compare rows with rowCount for a complete list) |
+ * | bodPosition.id | every page of a beginning-of-day reply; bodPosition.requested is 1 after the last page, -1 after error 130 |
+ * | accountInfo.id | the account summary and every currency image; error 130 to an account query sets it to -1 |
+ * | commission.id | every calculation answer |
+ * | session.id | every session reply (no wrap) |
+ *
+ * Error 130 means "no data": the server had nothing to send. Any other error
+ * reply changes no counter; read it with CKestrix::GetErrorCode, or take it from
+ * DoBlockActionOutcome.
+ */
 
-// One currency of the account; identity is `currency`.
+/// Order status codes (orderItem::status, historyItem::status) as the servers send them:
+/// "0" waiting for its condition, "1" working, "2" partly filled, "3" filled,
+/// "4" cancelled, "5" expired, "6" rejected. "1" and "2" count as working
+/// (GetModifyOrder), every other as finished (GetFinishOrder).
+
+/** One currency of the account (GetAccount with a currency array); identity is `currency`. */
 class CQX_Currency {
 public:
-    CString tag186;           // 186
-    CString tag185;           // 185
-    CString balance;          // 156
-    CString tradingLimit;     // 155
-    CString tag604;           // 604
-    CString tag996;           // 996
-    CString tag606;           // 606
-    CString webTradingLimit;  // 468
-    CString tag607;           // 607
-    CString currency;         // 23
+    CString tag186;           ///< Tag 186.
+    CString tag185;           ///< Tag 185.
+    CString balance;          ///< Tag 156.
+    CString tradingLimit;     ///< Tag 155.
+    CString tag604;           ///< Tag 604.
+    CString tag996;           ///< Tag 996.
+    CString tag606;           ///< Tag 606.
+    CString webTradingLimit;  ///< Tag 468.
+    CString tag607;           ///< Tag 607.
+    CString currency;         ///< Tag 23.
 };
 
+/** The host records, by the names hosts know them. */
 namespace USER_QX_DATA {
 
-// One order (item of `order`).
+/** One order of the book (item of `order`); identity is `orderNo`. */
 struct orderItem {
-    CString orderNo;         // 6: identity of the order
-    CString contract;        // 0
-    CString side;            // 11: "0" buy, "1" sell
-    CString quantity;        // 4
-    CString price;           // 3
-    CString status;          // 5: "1" and "2" = still working
-    CString tag33;           // 33
-    CString filledQuantity;  // 34
-    CString tag39;           // 39
-    CString tag501;          // 501
-    CString tag25;           // 25
-    CString condition;       // 440
-    CString tag1118;         // 1118: always empty
-    CString tag400;          // 400
-    CString tag23;           // 23
-    CString tag122;          // 122
-    CString tag42;           // 42
-    CString tag40;           // 40
-    CString tag41;           // 41
-    CString tag490;          // 490
+    CString orderNo;         ///< Tag 6: identity of the order
+    CString contract;        ///< Tag 0.
+    CString side;            ///< Tag 11: "0" buy, "1" sell
+    CString quantity;        ///< Tag 4.
+    CString price;           ///< Tag 3.
+    CString status;          ///< Tag 5: "1" and "2" = still working
+    CString tag33;           ///< Tag 33.
+    CString filledQuantity;  ///< Tag 34.
+    CString tag39;           ///< Tag 39.
+    CString tag501;          ///< Tag 501.
+    CString tag25;           ///< Tag 25.
+    CString condition;       ///< Tag 440.
+    CString tag1118;         ///< Tag 1118: always empty
+    CString tag400;          ///< Tag 400.
+    CString tag23;           ///< Tag 23.
+    CString tag122;          ///< Tag 122.
+    CString tag42;           ///< Tag 42.
+    CString tag40;           ///< Tag 40.
+    CString tag41;           ///< Tag 41.
+    CString tag490;          ///< Tag 490.
 };
 
-// One open position (item of `position`).
+/** One open position (item of `position`). */
 struct positionItem {
-    CString contract;  // 0
-    CString quantity;  // 4
-    CString price;     // 115
+    CString contract;  ///< Tag 0.
+    CString quantity;  ///< Tag 4.
+    CString price;     ///< Tag 115.
 };
 
-// One beginning-of-day position (item of `bodPosition`).
+/** One beginning-of-day position (item of `bodPosition`). */
 struct bodPositionItem {
-    CString contract;  // 0
-    CString quantity;  // 4
-    CString price;     // 115
+    CString contract;  ///< Tag 0.
+    CString quantity;  ///< Tag 4.
+    CString price;     ///< Tag 115.
 };
 
-// One fill (item of `tradeQuery`).
+/** One fill (item of `tradeQuery`). */
 struct tradeItem {
-    CString contract;  // 0
-    CString price;     // 3
-    CString quantity;  // 4
-    CString tag5;      // 5
-    CString tag7;      // 7
-    CString tag8;      // 8
-    CString account;   // 10
-    CString side;      // 11
-    CString tag13;     // 13
-    CString tag33;     // 33
+    CString contract;  ///< Tag 0.
+    CString price;     ///< Tag 3.
+    CString quantity;  ///< Tag 4.
+    CString tag5;      ///< Tag 5.
+    CString tag7;      ///< Tag 7.
+    CString tag8;      ///< Tag 8.
+    CString account;   ///< Tag 10.
+    CString side;      ///< Tag 11.
+    CString tag13;     ///< Tag 13.
+    CString tag33;     ///< Tag 33.
 };
 
-// One historical order (item of `orderHistory`).
+/** One finished order of the history (item of `orderHistory`). */
 struct historyItem {
-    CString contract;        // 0
-    CString quantity;        // 4
-    CString price;           // 3
-    CString tag400;          // 400
-    CString status;          // 5
-    CString orderNo;         // 6
-    CString side;            // 11
-    CString tag33;           // 33
-    CString filledQuantity;  // 34
-    CString tag134;          // 134
-    CString tag400Repeat;    // 400 again
-    CString tag42;           // 42
-    CString spare;           // always empty
+    CString contract;        ///< Tag 0.
+    CString quantity;        ///< Tag 4.
+    CString price;           ///< Tag 3.
+    CString tag400;          ///< Tag 400.
+    CString status;          ///< Tag 5.
+    CString orderNo;         ///< Tag 6.
+    CString side;            ///< Tag 11.
+    CString tag33;           ///< Tag 33.
+    CString filledQuantity;  ///< Tag 34.
+    CString tag134;          ///< Tag 134.
+    CString tag400Repeat;    ///< Tag 400: again
+    CString tag42;           ///< Tag 42.
+    CString spare;           ///< always empty
 };
 
-// The fields of one rejected order.
+/** The fields of one rejected order. */
 struct errorderItem {
-    CString contract;        // 0
-    CString side;            // 11
-    CString quantity;        // 4
-    CString price;           // 3
-    CString status;          // 5
-    CString tag33;           // 33
-    CString filledQuantity;  // 34
-    CString tag39;           // 39
-    CString tag501;          // 501
-    CString tag25;           // 25
-    CString tag464;          // 464
-    CString tag191;          // 191
-    CString tag490;          // 490
+    CString contract;        ///< Tag 0.
+    CString side;            ///< Tag 11.
+    CString quantity;        ///< Tag 4.
+    CString price;           ///< Tag 3.
+    CString status;          ///< Tag 5.
+    CString tag33;           ///< Tag 33.
+    CString filledQuantity;  ///< Tag 34.
+    CString tag39;           ///< Tag 39.
+    CString tag501;          ///< Tag 501.
+    CString tag25;           ///< Tag 25.
+    CString tag464;          ///< Tag 464.
+    CString tag191;          ///< Tag 191.
+    CString tag490;          ///< Tag 490.
 };
 
 // One entry of the store's update list: a key, four values and how many
-// update messages arrived for the key.
+/** One entry of the update list: a key, four values and how many update messages arrived for the key. */
 struct updateItem {
-    CString key;
-    CString tag2;
-    CString tag1;
-    CString tag3;
-    CString tag33;
-    int count = 0;
+    CString key;   ///< The update's key (its second token, e.g. POS_<account>_<contract>).
+    CString tag2;  ///< Tag 2.
+    CString tag1;  ///< Tag 1.
+    CString tag3;  ///< Tag 3.
+    CString tag33;  ///< Tag 33.
+    int count = 0;  ///< Update messages that arrived for the key.
 };
 
-// One per-contract position summary row.
+/** One per-contract position summary row (GetUserPosition, GetUserPosition_usertrade). Quantities are text, amounts numbers. */
 struct CombinationPosition {
-    CString contract;
-    CString netQuantity;
-    double averagePrice = 0.0;
-    CString buyQuantity;
-    double buyAmount = 0.0;
-    CString sellQuantity;
-    double sellAmount = 0.0;
-    CString bodQuantity;
-    double bodAmount = 0.0;
-    CString pendingSellQuantity;
-    CString availableQuantity;
+    CString contract;     ///< The contract.
+    CString netQuantity;  ///< Net quantity held (bought less sold, with the beginning of day).
+    double averagePrice = 0.0;  ///< Average price of the net quantity.
+    CString buyQuantity;  ///< Quantity bought today.
+    double buyAmount = 0.0;  ///< Amount bought today (price times quantity).
+    CString sellQuantity;  ///< Quantity sold today.
+    double sellAmount = 0.0;  ///< Amount sold today.
+    CString bodQuantity;  ///< Quantity held at the beginning of the day.
+    double bodAmount = 0.0;  ///< Amount held at the beginning of the day.
+    CString pendingSellQuantity;  ///< Quantity in working sell orders.
+    CString availableQuantity;  ///< Quantity that may still be sold.
 };
 
+/** The order book (GetOrder, GetModifyOrder, GetFinishOrder). */
 struct order {
-    CArray<orderItem, orderItem&> rows;
-    int id = 0;
-    CRecursiveLock lock;
+    CArray<orderItem, orderItem&> rows;  ///< The orders in order of first appearance; finished ones stay.
+    int id = 0;                          ///< Change counter: moves on every order image.
+    CRecursiveLock lock;                 ///< Guards the engine's own instance.
 };
 
+/** Open positions (GetPosition): the last complete position reply. */
 struct position {
-    CArray<positionItem, positionItem&> rows;         // the last complete reply
-    CArray<positionItem, positionItem&> pendingRows;  // pages still being received
-    int rowCount = 0;
-    int id = 0;
-    CMapStringToString extra{10};
-    CRecursiveLock lock;
+    CArray<positionItem, positionItem&> rows;         ///< The last complete reply.
+    CArray<positionItem, positionItem&> pendingRows;  ///< Pages still being received (engine's instance only).
+    int rowCount = 0;                                 ///< Pages of the last complete reply (not copied by GetPosition).
+    int id = 0;                                       ///< Change counter: moves when a reply is complete.
+    CMapStringToString extra{10};                     ///< Not filled by the library.
+    CRecursiveLock lock;                              ///< Guards the engine's own instance.
 };
 
+/** Beginning-of-day positions (GetBODPosition). */
 struct bodPosition {
-    CArray<bodPositionItem, bodPositionItem&> rows;
-    int rowCount = 0;
-    int id = 0;
-    int requested = 0;  // 1 answered, -1 answered with error 130, 0 not yet
+    CArray<bodPositionItem, bodPositionItem&> rows;  ///< The pages received so far of the latest reply.
+    int rowCount = 0;  ///< Pages of the latest reply: the list is complete when it has this many rows.
+    int id = 0;        ///< Change counter: moves on every page.
+    int requested = 0; ///< 1 once the last page arrived, -1 after error 130 (nothing to send), 0 not yet (IsRequested).
 };
 
+/** Fills (GetTrade). */
 struct tradeQuery {
-    CArray<tradeItem, tradeItem&> rows;
-    int rowCount = 0;
-    int id = 0;
-    CRecursiveLock lock;
+    CArray<tradeItem, tradeItem&> rows;  ///< The pages received so far of the latest reply.
+    int rowCount = 0;                    ///< Pages of the latest reply: complete when rows has this many.
+    int id = 0;                          ///< Change counter: moves when a reply is complete.
+    CRecursiveLock lock;                 ///< Guards the engine's own instance.
 };
 
+/** Finished orders (GetHistoryOrder). */
 struct orderHistory {
-    CArray<historyItem, historyItem&> rows;
-    int rowCount = 0;
-    int id = 0;
-    int historyFlag = 0;
+    CArray<historyItem, historyItem&> rows;  ///< The pages received so far of the latest reply.
+    int rowCount = 0;     ///< Pages of the latest reply: the history is complete when rows has this many.
+    int id = 0;           ///< Change counter: moves on every page.
+    int historyFlag = 0;  ///< 1 after every page; the host may set it back to 0 (SetHistoryOrderFlag).
 };
 
+/** The last rejected order (GetErrorOrder). */
 struct errorder {
-    CArray<errorderItem, errorderItem&> list;  // never filled
-    int id = 0;
-    errorderItem current;  // the last rejected order
+    CArray<errorderItem, errorderItem&> list;  ///< Never filled.
+    int id = 0;                                ///< Change counter: moves on every rejected order.
+    errorderItem current;                      ///< The last rejected order: tag39 its code, tag25 its text.
 };
 
+/** The account summary (GetAccount): the figures of the first currency. */
 struct accountInfo {
-    CString tradingLimit;     // 155
-    CString balance;          // 156
-    CString tag185;           // 185
-    CString tag186;           // 186
-    CString tag607;           // 607
-    CString tag996;           // 996
-    CString tag606;           // 606
-    CString tag604;           // 604
-    CString webTradingLimit;  // 468
-    int id = 0;
-    CRecursiveLock lock;
+    CString tradingLimit;     ///< Tag 155.
+    CString balance;          ///< Tag 156.
+    CString tag185;           ///< Tag 185.
+    CString tag186;           ///< Tag 186.
+    CString tag607;           ///< Tag 607.
+    CString tag996;           ///< Tag 996.
+    CString tag606;           ///< Tag 606.
+    CString tag604;           ///< Tag 604.
+    CString webTradingLimit;  ///< Tag 468.
+    int id = 0;               ///< Change counter: moves on the summary and every currency image; -1 after error 130.
+    CRecursiveLock lock;      ///< Guards the engine's own instance.
 };
 
+/** The session (GetSession), from the last session reply. */
 struct session {
-    CString sessionId;  // 0
-    CString userId;     // 13
-    CString tag191;     // 191
-    CString channel;    // "InternetTrade" once a session reply was applied
-    CMapStringToString orderTypes{10};
-    int id = 0;  // counts every session reply, without wrap
+    CString sessionId;  ///< Tag 0.
+    CString userId;     ///< Tag 13.
+    CString tag191;     ///< Tag 191.
+    CString channel;    ///< "InternetTrade" once a session reply was applied
+    CMapStringToString orderTypes{10};  ///< The order types the session reply offers (tags 201 to 206), by tag.
+    int id = 0;  ///< counts every session reply, without wrap
 };
 
+/** The last order calculation answer (GetCommission). */
 struct commission {
-    int id = 0;
-    CString contract;  // 0
-    CString side;      // 11
-    CString quantity;  // 4
-    CString price;     // 3
-    CString tag100;
-    CString tag402;
-    CString tag403;
-    CString tag404;
-    CString tag405;
-    CString tag406;
+    int id = 0;  ///< Change counter: moves on every calculation answer.
+    CString contract;  ///< Tag 0.
+    CString side;      ///< Tag 11.
+    CString quantity;  ///< Tag 4.
+    CString price;     ///< Tag 3.
+    CString tag100;  ///< Tag 100: the margin.
+    CString tag402;  ///< Tag 402: the commission.
+    CString tag403;  ///< Tag 403: the total.
+    CString tag404;  ///< Tag 404: the trading limit after the order.
+    CString tag405;  ///< Tag 405: the currency.
+    CString tag406;  ///< Tag 406: the last price.
 };
 
 }  // namespace USER_QX_DATA

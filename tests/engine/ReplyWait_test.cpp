@@ -89,13 +89,15 @@ TEST_F(ReplyWaitTest, UnrelatedTrafficDoesNotStretchTheWaitPastItsLimit) {
     EXPECT_LT(took, 6000u) << "the wait went on while the server kept talking";
 }
 
-TEST_F(ReplyWaitTest, WithFiveSecondsAndNoTrafficItGivesUpAfterTwoSlices) {
+// The limit holds to the millisecond, not to the end of a quiet slice: five
+// seconds is not rounded up to two slices.
+TEST_F(ReplyWaitTest, WithFiveSecondsAndNoTrafficItGivesUpAtTheLimit) {
     EXPECT_EQ(engine->SetTimeOut(5000), 0);
     int result = -1;
     const uint32_t took = MillisecondsOf([&] { result = CKestrixInternals::WaitForData(*engine, 4); });
     EXPECT_EQ(result, 1);
-    EXPECT_GE(took, 2u * kSliceMs - 100u);
-    EXPECT_LT(took, 3u * kSliceMs);
+    EXPECT_GE(took, 5000u - 5u);
+    EXPECT_LT(took, 2u * kSliceMs - 500u) << "the wait sat out a second slice";
 }
 
 TEST_F(ReplyWaitTest, TheStopFlagGivesUpAfterAQuietSlice) {

@@ -84,7 +84,9 @@ TEST(LogProcesses, EveryAcknowledgedRecordSurvivesAKillMidBurst) {
     for (const std::string& line : acknowledged) ASSERT_TRUE(inFile.count(line)) << line << " was acknowledged";
     // At most a record cut by the kill at the very end.
     ASSERT_LE(back.damageOffsets.size(), 1u);
-    if (!back.damageOffsets.empty()) EXPECT_GT(back.damageOffsets[0], back.recordOffsets.back());
+    if (!back.damageOffsets.empty()) {
+        EXPECT_GT(back.damageOffsets[0], back.recordOffsets.back());
+    }
 }
 
 // Both processes rotate in the same millisecond (the clock stands still), so

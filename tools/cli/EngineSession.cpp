@@ -1,14 +1,16 @@
 #include "tools/cli/EngineSession.h"
 
 #include <chrono>
+#include <iterator>
 #include <thread>
+
+#include "tools/cli/BookTables.h"
 
 namespace {
 
 // How long a call waits after the engine's blocking call for a reply that
-// spans several messages, and for order images.
+// spans several messages.
 constexpr int kSettleMs = 1500;
-constexpr int kOrderImageMs = 5000;
 // The error code a server gives when a query has nothing to report.
 constexpr const char* kNothingToReport = "130";
 
@@ -89,29 +91,39 @@ Outcome EngineSession::Offline(OutcomeSubject subject) {
                        subject);
 }
 
-Outcome EngineSession::Unanswered(CAction& action, OutcomeSubject subject) {
-    CString code = action.m_errorCode.IsEmpty() ? m_engine.GetErrorCode() : action.m_errorCode;
-    if (!IsError(code)) return Outcome::Of(OutcomeKind::kNoAnswer, "", "", subject);
-    std::string about = m_engine.GetErrorType().ToStdString();
-    if (!action.m_errorText.IsEmpty()) about += (about.empty() ? "" : ": ") + action.m_errorText.ToStdString();
-    return Outcome::Of(OutcomeKind::kServerError, code.ToStdString(), about, subject);
+Outcome EngineSession::FromEngine(const KxOutcome& outcome, OutcomeSubject subject) {
+    // Indexed by KxOutcomeKind.
+    static constexpr OutcomeKind kKinds[] = {OutcomeKind::kAnswered, OutcomeKind::kRejected,
+                                             OutcomeKind::kServerError, OutcomeKind::kNoAnswer,
+                                             OutcomeKind::kRefused,  OutcomeKind::kOffline,
+                                             OutcomeKind::kStopped};
+    const bool known = outcome.kind >= 0 && outcome.kind < static_cast<int>(std::size(kKinds));
+    const OutcomeKind kind = known ? kKinds[outcome.kind] : OutcomeKind::kNoAnswer;
+    const std::string code = outcome.code;
+    if (kind == OutcomeKind::kServerError && code == kNothingToReport) return Outcome::Nothing();
+    if (kind == OutcomeKind::kOffline) return Offline(subject);
+    // A server error names the request kind it answered; a refusal its reason.
+    std::string text = outcome.text;
+    if (kind == OutcomeKind::kServerError) text = m_engine.GetErrorType().ToStdString();
+    if (kind == OutcomeKind::kRefused) text = "not sent: " + text;
+    Outcome result = Outcome::Of(kind, code, text, subject);
+    // An order that went out and got no answer may be working: the book shows what the engine knows.
+    if (subject == OutcomeSubject::kOrder && (kind == OutcomeKind::kNoAnswer || kind == OutcomeKind::kStopped)) {
+        USER_QX_DATA::order book;
+        m_engine.GetOrder(book);
+        result.shown = "order book:\n" + BookTables::Orders(book).Render();
+    }
+    return result;
 }
 
 Outcome EngineSession::Blocking(CAction& action, const std::function<int()>& counter) {
-    if (!Online()) return Offline();
     const int before = counter();
-    const int rejectedBefore = RejectedId();
-    m_engine.CleanError();  // an error left from an earlier request is not this one's
-    m_engine.DoBlockAction(action);  // 0 for every query: the outcome is read from the store
-    auto changed = [&] { return counter() != before; };
-    auto rejected = [&] { return RejectedId() != rejectedBefore; };
-    auto settled = [&] { return changed() || rejected() || IsError(m_engine.GetErrorCode()); };
-    // A reply that spans several messages, or one still on its way.
-    WaitUntil(settled, kSettleMs);
-    if (changed()) return Outcome{};
-    if (rejected()) return Rejection(OutcomeSubject::kQuery);
-    if (m_engine.GetErrorCode() == kNothingToReport) return Outcome::Nothing();
-    return Unanswered(action, OutcomeSubject::kQuery);
+    KxOutcome outcome;
+    m_engine.DoBlockActionOutcome(action, outcome);
+    if (outcome.kind != KX_OUTCOME_ANSWERED) return FromEngine(outcome, OutcomeSubject::kQuery);
+    // A paged answer may still be arriving after its first part.
+    WaitUntil([&] { return counter() != before; }, kSettleMs);
+    return Outcome{};
 }
 
 Outcome EngineSession::QueryAccount() {
@@ -191,50 +203,18 @@ std::string EngineSession::OrderStatus(const std::string& orderNo) {
     return FindOrder(orderNo, row) ? row.status.ToStdString() : "";
 }
 
-int EngineSession::RejectedId() {
-    USER_QX_DATA::errorder rejected;
-    m_engine.GetErrorOrder(rejected);
-    return rejected.id;
-}
-
-Outcome EngineSession::Rejection(OutcomeSubject subject) {
-    USER_QX_DATA::errorder rejected;
-    m_engine.GetErrorOrder(rejected);
-    const USER_QX_DATA::errorderItem& item = rejected.current;
-    return Outcome::Of(OutcomeKind::kRejected, item.tag39.ToStdString(), item.tag25.ToStdString(), subject);
-}
-
-Outcome EngineSession::Submit(CAction& action, int legs, std::vector<std::string>* newOrders) {
-    if (!Online()) return Offline(OutcomeSubject::kOrder);
-    const std::set<std::string> before = OrderNumbers();
-    const int rejectedBefore = RejectedId();
-    auto fresh = [&] {
-        std::vector<std::string> found;
-        for (const std::string& number : OrderNumbers())
-            if (!before.count(number)) found.push_back(number);
-        return found;
-    };
-    auto wasRejected = [&] { return RejectedId() != rejectedBefore; };
-    m_engine.CleanError();
-    if (m_engine.DoBlockAction(action) == 0 && !Online()) return Offline(OutcomeSubject::kOrder);
-    WaitUntil([&] { return wasRejected() || static_cast<int>(fresh().size()) >= legs; }, kOrderImageMs);
-    if (wasRejected()) return Rejection(OutcomeSubject::kOrder);
-    std::vector<std::string> found = fresh();
-    if (newOrders) *newOrders = found;
-    if (found.empty()) return Unanswered(action, OutcomeSubject::kOrder);
-    return Outcome{};
+Outcome EngineSession::Submit(CAction& action, [[maybe_unused]] int legs, std::vector<std::string>* newOrders) {
+    // The engine waits for an image of every leg, or a rejection.
+    KxOutcome outcome;
+    m_engine.DoBlockActionOutcome(action, outcome);
+    if (newOrders)
+        for (int i = 0; i < outcome.orderCount; ++i) newOrders->push_back(outcome.orderNo[i]);
+    return outcome.kind == KX_OUTCOME_ANSWERED ? Outcome{} : FromEngine(outcome, OutcomeSubject::kOrder);
 }
 
 Outcome EngineSession::Amend(CAction& action, const std::string& orderNo) {
-    if (!Online()) return Offline(OutcomeSubject::kOrder);
     if (OrderStatus(orderNo).empty()) return Outcome::Failed("no order " + orderNo + " in the book");
-    const int before = m_engine.GetOrderID();
-    const int rejectedBefore = RejectedId();
-    auto wasRejected = [&] { return RejectedId() != rejectedBefore; };
-    m_engine.CleanError();
-    m_engine.DoBlockAction(action);
-    bool imaged = WaitUntil([&] { return wasRejected() || m_engine.GetOrderID() != before; }, kOrderImageMs);
-    if (wasRejected()) return Rejection(OutcomeSubject::kOrder);
-    if (!imaged) return Unanswered(action, OutcomeSubject::kOrder);
-    return Outcome{};
+    KxOutcome outcome;
+    m_engine.DoBlockActionOutcome(action, outcome);
+    return outcome.kind == KX_OUTCOME_ANSWERED ? Outcome{} : FromEngine(outcome, OutcomeSubject::kOrder);
 }

@@ -61,16 +61,14 @@ public:
     std::string OrderStatus(const std::string& orderNo);
 
 private:
-    // Sends a blocking request and waits until counter() moves (the answer),
-    // an error or a rejection arrives, or the wait ends.
+    // Sends a blocking request and reads how it ended from the engine; an
+    // answer that spans several messages is given until counter() moves.
     Outcome Blocking(CAction& action, const std::function<int()>& counter);
-    // Why a request got no answer that it could show: the error the server
-    // sent for it, or none at all.
-    Outcome Unanswered(CAction& action, OutcomeSubject subject);
+    // A blocking call's outcome as the engine reported it, in the shell's
+    // terms; an order left without an answer comes with the book.
+    Outcome FromEngine(const KxOutcome& outcome, OutcomeSubject subject);
     bool Online();
     Outcome Offline(OutcomeSubject subject = OutcomeSubject::kQuery);
-    int RejectedId();
-    Outcome Rejection(OutcomeSubject subject);
 
     CKestrix m_engine;
     std::string m_account;

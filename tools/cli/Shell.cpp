@@ -70,6 +70,8 @@ bool Shell::Execute(const std::string& line) {
 
 bool Shell::Report(const Outcome& outcome) {
     if (!outcome.ok) Fail("error: " + outcome.what);
+    // An order without an answer may be working: what the book shows comes with it.
+    if (!outcome.ok && !outcome.shown.empty()) std::fputs(outcome.shown.c_str(), m_out);
     return outcome.ok;
 }
 

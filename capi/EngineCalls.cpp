@@ -1,0 +1,134 @@
+#include "capi/BlockingCall.h"
+#include "capi/LastError.h"
+#include "engine/KestrixInternals.h"
+
+namespace {
+
+constexpr int kOnline = 2;
+
+// A null engine: every call that needs one says so the same way.
+int NoEngine() { return KxCFail(KX_E_ARGUMENT, "null engine"); }
+
+}  // namespace
+
+extern "C" {
+
+KX_C_API kx_engine* KX_CALL kx_engine_create(void) {
+    return KxCGuard<kx_engine*>(nullptr, [] { return new kx_engine(); });
+}
+
+KX_C_API void KX_CALL kx_engine_destroy(kx_engine* engine) {
+    KxCGuard(0, [&] {
+        delete engine;  // the engine's destructor stops its connections and worker
+        return 0;
+    });
+}
+
+KX_C_API int KX_CALL kx_engine_start(kx_engine* engine, int mode) {
+    if (engine == nullptr) return NoEngine();
+    if (mode != KX_MODE_PLAIN && mode != KX_MODE_CIPHER) return KxCFail(KX_E_ARGUMENT, "mode is neither plain nor cipher");
+    return KxCGuard(KX_E_FAILED, [&] {
+        if (engine->engine.Start(mode) != 1) return KxCFail(KX_E_FAILED, "the engine did not start");
+        engine->started.store(true);
+        return static_cast<int>(KX_OK);
+    });
+}
+
+KX_C_API int KX_CALL kx_engine_stop(kx_engine* engine) {
+    if (engine == nullptr) return NoEngine();
+    return KxCGuard(KX_E_FAILED, [&] {
+        engine->started.store(false);  // first: a wait that ends now reports the stop
+        engine->engine.StopNet();
+        engine->engine.Stop();
+        return static_cast<int>(KX_OK);
+    });
+}
+
+KX_C_API int KX_CALL kx_engine_set_time_limit(kx_engine* engine, int milliseconds) {
+    if (engine == nullptr) return NoEngine();
+    if (milliseconds < 1) return KxCFail(KX_E_ARGUMENT, "a time limit is 1 millisecond or more");
+    engine->engine.SetTimeOut(milliseconds);
+    return KX_OK;
+}
+
+KX_C_API int KX_CALL kx_engine_server_status(kx_engine* engine, int server) {
+    if (engine == nullptr) return NoEngine();
+    switch (server) {
+        case KX_SERVER_SSM:
+            return engine->engine.GetSSMStatu();
+        case KX_SERVER_ITS:
+            return engine->engine.GetITSStatu();
+        case KX_SERVER_CURR:
+            return CKestrixInternals::Curr(engine->engine).GetStatu();
+        default:
+            return KxCFail(KX_E_ARGUMENT, "no such server");
+    }
+}
+
+KX_C_API int KX_CALL kx_engine_login(kx_engine* engine, const kx_login* login, kx_call_info* info) {
+    KxCCallInfo details;
+    int outcome = KX_REFUSED;
+    if (engine == nullptr || login == nullptr) {
+        outcome = details.Refuse(KX_REFUSED, "null engine or login");
+    } else if (login->size < sizeof(kx_login)) {
+        outcome = details.Refuse(KX_REFUSED, "the login's size field is not sizeof(kx_login)");
+    } else {
+        outcome = KxCGuard(static_cast<int>(KX_REFUSED), [&] { return KxCLoginCall(*engine, *login, details); });
+    }
+    details.Publish(info);
+    return outcome;
+}
+
+KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine) {
+    if (engine == nullptr) return NoEngine();
+    return KxCGuard(KX_E_FAILED, [&] {
+        if (!engine->started.load()) return KxCFail(KX_E_STOPPED, "the engine is not started");
+        USER_QX_DATA::session session;
+        engine->engine.GetSession(session);
+        if (session.userId.IsEmpty()) return KxCFail(KX_E_REFUSED, "no session to log out of");
+        CAction_TerminateSession action;
+        action.m_sessionId = session.sessionId;
+        action.m_userId = session.userId;
+        if (engine->engine.LogOut(action) != 1) return KxCFail(KX_E_REFUSED, "no logout request could be made");
+        return static_cast<int>(KX_OK);
+    });
+}
+
+KX_C_API int KX_CALL kx_engine_call(kx_engine* engine, kx_action* action, kx_call_info* info) {
+    KxCCallInfo details;
+    int outcome = KX_REFUSED;
+    if (engine == nullptr || action == nullptr)
+        outcome = details.Refuse(KX_REFUSED, "null engine or action");
+    else
+        outcome = KxCGuard(static_cast<int>(KX_REFUSED),
+                           [&] { return KxCBlockingCall(*engine, *action->action, details); });
+    details.Publish(info);
+    return outcome;
+}
+
+KX_C_API int KX_CALL kx_engine_send(kx_engine* engine, kx_action* action) {
+    if (engine == nullptr || action == nullptr) return KxCFail(KX_E_ARGUMENT, "null engine or action");
+    return KxCGuard(KX_E_FAILED, [&] {
+        KxCCallInfo details;
+        switch (KxCReadyToSend(*engine, *action->action, details)) {
+            case KX_OK:
+                break;
+            case KX_STOPPED:
+                return static_cast<int>(KX_E_STOPPED);
+            case KX_OFFLINE:
+                return static_cast<int>(KX_E_OFFLINE);
+            default:
+                return static_cast<int>(KX_E_REFUSED);
+        }
+        if (engine->engine.DoAction(*action->action) == 1) return static_cast<int>(KX_OK);
+        // The account query also needs the curr server when the engine says so.
+        return KxCFail(KX_E_OFFLINE, "a server the request needs is not online");
+    });
+}
+
+KX_C_API int KX_CALL kx_engine_data_id(kx_engine* engine) {
+    if (engine == nullptr) return NoEngine();
+    return engine->engine.GetDataId();
+}
+
+}  // extern "C"

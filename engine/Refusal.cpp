@@ -1,0 +1,53 @@
+#include "engine/Refusal.h"
+
+#include <iterator>
+
+#include "engine/EngineContext.h"
+#include "kestrix/CString.h"
+#include "logging/EventLog.h"
+
+namespace {
+
+// Indexed by KxRefusalReason.
+constexpr const char* kRefusalWords[] = {
+    "not refused",
+    "the type code has no request",
+    "the object is not of the class its type code names",
+    "a value the request needs is missing",
+    "a value holds a character the request line cannot carry, or names no choice the request offers",
+    "the engine is not started",
+    "the engine met an internal failure",
+    "another blocking call held the engine's turn for the whole time limit",
+};
+static_assert(std::size(kRefusalWords) == KX_REFUSAL_BUSY + 1);
+
+// Indexed by KxOutcomeKind.
+constexpr const char* kOutcomeWords[] = {
+    "answered", "rejected", "server error", "no answer", "refused", "offline", "stopped",
+};
+static_assert(std::size(kOutcomeWords) == KX_OUTCOME_STOPPED + 1);
+
+}  // namespace
+
+const char* KxOutcomeKindText(int kind) {
+    if (kind < 0 || kind >= static_cast<int>(std::size(kOutcomeWords))) return "unknown";
+    return kOutcomeWords[kind];
+}
+
+const char* KxRefusalText(int reason) { return KxRefusalWords(reason); }
+
+const char* KxRefusalWords(int reason) {
+    if (reason < 0 || reason >= static_cast<int>(std::size(kRefusalWords))) return "unknown reason";
+    return kRefusalWords[reason];
+}
+
+void KxRecordRefusal(CKestrix& engine, int type, KxRefusalReason reason) {
+    try {
+        if (CEngineContextPtr context = g_engineContexts.Find(&engine)) context->lastRefusal.store(reason);
+        CString line;
+        line.Format("action type %d refused: %s", type, KxRefusalWords(reason));
+        KxLogEvent(line);
+    } catch (...) {
+        // The refusal is still reported to the caller; only its log line is lost.
+    }
+}

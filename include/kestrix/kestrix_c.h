@@ -1,0 +1,417 @@
+#ifndef KESTRIX_KESTRIX_C_H
+#define KESTRIX_KESTRIX_C_H
+
+/**
+ * @file kestrix_c.h
+ * @brief The C interface of libkestrix: C types only, C linkage, one calling
+ * convention, usable from any compiler and from any language with a C foreign
+ * function interface.
+ *
+ * Everything is reached through opaque handles the library allocates and
+ * frees: an engine (::kx_engine), an action (::kx_action) and a snapshot
+ * (::kx_snapshot). No call lets an exception out, and nothing the library
+ * returns has to be freed with the caller's own allocator.
+ *
+ * Failures: calls return a ::kx_result (::KX_OK is 0, failures are negative)
+ * or a null handle, and kx_last_error() gives the reason of the last failure
+ * on the calling thread. Blocking calls return a ::kx_outcome instead, with
+ * the details in a ::kx_call_info.
+ *
+ * Threads: every call is made on a host thread. One engine may be used from
+ * several threads at once; an action or a snapshot belongs to one thread at a
+ * time.
+ */
+
+#include <stddef.h>
+#include <stdint.h>
+
+/**
+ * @def KX_CALL
+ * @brief The calling convention of every call: __cdecl on Windows, the platform's own elsewhere.
+ * @def KX_C_API
+ * @brief Marks a call exported by libkestrix.
+ */
+#if defined(_WIN32)
+#define KX_CALL __cdecl
+#if defined(KESTRIX_BUILDING_LIBRARY)
+#define KX_C_API __declspec(dllexport)
+#else
+#define KX_C_API __declspec(dllimport)
+#endif
+#else
+#define KX_CALL
+#if defined(__GNUC__)
+#define KX_C_API __attribute__((visibility("default")))
+#else
+#define KX_C_API
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** @brief One trading engine: one account's set of server connections. */
+typedef struct kx_engine kx_engine;
+/** @brief One request: a type and its named fields. */
+typedef struct kx_action kx_action;
+/** @brief A copy of one record family, valid until kx_snapshot_free(). */
+typedef struct kx_snapshot kx_snapshot;
+
+/** @brief Result codes of the calls that are not blocking calls. */
+typedef enum kx_result {
+    KX_OK = 0,              /**< done */
+    KX_E_ARGUMENT = -1,     /**< a null handle or pointer, or a value out of range */
+    KX_E_UNKNOWN = -2,      /**< no such action type, field, family or column */
+    KX_E_BAD_VALUE = -3,    /**< a value the request line cannot carry, or not a number */
+    KX_E_REFUSED = -4,      /**< the engine made no request from the action's fields */
+    KX_E_OFFLINE = -5,      /**< the SSM or ITS server (or curr, when needed) is not online */
+    KX_E_STOPPED = -6,      /**< the engine is not started */
+    KX_E_NO_MEMORY = -7,    /**< an allocation failed */
+    KX_E_FAILED = -8        /**< the engine could not do it (kx_last_error() says why) */
+} kx_result;
+
+/** @brief How a blocking call ended. */
+typedef enum kx_outcome {
+    KX_ANSWERED = 0,      /**< the reply the request asks for came */
+    KX_REJECTED = 1,      /**< the server rejected the order: code and text in ::kx_call_info */
+    KX_SERVER_ERROR = 2,  /**< the server answered with an error: code and text in ::kx_call_info */
+    KX_NO_ANSWER = 3,     /**< the request went out and no answer came within the time limit */
+    KX_REFUSED = 4,       /**< nothing was sent: the reason is in ::kx_call_info and kx_last_error() */
+    KX_OFFLINE = 5,       /**< nothing was sent: SSM or ITS is not online */
+    KX_STOPPED = 6        /**< the engine is not started, or was stopped during the wait */
+} kx_outcome;
+
+/** @brief Sizes of the text fields of ::kx_call_info, terminator included. */
+enum {
+    KX_CODE_SIZE = 32,     /**< kx_call_info::code */
+    KX_TEXT_SIZE = 512,    /**< kx_call_info::text */
+    KX_ORDER_NO_SIZE = 32, /**< each of kx_call_info::orders */
+    KX_MAX_ORDERS = 3      /**< order numbers kx_call_info holds (an OAO chain has three legs) */
+};
+
+/**
+ * @brief The details of a blocking call's outcome.
+ *
+ * The caller sets @c size to sizeof(kx_call_info) before the call; the
+ * library writes only the fields that fit in that size, so a program built
+ * against an older, shorter layout keeps working. Texts are always
+ * zero-terminated and cut to their array.
+ */
+typedef struct kx_call_info {
+    uint32_t size;                 /**< set by the caller: sizeof(kx_call_info) */
+    int32_t outcome;               /**< the ::kx_outcome the call returned */
+    char code[KX_CODE_SIZE];       /**< the server's error code (::KX_REJECTED, ::KX_SERVER_ERROR) */
+    char text[KX_TEXT_SIZE];       /**< the server's error text, or why nothing was sent */
+    int32_t order_count;           /**< order numbers below (new orders that answered) */
+    char orders[KX_MAX_ORDERS][KX_ORDER_NO_SIZE]; /**< those order numbers */
+} kx_call_info;
+
+/** @brief Longest value, in bytes, a field of an action takes. */
+#define KX_MAX_VALUE_LENGTH 4096
+
+/** @brief Send modes of kx_engine_start(). */
+typedef enum kx_mode {
+    KX_MODE_PLAIN = 0,  /**< text travels as it is */
+    KX_MODE_CIPHER = 1  /**< every connection runs the session cipher (see kx_cipher_trust_pem()) */
+} kx_mode;
+
+/** @brief The three servers of an engine. */
+typedef enum kx_server {
+    KX_SERVER_SSM = 1,  /**< sessions */
+    KX_SERVER_ITS = 2,  /**< orders and queries */
+    KX_SERVER_CURR = 3  /**< quotes (optional) */
+} kx_server;
+
+/** @brief Connection states kx_engine_server_status() reports. */
+typedef enum kx_connection {
+    KX_CONNECTING = 1,  /**< connecting */
+    KX_ONLINE = 2,      /**< online */
+    KX_DISCONNECTED = 3 /**< offline */
+} kx_connection;
+
+/** @brief Request types; the numbers are the engine's action type codes. */
+typedef enum kx_action_type {
+    KX_ACTION_LOGIN = 1,               /**< user_id, password, tag115; results session_id, result_user_id */
+    KX_ACTION_VERIFY = 2,              /**< session_id, user_id; result done */
+    KX_ACTION_ITS_VERIFY = 3,          /**< session_id, user_id; result done */
+    KX_ACTION_LOGOUT = 4,              /**< session_id, user_id */
+    KX_ACTION_CHECK_PASSWORD = 5,      /**< user_id, password, tag157 */
+    KX_ACTION_CHANGE_PASSWORD = 6,     /**< user_id, password, new_password, tag157; result done */
+    KX_ACTION_QUERY_ACCOUNT = 7,       /**< account */
+    KX_ACTION_QUERY_POSITION = 8,      /**< account */
+    KX_ACTION_QUERY_HISTORY = 9,       /**< account, tag4 */
+    KX_ACTION_CUSTOM_QUERY = 10,       /**< query_kind (1 margin ratio, 2 account information), contract, account */
+    KX_ACTION_QUERY_SUB_ORDER = 11,    /**< account */
+    KX_ACTION_QUERY_TRADE = 12,        /**< account */
+    KX_ACTION_QUERY_MONEY_VOUCHER = 13,/**< account */
+    KX_ACTION_CALC_ORDER = 18,         /**< contract, price, quantity, account, side, tag510 */
+    KX_ACTION_ADD_ORDER = 19,          /**< contract, price, quantity, account, side, order_type, tag510, tag191, with_490 */
+    KX_ACTION_ADD_ORDER_41 = 20,       /**< as ::KX_ACTION_ADD_ORDER and tag41 */
+    KX_ACTION_CANCEL_ORDER = 21,       /**< order_no, tag510 */
+    KX_ACTION_CHANGE_ORDER = 22,       /**< order_no, price, quantity, tag41, tag510 */
+    KX_ACTION_ADD_TTS_ORDER = 24,      /**< contract, price, quantity, account, side, tag510, act_date, act_time, end_date, end_time */
+    KX_ACTION_ADD_STOP_ORDER = 25,     /**< contract, price, quantity, account, side, tag510, stop_dir, act_price, toler, trail, step */
+    KX_ACTION_ADD_OAO_ORDER = 26,      /**< leg1_..leg3_ contract, price, quantity, side; account, tag510 */
+    KX_ACTION_ADD_OCO_ORDER = 27,      /**< contract, price, quantity, account, side, tag510, act_price, stop_dir, toler */
+    KX_ACTION_ADD_OAO_STOP_ORDER = 28, /**< contract, price, quantity, account, side, tag510, toler1, step, toler3 */
+    KX_ACTION_ADD_STOP_ORDER_2 = 29,   /**< as ::KX_ACTION_ADD_STOP_ORDER and exe_price */
+    KX_ACTION_BOD_DATA = 30,           /**< no fields */
+    KX_ACTION_PLAIN_QUERY_ACCOUNT = 31,/**< account */
+    KX_ACTION_DDS_OPEN = 100,          /**< handle */
+    KX_ACTION_PING = 101,              /**< no fields */
+    KX_ACTION_ITS_VERIFY_SESSION = 102 /**< session_id, user_id */
+} kx_action_type;
+
+/** @brief Record families a snapshot copies. */
+typedef enum kx_family {
+    KX_ORDERS = 1,            /**< the order book */
+    KX_WORKING_ORDERS = 2,    /**< orders still working (status 1 or 2) */
+    KX_FINISHED_ORDERS = 3,   /**< orders whose status is not 1 */
+    KX_POSITIONS = 4,         /**< open positions of the last complete reply */
+    KX_FILLS = 5,             /**< fills */
+    KX_HISTORY = 6,           /**< finished orders of the history query */
+    KX_BOD_POSITIONS = 7,     /**< beginning-of-day positions */
+    KX_ACCOUNT = 8,           /**< the account summary: one row */
+    KX_CURRENCIES = 9,        /**< one row per currency of the account */
+    KX_SESSION = 10,          /**< the session: one row */
+    KX_SESSION_ORDER_TYPES = 11, /**< the order types the session reply named: key, value */
+    KX_ERRORS = 12,           /**< the last server error: one row (code, type) */
+    KX_REJECTED_ORDER = 13,   /**< the last rejected order: one row */
+    KX_RATIOS = 14,           /**< margin ratios: contract, ratio */
+    KX_CALCULATION = 15,      /**< the last order calculation's answer: one row */
+    KX_SUMMARY_WORKING = 16,  /**< per-contract positions with working orders */
+    KX_SUMMARY_FILLS = 17,    /**< per-contract positions from fills */
+    KX_LOG_STATE = 18         /**< where the process's logs go and what was lost: one row */
+} kx_family;
+
+/**
+ * @brief What kx_engine_login() needs. Set @c size to sizeof(kx_login).
+ *
+ * curr_host may be null or "" (with curr_port 0) for no curr server.
+ */
+typedef struct kx_login {
+    uint32_t size;         /**< sizeof(kx_login) */
+    const char* ssm_host;  /**< SSM server name or address */
+    int32_t ssm_port;      /**< SSM server port */
+    const char* its_host;  /**< ITS server name or address */
+    int32_t its_port;      /**< ITS server port */
+    const char* curr_host; /**< curr server, or null/"" for none */
+    int32_t curr_port;     /**< curr server port, 0 for none */
+    const char* user;      /**< user identifier */
+    const char* password;  /**< password; not kept by the C layer */
+} kx_login;
+
+/* ---- library ---- */
+
+/** @brief The library's version, "MAJOR.MINOR.PATCH"; a static text. */
+KX_C_API const char* KX_CALL kx_version(void);
+
+/** @brief The library's version as MAJOR * 10000 + MINOR * 100 + PATCH. */
+KX_C_API int KX_CALL kx_version_number(void);
+
+/**
+ * @brief Why the last failing call on this thread failed.
+ * @return A text owned by the library, valid until the next failing call on
+ * this thread; "" when no call failed yet.
+ */
+KX_C_API const char* KX_CALL kx_last_error(void);
+
+/** @brief The name of a result code ("ok", "bad value", ...); a static text. */
+KX_C_API const char* KX_CALL kx_result_name(int result);
+
+/** @brief The name of an outcome ("answered", "no answer", ...); a static text. */
+KX_C_API const char* KX_CALL kx_outcome_name(int outcome);
+
+/* ---- process-wide settings ---- */
+
+/** @brief Switches the plain text log on (non-zero) or off (0), for every engine. */
+KX_C_API int KX_CALL kx_set_log_flag(int on);
+
+/**
+ * @brief Sets the key of the encrypted log (1 to 56 bytes).
+ * @return ::KX_OK, or ::KX_E_ARGUMENT when the key was not taken.
+ */
+KX_C_API int KX_CALL kx_set_log_key(const char* key, int length);
+
+/**
+ * @brief The folder both logs are written to, at once and for engines made later;
+ * null or "" for the default. A folder that cannot be written is reported in
+ * the ::KX_LOG_STATE snapshot and trading goes on.
+ * @return ::KX_OK, or ::KX_E_FAILED when the setting could not be stored.
+ */
+KX_C_API int KX_CALL kx_set_log_folder(const char* folder);
+
+/**
+ * @brief Replaces the cipher mode's trust anchors with the certificates of a PEM text.
+ * @return ::KX_OK, or ::KX_E_BAD_VALUE when it holds no usable certificate.
+ */
+KX_C_API int KX_CALL kx_cipher_trust_pem(const char* pem);
+
+/** @brief As kx_cipher_trust_pem(), reading the PEM text from a file. */
+KX_C_API int KX_CALL kx_cipher_trust_file(const char* path);
+
+/** @brief The name every server certificate must carry; null or "" for no check. */
+KX_C_API int KX_CALL kx_cipher_server_name(const char* name);
+
+/* ---- engine ---- */
+
+/** @brief A new engine, not started; null when it could not be made. */
+KX_C_API kx_engine* KX_CALL kx_engine_create(void);
+
+/** @brief Stops the engine (connections and worker; no logout is sent) and frees it. Null is ignored. */
+KX_C_API void KX_CALL kx_engine_destroy(kx_engine* engine);
+
+/**
+ * @brief Starts the engine's worker in a send mode (::kx_mode).
+ * @return ::KX_OK, ::KX_E_ARGUMENT or ::KX_E_FAILED.
+ */
+KX_C_API int KX_CALL kx_engine_start(kx_engine* engine, int mode);
+
+/** @brief Closes the connections and stops the worker. @return ::KX_OK or ::KX_E_ARGUMENT. */
+KX_C_API int KX_CALL kx_engine_stop(kx_engine* engine);
+
+/**
+ * @brief The time limit of blocking calls and of the login's wait for the servers.
+ * @param engine the engine
+ * @param milliseconds 1 or more; the default is 3500.
+ */
+KX_C_API int KX_CALL kx_engine_set_time_limit(kx_engine* engine, int milliseconds);
+
+/** @brief The state of one server's connection (::kx_connection), or ::KX_E_ARGUMENT. */
+KX_C_API int KX_CALL kx_engine_server_status(kx_engine* engine, int server);
+
+/**
+ * @brief Connects the servers and logs in; blocks until the answer or the time limit.
+ * @param engine a started engine
+ * @param login the servers and the user (its size field set)
+ * @param info null, or details of the outcome (set its size first).
+ * @return ::KX_ANSWERED on a session reply, ::KX_SERVER_ERROR on the server's
+ * refusal (e.g. a wrong password), ::KX_OFFLINE when SSM or ITS could not be
+ * reached, ::KX_NO_ANSWER, ::KX_REFUSED on bad input, ::KX_STOPPED when not started.
+ */
+KX_C_API int KX_CALL kx_engine_login(kx_engine* engine, const kx_login* login, kx_call_info* info);
+
+/**
+ * @brief Sends the logout request for the current session; does not wait.
+ * @return ::KX_OK, ::KX_E_REFUSED (no session), ::KX_E_STOPPED or ::KX_E_ARGUMENT.
+ */
+KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine);
+
+/**
+ * @brief Sends an action and waits for its answer (see kx_engine_set_time_limit()).
+ *
+ * The outcome follows the replies applied after the request went out: the
+ * reply kind the action's type is answered by, an error reply or a rejected
+ * order. Results of session actions (session_id, done) are written into the
+ * action. For new orders, @c info receives the numbers of the orders that
+ * appeared in the book during the call (new orders placed at the same time
+ * from other threads of the host may be among them).
+ * @param engine a started, logged-in engine
+ * @param action the request; the host keeps it and frees it
+ * @param info null, or details of the outcome (set its size first).
+ * @return The ::kx_outcome.
+ */
+KX_C_API int KX_CALL kx_engine_call(kx_engine* engine, kx_action* action, kx_call_info* info);
+
+/**
+ * @brief Sends an action without waiting.
+ * @return ::KX_OK when the request was handed to the connection,
+ * ::KX_E_REFUSED, ::KX_E_OFFLINE, ::KX_E_STOPPED or ::KX_E_ARGUMENT.
+ */
+KX_C_API int KX_CALL kx_engine_send(kx_engine* engine, kx_action* action);
+
+/**
+ * @brief The change counter of a record family (::kx_family): it moves when
+ * the family changes; 0 = unchanged since the last reset. ::KX_E_ARGUMENT or
+ * ::KX_E_UNKNOWN on bad input.
+ */
+KX_C_API int KX_CALL kx_engine_counter(kx_engine* engine, int family);
+
+/** @brief The count of received items dispatched so far (0 to 32000, then 0 again). */
+KX_C_API int KX_CALL kx_engine_data_id(kx_engine* engine);
+
+/* ---- actions ---- */
+
+/** @brief A new action of a type (::kx_action_type) with empty fields; null for an unknown type. */
+KX_C_API kx_action* KX_CALL kx_action_create(int type);
+
+/** @brief Frees an action. Null is ignored. */
+KX_C_API void KX_CALL kx_action_free(kx_action* action);
+
+/** @brief The action's type, or ::KX_E_ARGUMENT. */
+KX_C_API int KX_CALL kx_action_type_of(const kx_action* action);
+
+/**
+ * @brief Sets a field from text. A number field takes a whole decimal int.
+ * @return ::KX_OK, ::KX_E_UNKNOWN (no such field for the type), ::KX_E_BAD_VALUE
+ * (a "|", CR or LF, longer than ::KX_MAX_VALUE_LENGTH, or not a number), ::KX_E_ARGUMENT.
+ */
+KX_C_API int KX_CALL kx_action_set(kx_action* action, const char* field, const char* value);
+
+/** @brief Sets a field from an int; a text field takes its decimal text. */
+KX_C_API int KX_CALL kx_action_set_int(kx_action* action, const char* field, int value);
+
+/**
+ * @brief A field's value as text, results included ("error_code", "error_text"
+ * and the result fields of session actions).
+ * @return A text owned by the action, valid until the action is next changed,
+ * called with or freed; null for an unknown field.
+ */
+KX_C_API const char* KX_CALL kx_action_get(kx_action* action, const char* field);
+
+/** @brief How many fields an action type has (results included), or ::KX_E_UNKNOWN. */
+KX_C_API int KX_CALL kx_action_field_count(int type);
+
+/** @brief The name of field @p index of an action type; null when out of range. A static text. */
+KX_C_API const char* KX_CALL kx_action_field_name(int type, int index);
+
+/** @brief Whether field @p index of a type is a number (1), text (0), or unknown (::KX_E_UNKNOWN). */
+KX_C_API int KX_CALL kx_action_field_is_number(int type, int index);
+
+/* ---- snapshots ---- */
+
+/**
+ * @brief Copies a record family (::kx_family) out of the engine's store,
+ * under the family's lock.
+ * @return A snapshot the caller frees with kx_snapshot_free(); null on failure.
+ */
+KX_C_API kx_snapshot* KX_CALL kx_engine_snapshot(kx_engine* engine, int family);
+
+/** @brief Frees a snapshot and every text it gave. Null is ignored. */
+KX_C_API void KX_CALL kx_snapshot_free(kx_snapshot* snapshot);
+
+/** @brief The family's change counter when the copy was taken. */
+KX_C_API int KX_CALL kx_snapshot_id(const kx_snapshot* snapshot);
+
+/** @brief The number of rows, or ::KX_E_ARGUMENT. */
+KX_C_API int KX_CALL kx_snapshot_rows(const kx_snapshot* snapshot);
+
+/** @brief The number of columns, or ::KX_E_ARGUMENT. */
+KX_C_API int KX_CALL kx_snapshot_columns(const kx_snapshot* snapshot);
+
+/** @brief The name of a column; null when out of range. Valid while the snapshot lives. */
+KX_C_API const char* KX_CALL kx_snapshot_column_name(const kx_snapshot* snapshot, int column);
+
+/** @brief The index of a named column, or ::KX_E_UNKNOWN. */
+KX_C_API int KX_CALL kx_snapshot_column_index(const kx_snapshot* snapshot, const char* name);
+
+/** @brief A cell as text; null when out of range. Valid until the snapshot is freed. */
+KX_C_API const char* KX_CALL kx_snapshot_value(const kx_snapshot* snapshot, int row, int column);
+
+/**
+ * @brief Every cell of a row at once: values[i] receives column i's text, for
+ * i below @p count and below the column count.
+ * @return The number of texts written, or ::KX_E_ARGUMENT. The texts are valid
+ * until the snapshot is freed.
+ */
+KX_C_API int KX_CALL kx_snapshot_row(const kx_snapshot* snapshot, int row, const char** values, int count);
+
+/** @brief A cell by column name; null for an unknown name or a row out of range. */
+KX_C_API const char* KX_CALL kx_snapshot_field(const kx_snapshot* snapshot, int row, const char* name);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,54 @@
+"""Kestrix from Python: the trading engine over its C interface (ctypes, no compiler needed).
+
+>>> import kestrix
+>>> with kestrix.Engine() as engine:                                  # doctest: +SKIP
+...     engine.login("demo", "demo", ssm_port=7001, its_port=7002).check()
+...     placed = engine.call(kestrix.AddOrder(contract="FUTA", side="0", quantity="1",
+...                                           price="4480.00", account="DEMO001", order_type=2))
+...     print(placed.outcome, placed.orders)
+"""
+
+from kestrix._native import lib as _lib, text as _text
+from kestrix.actions import *  # noqa: F401,F403 - the request dataclasses
+from kestrix.actions import ACTION_CLASSES, Action, ActionType
+from kestrix.engine import Engine
+from kestrix.outcome import (BadValueError, CallError, CallResult, KestrixError, NoAnswerError, OfflineError,
+                             Outcome, RefusedError, RejectedError, ServerError, StoppedError, UnknownFieldError)
+from kestrix.records import *  # noqa: F401,F403 - the record dataclasses
+from kestrix.records import RECORD_CLASSES, Family
+
+
+def version() -> str:
+    """The version of the loaded libkestrix."""
+    return _text(_lib.kx_version())
+
+
+def set_log_flag(on: bool) -> None:
+    """Switches the plain text log of every engine on or off."""
+    _lib.kx_set_log_flag(1 if on else 0)
+
+
+def set_log_folder(folder: str | None) -> None:
+    """The folder both logs are written to; None for the default."""
+    if _lib.kx_set_log_folder(str(folder).encode() if folder else None) != 0:
+        raise KestrixError("the log folder setting was not taken")
+
+
+def trust_pem(pem: str) -> None:
+    """Replaces the cipher mode's trust anchors with the certificates of a PEM text."""
+    if _lib.kx_cipher_trust_pem(pem.encode()) != 0:
+        raise BadValueError("no usable certificate in the PEM text")
+
+
+def trust_file(path: str) -> None:
+    """As trust_pem, from a file."""
+    if _lib.kx_cipher_trust_file(str(path).encode()) != 0:
+        raise BadValueError(f"no usable certificate in {path}")
+
+
+def set_server_name(name: str | None) -> None:
+    """The name every server certificate must carry; None for no check."""
+    _lib.kx_cipher_server_name(name.encode() if name else None)
+
+
+__version__ = version()

@@ -1,0 +1,420 @@
+"""The trading engine as a Python object."""
+
+from __future__ import annotations
+
+import ctypes
+import dataclasses
+import threading
+import time
+from collections.abc import Callable
+from typing import Any, TypeVar
+
+from kestrix import _native
+from kestrix._native import lib, text
+from kestrix.actions import Action, ActionType
+from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineError, Outcome, RefusedError,
+                             StoppedError, UnknownFieldError)
+from kestrix.records import RECORD_CLASSES, Account, Calculation, Currency, Family, Fill, HistoryOrder, LastError, \
+    LogState, Order, Position, PositionSummary, RejectedOrder, Session
+
+# kx_result codes
+_OK = 0
+_E_ARGUMENT = -1
+_E_UNKNOWN = -2
+_E_BAD_VALUE = -3
+_E_REFUSED = -4
+_E_OFFLINE = -5
+_E_STOPPED = -6
+
+_INT_MIN = -(2**31)
+_INT_MAX = 2**31 - 1
+
+Record = TypeVar("Record")
+
+
+def _fields_of(action_type: int) -> dict[str, bool]:
+    """The fields of a request type, each with whether it is a number."""
+    count = lib.kx_action_field_count(action_type)
+    if count < 0:
+        raise UnknownFieldError(f"no request type {action_type}")
+    return {text(lib.kx_action_field_name(action_type, i)): lib.kx_action_field_is_number(action_type, i) == 1
+            for i in range(count)}
+
+
+_FIELD_CACHE: dict[int, dict[str, bool]] = {}
+_FIELD_LOCK = threading.Lock()
+
+
+def _field_table(action_type: int) -> dict[str, bool]:
+    with _FIELD_LOCK:
+        if action_type not in _FIELD_CACHE:
+            _FIELD_CACHE[action_type] = _fields_of(action_type)
+        return _FIELD_CACHE[action_type]
+
+
+_NOT_SENT = {
+    _E_REFUSED: (Outcome.REFUSED, RefusedError),
+    _E_OFFLINE: (Outcome.OFFLINE, OfflineError),
+    _E_STOPPED: (Outcome.STOPPED, StoppedError),
+}
+
+
+def _failure(result: int, what: str) -> KestrixError:
+    """The exception for a failed kx_result, with the library's reason."""
+    reason = _native.last_error()
+    if result == _E_BAD_VALUE:
+        return BadValueError(f"{what}: {reason}")
+    if result == _E_UNKNOWN:
+        return UnknownFieldError(f"{what}: {reason}")
+    if result in _NOT_SENT:
+        outcome, error = _NOT_SENT[result]
+        return error(CallResult(outcome, text=reason))
+    return KestrixError(f"{what}: {reason}")
+
+
+class _ActionHandle:
+    """A kx_action built from a request type and its fields, freed on exit."""
+
+    def __init__(self, action_type: int, fields: dict[str, Any]) -> None:
+        table = _field_table(int(action_type))
+        self._pointer = lib.kx_action_create(int(action_type))
+        if not self._pointer:
+            raise UnknownFieldError(f"no request type {action_type}: {_native.last_error()}")
+        try:
+            for name, value in fields.items():
+                self._set(table, name, value)
+        except BaseException:
+            self.close()
+            raise
+
+    def _set(self, table: dict[str, bool], name: str, value: Any) -> None:
+        if name not in table:
+            raise UnknownFieldError(f"no field {name!r} for this request type; it has {', '.join(table)}")
+        is_number = table[name]
+        if isinstance(value, bool) or not isinstance(value, (int, str)) or (is_number and isinstance(value, str)):
+            wanted = "int" if is_number else "str"
+            raise TypeError(f"field {name!r} takes {wanted}, not {type(value).__name__}")
+        if isinstance(value, int):
+            if not _INT_MIN <= value <= _INT_MAX:
+                raise BadValueError(f"field {name!r}: {value} is out of the 32-bit range")
+            result = lib.kx_action_set_int(self._pointer, name.encode(), value)
+        else:
+            if "\0" in value:
+                raise BadValueError(f"field {name!r}: a NUL in the value")
+            result = lib.kx_action_set(self._pointer, name.encode(), value.encode("utf-8"))
+        if result != _OK:
+            raise _failure(result, f"field {name!r}")
+
+    def get(self, name: str) -> str:
+        return text(lib.kx_action_get(self._pointer, name.encode()))
+
+    @property
+    def pointer(self) -> int:
+        return self._pointer
+
+    def close(self) -> None:
+        if self._pointer:
+            lib.kx_action_free(self._pointer)
+            self._pointer = None
+
+    def __enter__(self) -> "_ActionHandle":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+
+def _request(action: Action | ActionType | int, fields: dict[str, Any]) -> tuple[int, dict[str, Any]]:
+    if isinstance(action, Action):
+        if fields:
+            raise TypeError("give the fields either in the dataclass or as keyword arguments, not both")
+        return int(action.TYPE), action.fields()
+    if isinstance(action, bool) or not isinstance(action, int):
+        raise TypeError(f"a request is an Action or an ActionType, not {type(action).__name__}")
+    return int(action), fields
+
+
+def _result(info: _native.CallInfo, outcome: int) -> CallResult:
+    orders = [text(bytes(info.orders[i]).split(b"\0", 1)[0]) for i in range(max(0, min(info.order_count, 3)))]
+    return CallResult(Outcome(outcome), text(info.code), text(info.text), orders)
+
+
+def _new_info() -> _native.CallInfo:
+    info = _native.CallInfo()
+    info.size = ctypes.sizeof(info)
+    return info
+
+
+class Engine:
+    """One trading engine: one account's connections to the SSM, ITS and curr servers.
+
+    Use it as a context manager: it is started on entry, and on exit it logs
+    out (when logged in), stops and is freed::
+
+        with Engine() as engine:
+            engine.login("demo", "demo", ssm_port=7001, its_port=7002).check()
+            engine.call(QueryAccount(account="DEMO001")).check()
+            print(engine.account().balance)
+
+    Blocking calls return a :class:`CallResult`; call ``.check()`` on it to
+    have any outcome but answered raised as an exception. Several threads may
+    use one engine at once.
+    """
+
+    def __init__(self, *, cipher: bool = False, time_limit_ms: int | None = None) -> None:
+        """Makes the engine; it starts on ``start()`` or on entering a ``with`` block."""
+        self._pointer = lib.kx_engine_create()
+        if not self._pointer:
+            raise KestrixError(f"no engine: {_native.last_error()}")
+        self._cipher = cipher
+        self._started = False
+        self._logged_in = False
+        if time_limit_ms is not None:
+            self.set_time_limit(time_limit_ms)
+
+    # ---- lifecycle ----
+
+    def start(self) -> None:
+        """Starts the engine's worker (plain or cipher mode as made)."""
+        result = lib.kx_engine_start(self._live(), 1 if self._cipher else 0)
+        if result != _OK:
+            raise _failure(result, "start")
+        self._started = True
+
+    def stop(self) -> None:
+        """Closes the connections and stops the worker; start() may follow."""
+        if self._pointer:
+            lib.kx_engine_stop(self._pointer)
+        self._started = False
+        self._logged_in = False
+
+    def close(self) -> None:
+        """Logs out when logged in, stops and frees the engine. Safe to call twice."""
+        if not self._pointer:
+            return
+        if self._logged_in:
+            try:
+                self.logout()
+            except KestrixError:
+                pass
+        lib.kx_engine_destroy(self._pointer)
+        self._pointer = None
+        self._started = False
+
+    def __enter__(self) -> "Engine":
+        if not self._started:
+            self.start()
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        try:
+            self.close()
+        except Exception:
+            pass
+
+    def _live(self) -> int:
+        if not self._pointer:
+            raise StoppedError(CallResult(Outcome.STOPPED, text="the engine is closed"))
+        return self._pointer
+
+    def set_time_limit(self, milliseconds: int) -> None:
+        """The time limit of blocking calls and of the login's wait for the servers (default 3500 ms)."""
+        if isinstance(milliseconds, bool) or not isinstance(milliseconds, int):
+            raise TypeError("the time limit is an int of milliseconds")
+        if not 1 <= milliseconds <= _INT_MAX:
+            raise ValueError("the time limit is 1 millisecond or more")
+        lib.kx_engine_set_time_limit(self._live(), milliseconds)
+
+    def status(self, server: int) -> int:
+        """A server's connection: 1 connecting, 2 online, 3 offline (server 1 SSM, 2 ITS, 3 curr)."""
+        result = lib.kx_engine_server_status(self._live(), server)
+        if result < 0:
+            raise ValueError(f"no server {server}")
+        return result
+
+    # ---- session ----
+
+    def login(self, user: str, password: str, *, ssm_port: int, its_port: int, host: str = "127.0.0.1",
+              ssm_host: str | None = None, its_host: str | None = None, curr_port: int = 0,
+              curr_host: str | None = None) -> CallResult:
+        """Connects the servers and logs in; answered, or why not."""
+        for name, value in (("user", user), ("password", password)):
+            if not isinstance(value, str):
+                raise TypeError(f"{name} is a str, not {type(value).__name__}")
+            if "\0" in value:
+                raise BadValueError(f"{name}: a NUL in the value")
+        login = _native.Login()
+        login.size = ctypes.sizeof(login)
+        login.ssm_host = (ssm_host or host).encode()
+        login.ssm_port = ssm_port
+        login.its_host = (its_host or host).encode()
+        login.its_port = its_port
+        login.curr_host = (curr_host or host).encode() if curr_port else None
+        login.curr_port = curr_port
+        login.user = user.encode("utf-8")
+        login.password = password.encode("utf-8")
+        info = _new_info()
+        result = _result(info, lib.kx_engine_login(self._live(), ctypes.byref(login), ctypes.byref(info)))
+        login.password = None
+        if result.ok:
+            self._logged_in = True
+        return result
+
+    def logout(self) -> None:
+        """Sends the logout request of the current session; does not wait."""
+        self._logged_in = False
+        result = lib.kx_engine_logout(self._live())
+        if result != _OK:
+            raise _failure(result, "logout")
+
+    # ---- requests ----
+
+    def call(self, action: Action | ActionType | int, /, **fields: Any) -> CallResult:
+        """Sends a request and waits for its answer within the time limit.
+
+        Bad fields (an unknown name, a wrong type, a '|' in a value) raise before
+        anything is sent; every other way the call can end is in the result.
+        """
+        action_type, values = _request(action, fields)
+        with _ActionHandle(action_type, values) as handle:
+            info = _new_info()
+            outcome = lib.kx_engine_call(self._live(), handle.pointer, ctypes.byref(info))
+            return _result(info, outcome)
+
+    def send(self, action: Action | ActionType | int, /, **fields: Any) -> None:
+        """Sends a request without waiting; raises RefusedError, OfflineError or StoppedError when nothing went out."""
+        action_type, values = _request(action, fields)
+        with _ActionHandle(action_type, values) as handle:
+            result = lib.kx_engine_send(self._live(), handle.pointer)
+            if result != _OK:
+                raise _failure(result, "send")
+
+    # ---- the store ----
+
+    def counter(self, family: Family) -> int:
+        """A family's change counter: it moves whenever the family changes."""
+        result = lib.kx_engine_counter(self._live(), int(family))
+        if result < 0:
+            raise _failure(result, "counter")
+        return result
+
+    def snapshot(self, family: Family) -> list[Any]:
+        """A copy of a record family as a list of its row dataclass."""
+        cls = RECORD_CLASSES[Family(family)]
+        pointer = lib.kx_engine_snapshot(self._live(), int(family))
+        if not pointer:
+            raise _failure(_E_UNKNOWN, "snapshot")
+        try:
+            columns = [text(lib.kx_snapshot_column_name(pointer, c)) for c in range(lib.kx_snapshot_columns(pointer))]
+            floats = {f.name for f in dataclasses.fields(cls) if f.type in ("float", float)}
+            cells = (ctypes.c_char_p * len(columns))()
+            rows = []
+            for r in range(lib.kx_snapshot_rows(pointer)):
+                lib.kx_snapshot_row(pointer, r, cells, len(columns))
+                values = {name: text(cells[c]) for c, name in enumerate(columns)}
+                for name in floats:
+                    values[name] = float(values[name])
+                rows.append(cls(**values))
+            return rows
+        finally:
+            lib.kx_snapshot_free(pointer)
+
+    def _one(self, family: Family) -> Any:
+        return self.snapshot(family)[0]
+
+    def orders(self) -> list[Order]:
+        """The order book."""
+        return self.snapshot(Family.ORDERS)
+
+    def order(self, order_no: str) -> Order | None:
+        """One order of the book, or None."""
+        return next((o for o in self.orders() if o.order_no == order_no), None)
+
+    def working_orders(self) -> list[Order]:
+        """Orders still working."""
+        return self.snapshot(Family.WORKING_ORDERS)
+
+    def finished_orders(self) -> list[Order]:
+        """Orders no longer working."""
+        return self.snapshot(Family.FINISHED_ORDERS)
+
+    def positions(self) -> list[Position]:
+        """Open positions of the last position reply."""
+        return self.snapshot(Family.POSITIONS)
+
+    def fills(self) -> list[Fill]:
+        """Fills of the last fill reply."""
+        return self.snapshot(Family.FILLS)
+
+    def history(self) -> list[HistoryOrder]:
+        """Finished orders of the last history reply."""
+        return self.snapshot(Family.HISTORY)
+
+    def bod_positions(self) -> list[Position]:
+        """Beginning-of-day positions."""
+        return self.snapshot(Family.BOD_POSITIONS)
+
+    def account(self) -> Account:
+        """The account summary."""
+        return self._one(Family.ACCOUNT)
+
+    def currencies(self) -> list[Currency]:
+        """The account's currencies."""
+        return self.snapshot(Family.CURRENCIES)
+
+    def session(self) -> Session:
+        """The session."""
+        return self._one(Family.SESSION)
+
+    def order_types(self) -> dict[str, str]:
+        """The order types the session reply named."""
+        return {e.key: e.value for e in self.snapshot(Family.SESSION_ORDER_TYPES)}
+
+    def last_error(self) -> LastError:
+        """The last error a server reported."""
+        return self._one(Family.ERRORS)
+
+    def rejected_order(self) -> RejectedOrder:
+        """The last rejected order."""
+        return self._one(Family.REJECTED_ORDER)
+
+    def ratios(self) -> dict[str, str]:
+        """Margin ratios by contract."""
+        return {r.contract: r.ratio for r in self.snapshot(Family.RATIOS)}
+
+    def calculation(self) -> Calculation:
+        """The last order calculation's answer."""
+        return self._one(Family.CALCULATION)
+
+    def summary_working(self) -> list[PositionSummary]:
+        """Per-contract positions with working orders."""
+        return self.snapshot(Family.SUMMARY_WORKING)
+
+    def summary_fills(self) -> list[PositionSummary]:
+        """Per-contract positions from fills."""
+        return self.snapshot(Family.SUMMARY_FILLS)
+
+    def log_state(self) -> LogState:
+        """Where the process's logs go and whether records were lost."""
+        return self._one(Family.LOG_STATE)
+
+    def wait_until(self, done: Callable[[], bool], family: Family = Family.ORDERS, timeout: float = 10.0,
+                   poll: float = 0.01) -> bool:
+        """Polls a family's change counter and asks done() each time it moves; done()'s last answer.
+
+        Gives up after timeout seconds.
+        """
+        deadline = time.monotonic() + timeout
+        seen = None
+        while True:
+            now = self.counter(family)
+            if now != seen:
+                seen = now
+                if done():
+                    return True
+            if time.monotonic() >= deadline:
+                return done()
+            time.sleep(poll)

@@ -1,0 +1,100 @@
+"""How a blocking call ended, as a value, and the exceptions for those who prefer them."""
+
+from __future__ import annotations
+
+import enum
+from dataclasses import dataclass, field
+
+
+class Outcome(enum.IntEnum):
+    """The outcome of a blocking call (``kx_outcome``)."""
+
+    ANSWERED = 0
+    REJECTED = 1
+    SERVER_ERROR = 2
+    NO_ANSWER = 3
+    REFUSED = 4
+    OFFLINE = 5
+    STOPPED = 6
+
+
+class KestrixError(Exception):
+    """Base of every error the package raises."""
+
+
+class BadValueError(KestrixError, ValueError):
+    """A field value the request line cannot carry (a '|', CR, LF or NUL, too long, not a number)."""
+
+
+class UnknownFieldError(KestrixError, TypeError):
+    """A field the action type does not have."""
+
+
+class CallError(KestrixError):
+    """A blocking call that did not end with the answer; ``result`` says how it ended."""
+
+    def __init__(self, result: "CallResult") -> None:
+        detail = " ".join(part for part in (result.code, result.text) if part)
+        super().__init__(f"{result.outcome.name.lower().replace('_', ' ')}: {detail}" if detail else
+                         result.outcome.name.lower().replace("_", " "))
+        self.result = result
+
+
+class RejectedError(CallError):
+    """The server rejected the order (``result.code``, ``result.text``)."""
+
+
+class ServerError(CallError):
+    """The server answered with an error (``result.code``, ``result.text``)."""
+
+
+class NoAnswerError(CallError, TimeoutError):
+    """The request went out and no answer came within the time limit."""
+
+
+class RefusedError(CallError):
+    """Nothing was sent: the engine made no request from the fields (``result.text`` says why)."""
+
+
+class OfflineError(CallError, ConnectionError):
+    """Nothing was sent: the SSM or ITS server is not online."""
+
+
+class StoppedError(CallError):
+    """The engine is not started, or was stopped during the call."""
+
+
+_ERRORS: dict[Outcome, type[CallError]] = {
+    Outcome.REJECTED: RejectedError,
+    Outcome.SERVER_ERROR: ServerError,
+    Outcome.NO_ANSWER: NoAnswerError,
+    Outcome.REFUSED: RefusedError,
+    Outcome.OFFLINE: OfflineError,
+    Outcome.STOPPED: StoppedError,
+}
+
+
+@dataclass(frozen=True)
+class CallResult:
+    """A blocking call's outcome with its details.
+
+    ``code`` and ``text`` are the server's error code and text (rejected, server
+    error) or why nothing was sent; ``orders`` the numbers of new orders that
+    answered.
+    """
+
+    outcome: Outcome
+    code: str = ""
+    text: str = ""
+    orders: list[str] = field(default_factory=list)
+
+    @property
+    def ok(self) -> bool:
+        """True when the call was answered."""
+        return self.outcome is Outcome.ANSWERED
+
+    def check(self) -> "CallResult":
+        """Returns self when answered; raises the outcome's :class:`CallError` otherwise."""
+        if not self.ok:
+            raise _ERRORS[self.outcome](self)
+        return self

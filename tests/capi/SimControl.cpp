@@ -1,0 +1,38 @@
+#include "tests/capi/SimControl.h"
+
+#include <memory>
+#include <string>
+
+#include "sim/Simulator.h"
+
+namespace {
+std::unique_ptr<kxsim::Simulator> g_sim;  // the C test's thread only
+}  // namespace
+
+extern "C" {
+
+int sim_start(void) {
+    g_sim = std::make_unique<kxsim::Simulator>();
+    return g_sim->Start() ? 1 : 0;
+}
+
+void sim_stop(void) { g_sim.reset(); }
+
+int sim_port(int server) { return g_sim->Port(server); }
+
+int sim_set_price(const char* contract, const char* price) { return g_sim->SetPrice(contract, price) ? 1 : 0; }
+
+void sim_mute(int server, int muted) { g_sim->SetMuted(server, muted != 0); }
+
+int sim_received(int server, const char* prefix) {
+    int count = 0;
+    for (const std::string& line : g_sim->Received(server))
+        if (line.rfind(prefix, 0) == 0) ++count;
+    return count;
+}
+
+int sim_wait_received(int server, const char* prefix, int timeout_ms) {
+    return g_sim->WaitForReceived(server, prefix, timeout_ms) ? 1 : 0;
+}
+
+}  // extern "C"

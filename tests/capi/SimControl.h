@@ -1,0 +1,28 @@
+#ifndef KESTRIX_TESTS_CAPI_SIM_CONTROL_H
+#define KESTRIX_TESTS_CAPI_SIM_CONTROL_H
+
+/* The in-process simulator as a C test program drives it: one simulator at a
+ * time, started on free loopback ports. Servers: 0 SSM, 1 ITS, 2 curr. */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 1 when the simulator runs on free ports, 0 otherwise. */
+int sim_start(void);
+void sim_stop(void);
+int sim_port(int server);
+/* 1 when the price was taken. */
+int sim_set_price(const char* contract, const char* price);
+/* Requests are recorded but neither answered nor followed by pushes. */
+void sim_mute(int server, int muted);
+/* How many request lines the server received that start with prefix. */
+int sim_received(int server, const char* prefix);
+/* 1 when such a line arrives within timeout_ms. */
+int sim_wait_received(int server, const char* prefix, int timeout_ms);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

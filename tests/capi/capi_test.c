@@ -1,0 +1,519 @@
+/* The C interface as a C host uses it, against the in-process simulator.
+ * Usage: kestrix_capi_tests [CASE...]; no argument runs every case. */
+#include <kestrix/Version.h>
+#include <kestrix/kestrix_c.h>
+
+#include <pthread.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include "SimControl.h"
+
+enum { SIM_SSM = 0, SIM_ITS = 1 };
+
+static int g_failures;
+
+#define CHECK(cond)                                                                         \
+    do {                                                                                    \
+        if (!(cond)) {                                                                      \
+            ++g_failures;                                                                   \
+            fprintf(stderr, "%s:%d: check failed: %s (last error: %s)\n", __FILE__, __LINE__, \
+                    #cond, kx_last_error());                                                \
+        }                                                                                   \
+    } while (0)
+
+#define CHECK_STR(actual, expected)                                                               \
+    do {                                                                                          \
+        const char* a_ = (actual);                                                                \
+        if (a_ == NULL || strcmp(a_, (expected)) != 0) {                                          \
+            ++g_failures;                                                                         \
+            fprintf(stderr, "%s:%d: %s is \"%s\", expected \"%s\"\n", __FILE__, __LINE__, #actual, \
+                    a_ ? a_ : "(null)", (expected));                                              \
+        }                                                                                         \
+    } while (0)
+
+static void sleep_ms(int ms) {
+    struct timespec pause;
+    pause.tv_sec = ms / 1000;
+    pause.tv_nsec = (long)(ms % 1000) * 1000000L;
+    nanosleep(&pause, NULL);
+}
+
+/* ---- fixture: a simulator and an engine logged in as demo ---- */
+
+static kx_engine* g_engine;
+
+static kx_call_info new_info(void) {
+    kx_call_info info;
+    memset(&info, 0, sizeof info);
+    info.size = sizeof info;
+    return info;
+}
+
+static int log_in(kx_engine* engine, const char* user, const char* password, kx_call_info* info) {
+    kx_login login;
+    memset(&login, 0, sizeof login);
+    login.size = sizeof login;
+    login.ssm_host = "127.0.0.1";
+    login.ssm_port = sim_port(SIM_SSM);
+    login.its_host = "127.0.0.1";
+    login.its_port = sim_port(SIM_ITS);
+    login.user = user;
+    login.password = password;
+    return kx_engine_login(engine, &login, info);
+}
+
+static void tear_down(void) {
+    kx_engine_destroy(g_engine);
+    g_engine = NULL;
+    sim_stop();
+}
+
+/* 0, counted as a failure and torn down again, when any step fails. */
+static int set_up(int logged_in) {
+    kx_call_info info = new_info();
+    int ready = sim_start();
+    g_engine = kx_engine_create();
+    ready = ready && g_engine != NULL && kx_engine_start(g_engine, KX_MODE_PLAIN) == KX_OK;
+    if (ready && logged_in && log_in(g_engine, "demo", "demo", &info) != KX_ANSWERED) {
+        fprintf(stderr, "login: %s %s %s\n", kx_outcome_name(info.outcome), info.code, info.text);
+        ready = 0;
+    }
+    if (!ready) {
+        ++g_failures;
+        fprintf(stderr, "set-up failed: %s\n", kx_last_error());
+        tear_down();
+    }
+    return ready;
+}
+
+static kx_action* limit_order(const char* side, const char* quantity, const char* price) {
+    kx_action* order = kx_action_create(KX_ACTION_ADD_ORDER);
+    CHECK(kx_action_set(order, "contract", "FUTA") == KX_OK);
+    CHECK(kx_action_set(order, "side", side) == KX_OK);
+    CHECK(kx_action_set(order, "quantity", quantity) == KX_OK);
+    CHECK(kx_action_set(order, "price", price) == KX_OK);
+    CHECK(kx_action_set(order, "account", "DEMO001") == KX_OK);
+    CHECK(kx_action_set_int(order, "order_type", 2) == KX_OK);
+    return order;
+}
+
+/* The value of column in the row of the order book whose order_no is order_no, or "". */
+static void order_field(const char* order_no, const char* column, char* out, size_t size) {
+    kx_snapshot* book = kx_engine_snapshot(g_engine, KX_ORDERS);
+    int row;
+    out[0] = '\0';
+    for (row = 0; row < kx_snapshot_rows(book); ++row)
+        if (strcmp(kx_snapshot_field(book, row, "order_no"), order_no) == 0)
+            snprintf(out, size, "%s", kx_snapshot_field(book, row, column));
+    kx_snapshot_free(book);
+}
+
+/* Polls the order book's change counter until order_no shows status, for up to 5 s. */
+static int wait_for_status(const char* order_no, const char* status) {
+    char now[16];
+    int tries;
+    for (tries = 0; tries < 500; ++tries) {
+        order_field(order_no, "status", now, sizeof now);
+        if (strcmp(now, status) == 0) return 1;
+        sleep_ms(10);
+    }
+    fprintf(stderr, "order %s has status \"%s\", expected \"%s\"\n", order_no, now, status);
+    return 0;
+}
+
+/* ---- cases ---- */
+
+static void version_matches_the_header(void) {
+    CHECK_STR(kx_version(), KESTRIX_VERSION_STRING);
+    CHECK(kx_version_number() == KESTRIX_VERSION_NUMBER);
+    CHECK_STR(kx_outcome_name(KX_NO_ANSWER), "no answer");
+    CHECK_STR(kx_result_name(KX_E_BAD_VALUE), "bad value");
+}
+
+static void login_gives_the_session_and_a_wrong_password_the_servers_refusal(void) {
+    kx_call_info info = new_info();
+    kx_engine* other = kx_engine_create();
+    kx_snapshot* session;
+    if (!set_up(1)) return;
+    session = kx_engine_snapshot(g_engine, KX_SESSION);
+    CHECK(kx_snapshot_rows(session) == 1);
+    CHECK(strlen(kx_snapshot_field(session, 0, "session_id")) > 0);
+    CHECK_STR(kx_snapshot_field(session, 0, "user_id"), "demo");
+    kx_snapshot_free(session);
+    CHECK(kx_engine_server_status(g_engine, KX_SERVER_ITS) == KX_ONLINE);
+
+    CHECK(kx_engine_start(other, KX_MODE_PLAIN) == KX_OK);
+    CHECK(log_in(other, "trader", "not-the-password", &info) == KX_SERVER_ERROR);
+    CHECK(info.outcome == KX_SERVER_ERROR);
+    CHECK_STR(info.code, "102");
+    kx_engine_destroy(other);
+
+    CHECK(kx_engine_logout(g_engine) == KX_OK);
+    CHECK(sim_wait_received(SIM_SSM, "logout|", 2000));
+    tear_down();
+}
+
+static void a_limit_order_answers_with_its_number_and_fills_when_the_price_reaches_it(void) {
+    kx_call_info info = new_info();
+    kx_action* order;
+    kx_action* query;
+    kx_snapshot* positions;
+    int row, found = 0;
+    if (!set_up(1)) return;
+    order = limit_order("0", "1", "4480.00");
+    CHECK(kx_engine_call(g_engine, order, &info) == KX_ANSWERED);
+    CHECK(info.order_count == 1);
+    CHECK(wait_for_status(info.orders[0], "1"));
+    CHECK(sim_set_price("FUTA", "4480.00"));
+    CHECK(wait_for_status(info.orders[0], "3"));
+
+    query = kx_action_create(KX_ACTION_QUERY_POSITION);
+    CHECK(kx_action_set(query, "account", "DEMO001") == KX_OK);
+    CHECK(kx_engine_call(g_engine, query, NULL) == KX_ANSWERED);
+    positions = kx_engine_snapshot(g_engine, KX_POSITIONS);
+    for (row = 0; row < kx_snapshot_rows(positions); ++row)
+        if (strcmp(kx_snapshot_field(positions, row, "contract"), "FUTA") == 0) {
+            found = 1;
+            CHECK_STR(kx_snapshot_field(positions, row, "quantity"), "3"); /* 2 held from the day's start */
+        }
+    CHECK(found);
+    kx_snapshot_free(positions);
+    kx_action_free(query);
+    kx_action_free(order);
+    tear_down();
+}
+
+static void a_change_and_a_cancel_reach_the_order(void) {
+    kx_call_info info = new_info();
+    kx_action* order;
+    kx_action* change;
+    kx_action* cancel;
+    char quantity[16];
+    if (!set_up(1)) return;
+    order = limit_order("0", "1", "4400.00");
+    CHECK(kx_engine_call(g_engine, order, &info) == KX_ANSWERED && info.order_count == 1);
+
+    change = kx_action_create(KX_ACTION_CHANGE_ORDER);
+    CHECK(kx_action_set(change, "order_no", info.orders[0]) == KX_OK);
+    CHECK(kx_action_set(change, "price", "4400.00") == KX_OK);
+    CHECK(kx_action_set(change, "quantity", "2") == KX_OK);
+    CHECK(kx_engine_call(g_engine, change, NULL) == KX_ANSWERED);
+    order_field(info.orders[0], "quantity", quantity, sizeof quantity);
+    CHECK_STR(quantity, "2");
+
+    cancel = kx_action_create(KX_ACTION_CANCEL_ORDER);
+    CHECK(kx_action_set(cancel, "order_no", info.orders[0]) == KX_OK);
+    CHECK(kx_engine_send(g_engine, cancel) == KX_OK);
+    CHECK(wait_for_status(info.orders[0], "4"));
+    kx_action_free(cancel);
+    kx_action_free(change);
+    kx_action_free(order);
+    tear_down();
+}
+
+/* Each failure kind of a blocking call, and what reached the server. */
+static void every_outcome_kind_of_a_blocking_call(void) {
+    kx_call_info info = new_info();
+    kx_action* order;
+    kx_action* empty;
+    kx_action* query;
+    kx_engine* idle;
+    kx_engine* offline;
+    if (!set_up(1)) return;
+
+    order = limit_order("0", "1", "4480.00");
+    CHECK(kx_action_set(order, "contract", "NOPE") == KX_OK);
+    CHECK(kx_engine_call(g_engine, order, &info) == KX_REJECTED);
+    CHECK_STR(info.code, "140");
+    CHECK(info.order_count == 0);
+
+    empty = kx_action_create(KX_ACTION_CUSTOM_QUERY); /* a query kind of 0 names no query */
+    CHECK(kx_engine_call(g_engine, empty, &info) == KX_REFUSED);
+    CHECK(strlen(info.text) > 0 && strcmp(info.text, kx_last_error()) == 0);
+    CHECK(kx_engine_send(g_engine, empty) == KX_E_REFUSED);
+    kx_action_free(empty);
+    empty = kx_action_create(KX_ACTION_ADD_STOP_ORDER); /* a ',' would cut the condition */
+    CHECK(kx_action_set(empty, "act_price", "4480,00") == KX_OK);
+    CHECK(kx_engine_call(g_engine, empty, &info) == KX_REFUSED);
+
+    query = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
+    CHECK(kx_action_set(query, "account", "DEMO001") == KX_OK);
+    CHECK(kx_engine_call(g_engine, query, &info) == KX_ANSWERED);
+    sim_mute(SIM_ITS, 1);
+    CHECK(kx_engine_set_time_limit(g_engine, 200) == KX_OK);
+    CHECK(kx_engine_call(g_engine, query, &info) == KX_NO_ANSWER);
+    sim_mute(SIM_ITS, 0);
+
+    idle = kx_engine_create(); /* never started */
+    CHECK(kx_engine_call(idle, query, &info) == KX_STOPPED);
+    CHECK(kx_engine_send(idle, query) == KX_E_STOPPED);
+    offline = kx_engine_create(); /* started, never logged in */
+    CHECK(kx_engine_start(offline, KX_MODE_PLAIN) == KX_OK);
+    CHECK(kx_engine_call(offline, query, &info) == KX_OFFLINE);
+    CHECK(kx_engine_send(offline, query) == KX_E_OFFLINE);
+    CHECK(kx_engine_logout(idle) == KX_E_STOPPED);
+    kx_engine_destroy(offline);
+    kx_engine_destroy(idle);
+
+    CHECK(sim_received(SIM_ITS, "ORD|add|") == 1); /* only the rejected order went out */
+    CHECK(sim_received(SIM_ITS, "ITS|Customquery|") == 0);
+    kx_action_free(query);
+    kx_action_free(empty);
+    kx_action_free(order);
+    tear_down();
+}
+
+/* A host built against a shorter kx_call_info gets only what fits. */
+static void a_shorter_call_info_is_written_only_as_far_as_its_size(void) {
+    kx_call_info info;
+    kx_action* empty = kx_action_create(KX_ACTION_PING);
+    kx_engine* idle = kx_engine_create();
+    memset(&info, 0x5a, sizeof info);
+    info.size = (uint32_t)offsetof(kx_call_info, text);
+    CHECK(kx_engine_call(idle, empty, &info) == KX_STOPPED);
+    CHECK(info.outcome == KX_STOPPED);
+    CHECK(info.text[0] == 0x5a && info.order_count == 0x5a5a5a5a);
+    kx_engine_destroy(idle);
+    kx_action_free(empty);
+}
+
+struct bad_set {
+    int type;
+    const char* field;
+    const char* value;
+    int expected;
+};
+
+static void bad_fields_and_values_are_refused_as_they_are_set(void) {
+    static char huge[KX_MAX_VALUE_LENGTH + 2];
+    static const struct bad_set cases[] = {
+        {KX_ACTION_ADD_ORDER, "contract", "FU|TA", KX_E_BAD_VALUE},
+        {KX_ACTION_ADD_ORDER, "account", "DEMO001\n", KX_E_BAD_VALUE},
+        {KX_ACTION_ADD_ORDER, "price", "1\r", KX_E_BAD_VALUE},
+        {KX_ACTION_ADD_ORDER, "contract", huge, KX_E_BAD_VALUE},
+        {KX_ACTION_ADD_ORDER, "order_type", "two", KX_E_BAD_VALUE},
+        {KX_ACTION_ADD_ORDER, "order_type", "2 ", KX_E_BAD_VALUE},
+        {KX_ACTION_ADD_ORDER, "order_type", "99999999999", KX_E_BAD_VALUE},
+        {KX_ACTION_ADD_ORDER, "no_such_field", "1", KX_E_UNKNOWN},
+        {KX_ACTION_CANCEL_ORDER, "contract", "FUTA", KX_E_UNKNOWN},
+        {KX_ACTION_ADD_ORDER, "contract", NULL, KX_E_ARGUMENT},
+        {KX_ACTION_ADD_ORDER, NULL, "x", KX_E_ARGUMENT},
+    };
+    size_t i;
+    memset(huge, 'A', sizeof huge - 1);
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        kx_action* action = kx_action_create(cases[i].type);
+        int result = kx_action_set(action, cases[i].field, cases[i].value);
+        if (result != cases[i].expected) {
+            ++g_failures;
+            fprintf(stderr, "case %u: set gives %d, expected %d\n", (unsigned)i, result, cases[i].expected);
+        }
+        CHECK(strlen(kx_last_error()) > 0);
+        if (cases[i].field != NULL && kx_action_get(action, cases[i].field) != NULL)
+            CHECK(strchr(kx_action_get(action, cases[i].field), '|') == NULL);
+        kx_action_free(action);
+    }
+    CHECK(kx_action_create(0) == NULL && kx_action_create(23) == NULL);
+    CHECK(kx_action_set(NULL, "contract", "x") == KX_E_ARGUMENT);
+    CHECK(kx_engine_start(NULL, 0) == KX_E_ARGUMENT);
+    CHECK(kx_engine_set_time_limit(NULL, 10) == KX_E_ARGUMENT);
+    CHECK(kx_engine_snapshot(NULL, KX_ORDERS) == NULL);
+}
+
+static void fields_read_back_and_are_listed_by_type(void) {
+    kx_action* order = kx_action_create(KX_ACTION_ADD_OAO_ORDER);
+    int i, count = kx_action_field_count(KX_ACTION_ADD_OAO_ORDER), listed = 0;
+    CHECK(kx_action_type_of(order) == KX_ACTION_ADD_OAO_ORDER);
+    CHECK(kx_action_set(order, "leg2_price", "4510.00") == KX_OK);
+    CHECK_STR(kx_action_get(order, "leg2_price"), "4510.00");
+    CHECK_STR(kx_action_get(order, "leg1_price"), "");
+    for (i = 0; i < count; ++i) {
+        const char* name = kx_action_field_name(KX_ACTION_ADD_OAO_ORDER, i);
+        CHECK(name != NULL && kx_action_get(order, name) != NULL);
+        if (name != NULL && strcmp(name, "error_text") == 0) listed = 1;
+    }
+    CHECK(listed);
+    CHECK(kx_action_field_name(KX_ACTION_ADD_OAO_ORDER, count) == NULL);
+    kx_action_free(order);
+
+    order = kx_action_create(KX_ACTION_CALC_ORDER);
+    CHECK(kx_action_set_int(order, "quantity", 7) == KX_OK);
+    CHECK_STR(kx_action_get(order, "quantity"), "7");
+    CHECK(kx_action_set_int(order, "contract", 42) == KX_OK);
+    CHECK_STR(kx_action_get(order, "contract"), "42");
+    kx_action_free(order);
+}
+
+struct family_case {
+    int family;
+    const char* first_column;
+    int at_least_rows;
+};
+
+/* Every family after a session with an order, a fill and every query. */
+static void every_family_snapshots_with_named_columns(void) {
+    static const struct family_case cases[] = {
+        {KX_ORDERS, "order_no", 1},          {KX_WORKING_ORDERS, "order_no", 0},
+        {KX_FINISHED_ORDERS, "order_no", 1}, {KX_POSITIONS, "contract", 1},
+        {KX_FILLS, "contract", 1},           {KX_HISTORY, "contract", 0},
+        {KX_BOD_POSITIONS, "contract", 1},   {KX_ACCOUNT, "balance", 1},
+        {KX_CURRENCIES, "currency", 1},      {KX_SESSION, "session_id", 1},
+        {KX_SESSION_ORDER_TYPES, "key", 1},  {KX_ERRORS, "code", 1},
+        {KX_REJECTED_ORDER, "contract", 1},  {KX_RATIOS, "contract", 1},
+        {KX_CALCULATION, "contract", 1},     {KX_SUMMARY_WORKING, "contract", 1},
+        {KX_SUMMARY_FILLS, "contract", 1},   {KX_LOG_STATE, "folder", 1},
+    };
+    static const int queries[] = {KX_ACTION_QUERY_ACCOUNT, KX_ACTION_QUERY_POSITION, KX_ACTION_QUERY_TRADE,
+                                  KX_ACTION_QUERY_HISTORY, KX_ACTION_BOD_DATA};
+    kx_call_info info = new_info();
+    kx_action* action;
+    size_t i;
+    if (!set_up(1)) return;
+    action = limit_order("0", "1", "4500.00"); /* at the last price: fills at once */
+    CHECK(kx_engine_call(g_engine, action, &info) == KX_ANSWERED);
+    CHECK(info.order_count == 1 && wait_for_status(info.orders[0], "3"));
+    kx_action_free(action);
+    for (i = 0; i < sizeof queries / sizeof queries[0]; ++i) {
+        action = kx_action_create(queries[i]);
+        if (queries[i] != KX_ACTION_BOD_DATA) CHECK(kx_action_set(action, "account", "DEMO001") == KX_OK);
+        CHECK(kx_engine_call(g_engine, action, &info) == KX_ANSWERED);
+        kx_action_free(action);
+    }
+    action = kx_action_create(KX_ACTION_CUSTOM_QUERY);
+    CHECK(kx_action_set_int(action, "query_kind", 1) == KX_OK && kx_action_set(action, "contract", "FUTA") == KX_OK);
+    CHECK(kx_engine_call(g_engine, action, &info) == KX_ANSWERED);
+    kx_action_free(action);
+    action = kx_action_create(KX_ACTION_CALC_ORDER);
+    CHECK(kx_action_set(action, "contract", "FUTA") == KX_OK && kx_action_set(action, "price", "4500.00") == KX_OK);
+    CHECK(kx_action_set_int(action, "quantity", 1) == KX_OK && kx_action_set(action, "account", "DEMO001") == KX_OK);
+    CHECK(kx_engine_call(g_engine, action, &info) == KX_ANSWERED);
+    kx_action_free(action);
+
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        kx_snapshot* snapshot = kx_engine_snapshot(g_engine, cases[i].family);
+        int rows = kx_snapshot_rows(snapshot), columns = kx_snapshot_columns(snapshot);
+        if (snapshot == NULL || rows < cases[i].at_least_rows || columns < 2 ||
+            strcmp(kx_snapshot_column_name(snapshot, 0), cases[i].first_column) != 0) {
+            ++g_failures;
+            fprintf(stderr, "family %d: %d rows, %d columns\n", cases[i].family, rows, columns);
+        }
+        CHECK(kx_snapshot_column_index(snapshot, cases[i].first_column) == 0);
+        CHECK(kx_snapshot_column_index(snapshot, "no_such_column") == KX_E_UNKNOWN);
+        CHECK(kx_snapshot_value(snapshot, rows, 0) == NULL && kx_snapshot_value(snapshot, 0, columns) == NULL);
+        CHECK(kx_snapshot_value(snapshot, -1, 0) == NULL);
+        if (rows > 0) {
+            const char* cells[64];
+            CHECK(kx_snapshot_row(snapshot, 0, cells, 64) == columns);
+            CHECK(cells[columns - 1] == kx_snapshot_value(snapshot, 0, columns - 1));
+            CHECK(kx_snapshot_row(snapshot, 0, cells, 1) == 1 && kx_snapshot_row(snapshot, rows, cells, 1) < 0);
+        }
+        CHECK(kx_engine_counter(g_engine, cases[i].family) >= 0);
+        kx_snapshot_free(snapshot);
+    }
+    CHECK(kx_engine_snapshot(g_engine, 0) == NULL && kx_engine_counter(g_engine, 99) == KX_E_UNKNOWN);
+    tear_down();
+}
+
+/* A snapshot's texts stay as they were while the store moves on. */
+static void a_snapshot_stays_valid_while_the_book_changes(void) {
+    kx_call_info info = new_info();
+    kx_action* order;
+    kx_snapshot* before;
+    const char* first_status;
+    if (!set_up(1)) return;
+    order = limit_order("0", "1", "4480.00");
+    CHECK(kx_engine_call(g_engine, order, &info) == KX_ANSWERED && info.order_count == 1);
+    CHECK(wait_for_status(info.orders[0], "1"));
+    before = kx_engine_snapshot(g_engine, KX_ORDERS);
+    first_status = kx_snapshot_field(before, 0, "status");
+    CHECK(sim_set_price("FUTA", "4480.00"));
+    CHECK(wait_for_status(info.orders[0], "3"));
+    CHECK_STR(first_status, "1");
+    CHECK_STR(kx_snapshot_field(before, 0, "status"), "1");
+    kx_snapshot_free(before);
+    kx_action_free(order);
+    tear_down();
+}
+
+enum { POURED_ORDERS = 100 };
+
+static void* pour_orders(void* unused) {
+    kx_action* order = limit_order("0", "1", "4400.00");
+    int i;
+    (void)unused;
+    for (i = 0; i < POURED_ORDERS; ++i) CHECK(kx_engine_send(g_engine, order) == KX_OK);
+    kx_action_free(order);
+    return NULL;
+}
+
+static void* query_account(void* unused) {
+    kx_action* query = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
+    int i;
+    (void)unused;
+    CHECK(kx_action_set(query, "account", "DEMO001") == KX_OK);
+    for (i = 0; i < 5; ++i) CHECK(kx_engine_call(g_engine, query, NULL) == KX_ANSWERED);
+    kx_action_free(query);
+    return NULL;
+}
+
+/* Host threads send, call and copy at once on one engine; every snapshot is whole. */
+static void threads_share_one_engine(void) {
+    pthread_t sender, caller;
+    int rows = 0, tries;
+    if (!set_up(1)) return;
+    CHECK(pthread_create(&sender, NULL, pour_orders, NULL) == 0);
+    CHECK(pthread_create(&caller, NULL, query_account, NULL) == 0);
+    for (tries = 0; tries < 1000 && rows < POURED_ORDERS; ++tries) {
+        kx_snapshot* book = kx_engine_snapshot(g_engine, KX_ORDERS);
+        int row;
+        rows = kx_snapshot_rows(book);
+        for (row = 0; row < rows; ++row) CHECK(strcmp(kx_snapshot_field(book, row, "status"), "1") == 0);
+        kx_snapshot_free(book);
+        if (rows < POURED_ORDERS) sleep_ms(5);
+    }
+    pthread_join(sender, NULL);
+    pthread_join(caller, NULL);
+    CHECK(rows == POURED_ORDERS);
+    tear_down();
+}
+
+struct test_case {
+    const char* name;
+    void (*run)(void);
+};
+
+static const struct test_case kCases[] = {
+    {"version", version_matches_the_header},
+    {"login", login_gives_the_session_and_a_wrong_password_the_servers_refusal},
+    {"fill", a_limit_order_answers_with_its_number_and_fills_when_the_price_reaches_it},
+    {"change_cancel", a_change_and_a_cancel_reach_the_order},
+    {"outcomes", every_outcome_kind_of_a_blocking_call},
+    {"short_info", a_shorter_call_info_is_written_only_as_far_as_its_size},
+    {"bad_values", bad_fields_and_values_are_refused_as_they_are_set},
+    {"fields", fields_read_back_and_are_listed_by_type},
+    {"families", every_family_snapshots_with_named_columns},
+    {"snapshot_lifetime", a_snapshot_stays_valid_while_the_book_changes},
+    {"threads", threads_share_one_engine},
+};
+
+int main(int argc, char** argv) {
+    size_t i;
+    int ran = 0;
+    for (i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+        int wanted = argc < 2, a, before = g_failures;
+        for (a = 1; a < argc; ++a)
+            if (strcmp(argv[a], kCases[i].name) == 0) wanted = 1;
+        if (!wanted) continue;
+        kCases[i].run();
+        printf("%s %s\n", g_failures == before ? "[ ok ]" : "[FAIL]", kCases[i].name);
+        ++ran;
+    }
+    if (ran == 0) {
+        fprintf(stderr, "no such case\n");
+        return 2;
+    }
+    return g_failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,72 @@
+"""Each way a blocking call ends, as a value and as its exception."""
+
+from __future__ import annotations
+
+import pytest
+
+import kestrix
+from kestrix import Outcome
+from kestrix.sim import Simulator
+
+from conftest import ACCOUNT, limit_buy
+
+
+def test_a_rejected_order_carries_the_servers_code_and_text(engine: kestrix.Engine) -> None:
+    result = engine.call(limit_buy(contract="NOPE"))
+    assert (result.outcome, result.code, result.orders) == (Outcome.REJECTED, "140", [])
+    assert result.text
+    with pytest.raises(kestrix.RejectedError, match="140"):
+        result.check()
+    assert engine.rejected_order().tag39 == "140"
+
+
+def test_a_server_error_carries_the_servers_code(engine: kestrix.Engine) -> None:
+    result = engine.call(kestrix.QueryAccount(account="NOSUCH"))
+    assert (result.outcome, result.code) == (Outcome.SERVER_ERROR, "110")
+    with pytest.raises(kestrix.ServerError):
+        result.check()
+
+
+def test_a_request_the_engine_cannot_make_is_refused_with_the_reason(engine: kestrix.Engine) -> None:
+    for request in (kestrix.CustomQuery(query_kind=0), kestrix.StopOrder(act_price="4480,00")):
+        result = engine.call(request)
+        assert result.outcome is Outcome.REFUSED and "no request" in result.text
+        with pytest.raises(kestrix.RefusedError):
+            engine.send(request)
+
+
+def test_an_engine_not_logged_in_is_offline_and_one_not_started_stopped() -> None:
+    with kestrix.Engine() as engine:
+        assert engine.call(kestrix.QueryAccount(account=ACCOUNT)).outcome is Outcome.OFFLINE
+        with pytest.raises(kestrix.OfflineError):
+            engine.send(kestrix.QueryAccount(account=ACCOUNT))
+    idle = kestrix.Engine()
+    try:
+        result = idle.call(kestrix.QueryAccount(account=ACCOUNT))
+        assert result.outcome is Outcome.STOPPED
+        with pytest.raises(kestrix.StoppedError):
+            result.check()
+    finally:
+        idle.close()
+
+
+def test_a_muted_server_gives_no_answer_within_the_limit(engine: kestrix.Engine, control: Simulator) -> None:
+    control.mute("its")
+    engine.set_time_limit(200)
+    result = engine.call(kestrix.QueryAccount(account=ACCOUNT))
+    assert result.outcome is Outcome.NO_ANSWER
+    with pytest.raises(kestrix.NoAnswerError):
+        result.check()
+    assert isinstance(kestrix.NoAnswerError(result), TimeoutError)
+
+
+def test_a_stop_during_the_wait_ends_the_call_as_stopped(engine: kestrix.Engine, control: Simulator) -> None:
+    import threading
+
+    control.mute("its")
+    engine.set_time_limit(60000)
+    stopper = threading.Timer(0.3, engine.stop)
+    stopper.start()
+    result = engine.call(kestrix.QueryAccount(account=ACCOUNT))
+    stopper.join()
+    assert result.outcome is Outcome.STOPPED

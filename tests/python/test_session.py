@@ -1,0 +1,84 @@
+"""Login, logout and engine lifetimes."""
+
+from __future__ import annotations
+
+import threading
+
+import pytest
+
+import kestrix
+from kestrix import Outcome
+from kestrix.sim import Simulator
+
+
+def test_login_answers_with_the_session(engine: kestrix.Engine) -> None:
+    session = engine.session()
+    assert session.user_id == "demo" and session.session_id
+    assert engine.status(2) == 2
+    assert engine.order_types()  # the session reply names the order types
+
+
+def test_a_wrong_password_is_the_servers_refusal(sim: Simulator) -> None:
+    with kestrix.Engine() as engine:
+        result = engine.login("demo", "wrong", **sim.servers)
+        assert (result.outcome, result.code) == (Outcome.SERVER_ERROR, "102")
+        with pytest.raises(kestrix.ServerError) as raised:
+            result.check()
+        assert raised.value.result is result
+
+
+def test_no_server_to_reach_is_offline() -> None:
+    with kestrix.Engine(time_limit_ms=300) as engine:
+        result = engine.login("demo", "demo", ssm_port=1, its_port=1)
+        assert result.outcome is Outcome.OFFLINE
+
+
+def test_two_engines_in_one_interpreter_keep_their_own_sessions(sim: Simulator) -> None:
+    users = {"demo": "DEMO001", "trader": "DEMO002"}
+    engines = {user: kestrix.Engine().__enter__() for user in users}
+    try:
+        results: dict[str, kestrix.CallResult] = {}
+        threads = [threading.Thread(target=lambda u=user: results.__setitem__(
+            u, engines[u].login(u, u, **sim.servers))) for user in users]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for user, account in users.items():
+            assert results[user].ok, results[user]
+            assert engines[user].session().user_id == user
+            engines[user].call(kestrix.QueryAccount(account=account)).check()
+            assert engines[user].account().balance
+    finally:
+        for engine in engines.values():
+            engine.close()
+
+
+def test_a_closed_engine_refuses_calls_and_closes_twice(sim: Simulator) -> None:
+    engine = kestrix.Engine()
+    with engine:
+        engine.login("demo", "demo", **sim.servers).check()
+    engine.close()
+    with pytest.raises(kestrix.StoppedError):
+        engine.call(kestrix.QueryAccount(account="DEMO001"))
+
+
+def test_logout_ends_the_session(engine: kestrix.Engine) -> None:
+    engine.logout()
+    # The ITS server serves an account only while its user is logged in.
+    def refused() -> bool:
+        return engine.call(kestrix.QueryAccount(account="DEMO001")).outcome is Outcome.SERVER_ERROR
+    assert engine.wait_until(refused, kestrix.Family.ERRORS, timeout=5)
+    assert engine.last_error().code == "103"
+
+
+def test_the_log_folder_setting_moves_the_logs(engine: kestrix.Engine, tmp_path) -> None:
+    before = engine.log_state().folder
+    try:
+        kestrix.set_log_folder(str(tmp_path / "logs"))
+        state = engine.log_state()
+        assert state.folder.startswith(str(tmp_path / "logs")) and state.encrypted_path.startswith(state.folder)
+        engine.call(kestrix.QueryAccount(account="DEMO001")).check()
+        assert (tmp_path / "logs").is_dir() and any((tmp_path / "logs").iterdir())
+    finally:
+        kestrix.set_log_folder(before or None)

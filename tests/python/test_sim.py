@@ -1,0 +1,52 @@
+"""kestrix.sim.Simulator: the program on free ports, its control commands as methods."""
+
+from __future__ import annotations
+
+import pytest
+
+import kestrix
+from kestrix.sim import Simulator, SimulatorError
+
+from conftest import ACCOUNT, limit_buy
+
+
+def test_it_listens_on_free_ports_and_stops_on_exit() -> None:
+    with Simulator() as first, Simulator() as second:
+        ports = {first.ssm_port, first.its_port, first.curr_port, second.ssm_port, second.its_port, second.curr_port}
+        assert len(ports) == 6 and 0 not in ports
+        process = first._process
+    assert process is not None and process.poll() is not None
+
+
+def test_a_program_that_is_not_the_simulator_is_reported(tmp_path) -> None:
+    fake = tmp_path / "fake-sim"
+    fake.write_text("#!/bin/sh\necho nothing to see\n")
+    fake.chmod(0o755)
+    with pytest.raises(SimulatorError, match="did not report its ports"):
+        Simulator(program=str(fake), control=False).start()
+
+
+def test_control_commands_drive_the_market_and_the_book(engine: kestrix.Engine, control: Simulator) -> None:
+    assert control.price("FUTA") == "4500.00"
+    order_no = engine.call(limit_buy()).check().orders[0]
+    assert control.orders(ACCOUNT) == [order_no]
+    assert control.status(order_no) == ("1", "0", "1")
+    assert control.move("FUTA", -80) == "4480.00"
+    assert engine.wait_until(lambda: engine.order(order_no).status == "3")
+    assert control.position(ACCOUNT, "FUTA") == 3
+    assert control.received("its", "ORD|add|") == 1
+
+
+def test_a_failed_command_raises_with_the_simulators_reason(control: Simulator) -> None:
+    with pytest.raises(SimulatorError, match="unknown order"):
+        control.fill("999999")
+    with pytest.raises(SimulatorError, match="unknown command"):
+        control.command("frob")
+    with pytest.raises(ValueError):
+        control.command("price FUTA\nkick demo")
+    assert control.price("FUTA") == "4500.00"  # the connection goes on after an error
+
+
+def test_a_kick_ends_the_session(engine: kestrix.Engine, control: Simulator) -> None:
+    control.kick("demo")
+    assert engine.wait_until(lambda: engine.status(1) != 2, kestrix.Family.SESSION, timeout=5)

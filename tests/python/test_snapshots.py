@@ -1,0 +1,58 @@
+"""Snapshots as lists of dataclasses: taken while images pour in, and matching the library's columns."""
+
+from __future__ import annotations
+
+import dataclasses
+import threading
+
+import kestrix
+from kestrix import Family
+from kestrix.actions import ACTION_CLASSES
+from kestrix.engine import _field_table
+from kestrix.records import RECORD_CLASSES
+
+from conftest import limit_buy
+
+ORDERS = 200
+
+
+def test_snapshots_taken_while_orders_pour_in_are_whole(engine: kestrix.Engine) -> None:
+    def place() -> None:
+        for i in range(ORDERS):
+            engine.send(limit_buy(price=f"{4400 + i % 50}.00"))
+
+    sender = threading.Thread(target=place)
+    sender.start()
+    sizes = []
+    while sender.is_alive():
+        book = engine.orders()
+        assert all(o.order_no.isdigit() and o.status == "1" and o.contract == "FUTA" for o in book)
+        assert len({o.order_no for o in book}) == len(book)
+        sizes.append(len(book))
+    sender.join()
+    assert engine.wait_until(lambda: len(engine.orders()) == ORDERS)
+    assert sizes == sorted(sizes)
+
+
+def test_every_family_matches_its_record_class(engine: kestrix.Engine) -> None:
+    for family, cls in RECORD_CLASSES.items():
+        rows = engine.snapshot(family)
+        assert all(isinstance(row, cls) for row in rows), family
+    assert engine.account() is not None and engine.session().user_id == "demo"
+
+
+def test_every_request_class_names_the_librarys_fields() -> None:
+    results = {"error_code", "error_text", "done", "result_user_id"}
+    for action_type, cls in ACTION_CLASSES.items():
+        library = {name: number for name, number in _field_table(action_type).items() if name not in results}
+        ours = {f.name: f.type == "int" for f in dataclasses.fields(cls)}
+        assert ours == library, cls.__name__
+    assert set(ACTION_CLASSES) | {kestrix.ActionType.LOGIN, kestrix.ActionType.LOGOUT} == set(kestrix.ActionType)
+
+
+def test_the_library_is_the_packages_version() -> None:
+    import tomllib
+    from pathlib import Path
+
+    project = tomllib.loads((Path(kestrix.__file__).parent.parent / "pyproject.toml").read_text())
+    assert kestrix.version() == project["project"]["version"]
