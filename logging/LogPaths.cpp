@@ -128,7 +128,7 @@ CString BuildLogBasePath() {
         if (!FileExists(logFolder + ".")) {
             // Why the last component cannot be made: asked once more for its errno.
             CString last = logFolder.Left(logFolder.GetLength() - 1);
-            int error = ::mkdir(last, 0700) == 0 ? 0 : errno;
+            int error = KxMakePrivateFolder(last);
             KxReportLogFailure(KxLogName::kEncrypted, KxLogFailure::kFolder, logFolder, error, 0);
             return basePath;  // both writers will report their files as they fail
         }

@@ -11,6 +11,10 @@ bool KxFileExists(const char* path);
 // Creates one folder; true when it was created or already exists as a folder.
 bool KxMakeFolder(const char* path);
 
+// Creates one folder open to its owner only (Windows: what the parent's access
+// list grants); 0 when created, else the errno value (EEXIST when taken).
+int KxMakePrivateFolder(const char* path);
+
 // Renames from to to, replacing an existing file named to.
 bool KxRenameReplace(const char* from, const char* to);
 

@@ -23,6 +23,8 @@ bool KxMakeFolder(const char* path) {
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+int KxMakePrivateFolder(const char* path) { return ::mkdir(path, 0700) == 0 ? 0 : errno; }
+
 bool KxRenameReplace(const char* from, const char* to) {
     if (from == nullptr || to == nullptr) return false;
     return std::rename(from, to) == 0;

@@ -1,5 +1,8 @@
 #if defined(_WIN32)
+#include <direct.h>
 #include <windows.h>
+
+#include <cerrno>
 
 #include "platform/FileSystem.h"
 
@@ -18,6 +21,8 @@ bool KxMakeFolder(const char* path) {
     DWORD attributes = ::GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+int KxMakePrivateFolder(const char* path) { return ::_mkdir(path) == 0 ? 0 : errno; }
 
 // rename() on Windows fails when the target exists; the replacing move does not.
 bool KxRenameReplace(const char* from, const char* to) {
