@@ -14,6 +14,7 @@
 #include "engine/TurnQueue.h"
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
+#include "platform/ConstantMutex.h"
 #include "platform/Event.h"
 #include "transport/ConnectionOwner.h"
 
@@ -140,7 +141,7 @@ public:
 
 private:
     using Map = std::unordered_map<const void*, CEngineContextPtr>;
-    std::mutex m_lock;
+    KxConstantMutex m_lock;
     std::unique_ptr<Map> m_map;  // m_lock; made on first use
 };
 

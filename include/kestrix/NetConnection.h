@@ -6,20 +6,21 @@
 
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
+#include "kestrix/SocketHandle.h"
 
 class CNetConnection;
 struct CNetThreadHandle;
 
 // What a connection's receive thread works on.
 struct SocketInfo {
-    int socket = -1;                 // -1 when there is none; written under the connection's send lock
-    CString host;                    // as last given to Connect
-    int port = 0;                    // as last given to Connect
-    int statu = 3;                   // 1 connecting, 2 online, 3 offline; under the status lock
-    int id = 0;                      // 1 SSM, 2 ITS, 3 curr
-    void* session = nullptr;         // session of the session cipher library; null = none
-    void* engine = nullptr;          // owning engine: the key of its context
-    CNetConnection* pNet = nullptr;  // the owning connection
+    KxSocketHandle socket = kNoSocket;  // kNoSocket when there is none; written under the connection's send lock
+    CString host;                       // as last given to Connect
+    int port = 0;                       // as last given to Connect
+    int statu = 3;                      // 1 connecting, 2 online, 3 offline; under the status lock
+    int id = 0;                         // 1 SSM, 2 ITS, 3 curr
+    void* session = nullptr;            // session of the session cipher library; null = none
+    void* engine = nullptr;             // owning engine: the key of its context
+    CNetConnection* pNet = nullptr;     // the owning connection
 };
 
 // One TCP connection of an engine to one server. Connect, Send and Close are
@@ -37,7 +38,7 @@ public:
     int Send(CString& text);              // always 0; failures show in the status and the log
     int GetStatu();
     void SetStatu(int statu);
-    int GetSocket();
+    KxSocketHandle GetSocket();
     void Close();
     // Writes every byte on the socket under m_sendLock; a failure for good
     // sets statu 3 and is logged. Also the cipher library's send path.

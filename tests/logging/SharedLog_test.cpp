@@ -69,7 +69,7 @@ void ExpectWholeAndOrdered(const std::vector<std::vector<std::string>>& files, i
 std::vector<std::vector<std::string>> EncryptedFiles(const std::string& folder, size_t* biggest = nullptr) {
     std::vector<std::vector<std::string>> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::string bytes = ReadFileBytes(entry.path());
+        std::string bytes = ReadFileBytes(entry.path().string());
         ReadBack back = ReadLogBytes(bytes);
         EXPECT_TRUE(back.damageOffsets.empty()) << entry.path().filename();
         if (biggest != nullptr && entry.path().extension() == ".bak") *biggest = std::max(*biggest, bytes.size());

@@ -1,34 +1,24 @@
 #include "transport/SocketSend.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "platform/Socket.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TestSockets.h"
 
 namespace {
 
-void MakeNonBlocking(int sock) { fcntl(sock, F_SETFL, fcntl(sock, F_GETFL, 0) | O_NONBLOCK); }
-
-int ConnectTo(int port) {
-    int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(sock);
-        return -1;
-    }
-    return sock;
-}
+// What a send to a peer that reset the connection reports.
+#if defined(_WIN32)
+bool IsGonePeer(int error) { return error == WSAECONNRESET || error == WSAECONNABORTED; }
+#else
+bool IsGonePeer(int error) { return error == EPIPE || error == ECONNRESET; }
+#endif
 
 std::string Pattern(size_t size) {
     std::string bytes(size, '\0');
@@ -42,24 +32,24 @@ TEST(KxSendAll, LargeSendAgainstASlowReaderArrivesWhole) {
     slow.readDelayMs = 1;
     slow.receiveBuffer = 4096;
     LoopbackServer server(slow);
-    int sock = ConnectTo(server.Port());
-    ASSERT_GE(sock, 0);
+    KxSocketHandle sock = ConnectLoopbackClient(server.Port());
+    ASSERT_NE(sock, kNoSocket);
     int small = 4096;
-    setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    MakeNonBlocking(sock);  // as the engine's sockets are: the buffer fills and sends would block
+    setsockopt(sock, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&small), sizeof small);
+    KxSetNonBlocking(sock);  // as the engine's sockets are: the buffer fills and sends would block
     ASSERT_TRUE(server.WaitForClient());
 
     const std::string bytes = Pattern(4 * 1024 * 1024 + 3);
     EXPECT_EQ(KxSendAll(sock, bytes.data(), bytes.size()), 0);
     ASSERT_TRUE(server.WaitForReceived(bytes.size(), 30000));
     EXPECT_TRUE(server.Received() == bytes);
-    close(sock);
+    KxCloseSocket(sock);
 }
 
 TEST(KxSendAll, GoneReaderFailsWithoutSignal) {
     LoopbackServer server;
-    int sock = ConnectTo(server.Port());
-    ASSERT_GE(sock, 0);
+    KxSocketHandle sock = ConnectLoopbackClient(server.Port());
+    ASSERT_NE(sock, kNoSocket);
     ASSERT_TRUE(server.WaitForClient());
     server.ResetClient();
     const std::string line = "order|1|\r\n";
@@ -68,36 +58,33 @@ TEST(KxSendAll, GoneReaderFailsWithoutSignal) {
     // later one reports the reset. SIGPIPE would end this test program.
     for (int i = 0; i < 50 && error == 0; ++i) {
         error = KxSendAll(sock, line.data(), line.size());
-        if (error == 0) usleep(10000);
+        if (error == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << error;
-    close(sock);
-    EXPECT_EQ(KxSendAll(-1, line.data(), line.size()), EBADF);
+    EXPECT_TRUE(IsGonePeer(error)) << error;
+    KxCloseSocket(sock);
+    EXPECT_EQ(KxSendAll(kNoSocket, line.data(), line.size()), kSocketInvalid);
 }
 
 // Nobody reads the far end of the pair, so the send buffer fills.
 class FullBuffer : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-        MakeNonBlocking(pair[0]);
+        ASSERT_TRUE(ConnectedPair(pair));
+        KxSetNonBlocking(pair[0]);
     }
-    void TearDown() override {
-        close(pair[0]);
-        close(pair[1]);
-    }
-    int pair[2] = {-1, -1};
+    void TearDown() override { ClosePair(pair); }
+    KxSocketHandle pair[2] = {kNoSocket, kNoSocket};
     const std::string bytes = Pattern(8 * 1024 * 1024);
 };
 
 TEST_F(FullBuffer, StalledPeerEndsTheSendAfterTheLimit) {
-    EXPECT_EQ(KxSendAll(pair[0], bytes.data(), bytes.size(), nullptr, nullptr, 300), ETIMEDOUT);
+    EXPECT_EQ(KxSendAll(pair[0], bytes.data(), bytes.size(), nullptr, nullptr, 300), kSocketTimedOut);
 }
 
 TEST_F(FullBuffer, GiveUpEndsAWaitingSend) {
     std::atomic<int> closing{1};
     auto giveUp = [](const void* flag) { return static_cast<const std::atomic<int>*>(flag)->load(); };
-    EXPECT_EQ(KxSendAll(pair[0], bytes.data(), bytes.size(), giveUp, &closing), ECANCELED);
+    EXPECT_EQ(KxSendAll(pair[0], bytes.data(), bytes.size(), giveUp, &closing), kSocketCancelled);
 }
 
 }  // namespace
