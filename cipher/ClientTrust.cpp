@@ -61,7 +61,12 @@ void CClientTrust::SetServerName(const std::string& name) {
     m_serverName = name;
 }
 
+void CClientTrust::SetPeerNameCheck(bool on) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_peerNameCheck = on;
+}
+
 CClientTrust::Snapshot CClientTrust::Current() {
     std::lock_guard<std::mutex> guard(m_lock);
-    return Snapshot{m_context, m_serverName};
+    return Snapshot{m_context, m_serverName, m_peerNameCheck};
 }

@@ -20,20 +20,26 @@ public:
     void SetAnchorsFile(const std::string& path);
     void ClearAnchors();  // back to no trust: every server is refused
 
-    // A DNS name or an IP address the server certificate must match; "" for
-    // no name check.
+    // A DNS name or an IP address the server certificate must match; "" to
+    // check the host the connection was made to instead.
     void SetServerName(const std::string& name);
+    // Whether a connection without a server name set checks the certificate
+    // against the host it was made to (the default). Off accepts any
+    // certificate the anchors vouch for: unsafe.
+    void SetPeerNameCheck(bool on);
 
     struct Snapshot {
         TlsContextPtr context;
         std::string serverName;
+        bool peerNameCheck = true;
     };
     Snapshot Current();
 
 private:
     CClientTrust();
 
-    std::mutex m_lock;  // guards both fields
+    std::mutex m_lock;  // guards the three fields
     TlsContextPtr m_context;
     std::string m_serverName;
+    bool m_peerNameCheck = true;
 };

@@ -30,7 +30,7 @@ void* CreateServerSession(std::shared_ptr<const CServerIdentity> identity, Ciphe
     return new CTlsSession(std::move(identity), onMessage, onSend, context);
 }
 
-void StartSession(void* session) { SessionOf(session).Start(); }
+void StartSession(void* session, const std::string& peerHost) { SessionOf(session).Start(peerHost); }
 
 bool PushOutgoingMsg(void* session, const char* message, int length) {
     SessionOf(session).PushOutgoing(message, CountOf(length));
@@ -48,6 +48,7 @@ void CipherSetTrustPem(const std::string& pem) { CClientTrust::Instance().SetAnc
 void CipherSetTrustFile(const std::string& path) { CClientTrust::Instance().SetAnchorsFile(path); }
 void CipherClearTrust() { CClientTrust::Instance().ClearAnchors(); }
 void CipherSetServerName(const std::string& name) { CClientTrust::Instance().SetServerName(name); }
+void CipherSetPeerNameCheck(bool on) { CClientTrust::Instance().SetPeerNameCheck(on); }
 
 std::shared_ptr<const CServerIdentity> CipherServerIdentityFromPem(const std::string& certificateChainPem,
                                                                    const std::string& privateKeyPem) {

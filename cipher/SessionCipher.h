@@ -37,8 +37,11 @@ void* CreateServerSession(std::shared_ptr<const CServerIdentity> identity, Ciphe
 
 // Begins a new TLS connection on the session, dropping the earlier one with
 // its unread bytes and waiting lines; a client sends its hello from within
-// this call. Called once per new transport connection.
-void StartSession(void* session);
+// this call. Called once per new transport connection. peerHost is the host
+// name or address the transport connected to: with no server name set, a
+// client's server certificate must carry it (unless the peer name check is
+// off); "" when there is none to check.
+void StartSession(void* session, const std::string& peerHost = "");
 
 // Frames one message and hands the encrypted bytes to the send callback.
 // Before the handshake completes the message waits, in order, and goes out
@@ -61,8 +64,13 @@ void DisposeSession(void* session);
 void CipherSetTrustPem(const std::string& pem);
 void CipherSetTrustFile(const std::string& path);
 void CipherClearTrust();
-// A DNS name or IP address the server's certificate must match; "" for none.
+// A DNS name or IP address the server's certificate must match; "" to match
+// the host each connection was made to.
 void CipherSetServerName(const std::string& name);
+// On (the default): with no server name set, the certificate must carry the
+// host the connection was made to. Off accepts any certificate the anchors
+// vouch for, whoever it names: unsafe, for tests and closed networks only.
+void CipherSetPeerNameCheck(bool on);
 
 // ---- server role ----
 

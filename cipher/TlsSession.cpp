@@ -18,9 +18,10 @@ CTlsSession::CTlsSession(std::shared_ptr<const CServerIdentity> identity, Cipher
 
 CTlsSession::~CTlsSession() { SSL_free(m_ssl); }
 
-void CTlsSession::Start() {
+void CTlsSession::Start(const std::string& peerHost) {
     std::lock_guard<std::mutex> guard(m_lock);
     ERR_clear_error();
+    m_peerHost = peerHost;
     BeginConnection();
     Drive();
 }
@@ -59,7 +60,11 @@ void CTlsSession::BeginConnection() {
     } else {
         CClientTrust::Snapshot trust = CClientTrust::Instance().Current();
         context = std::move(trust.context);
-        serverName = std::move(trust.serverName);
+        // A name set by the host wins; otherwise the certificate must name
+        // the host this connection was made to.
+        serverName = !trust.serverName.empty() ? std::move(trust.serverName)
+                     : trust.peerNameCheck     ? m_peerHost
+                                               : std::string();
     }
     SSL* ssl = SSL_new(context.get());
     BIO* received = BIO_new(BIO_s_mem());

@@ -22,7 +22,7 @@ public:
     CTlsSession(const CTlsSession&) = delete;
     CTlsSession& operator=(const CTlsSession&) = delete;
 
-    void Start();
+    void Start(const std::string& peerHost);
     void PushOutgoing(const char* message, std::size_t length);
     void PushIncoming(const char* bytes, std::size_t count);
 
@@ -52,4 +52,5 @@ private:
     std::deque<std::string> m_waiting;  // messages pushed before the handshake completed
     CFrameReader m_frames;
     std::string m_frame;  // header + message of the frame being written, storage reused
+    std::string m_peerHost;  // the host of the current connection, "" when unknown
 };

@@ -7,6 +7,7 @@
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
 #include "engine/OrderWatch.h"
+#include "engine/Refusal.h"
 #include "engine/ReplyWait.h"
 #include "kestrix/Kestrix.h"
 #include "platform/ConnectionState.h"
@@ -43,8 +44,8 @@ int CKestrix::DoAction(CAction& action) {
             m_data.netStatus = kNetOffline;
             return 0;
         }
-        KxConnectionFor(*this, type).Send(line);  // a failure shows only in the connection's status and log
-        return 1;
+        // A connection failure shows only in its status and log; a full send queue refuses.
+        return KxSendOrRefuse(*this, type, KxConnectionFor(*this, type), line) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -61,7 +62,7 @@ int CKestrix::DoBlockAction(CAction& action) {
         const int code = action.GetReplyCode();
         // Only replies applied from here on can answer this request.
         const uint64_t since = KxReplyMark(m_data);
-        KxConnectionFor(*this, type).Send(line);
+        if (!KxSendOrRefuse(*this, type, KxConnectionFor(*this, type), line)) return 0;
         if (KxWaitForReply(*this, code, since, deadline) != 0) return 0;
         KxCopyOrderRejection(action, m_data, since);  // the return value stays 0 for orders
         return KxCopyReply(*this, action, since) == 0 ? 1 : 0;

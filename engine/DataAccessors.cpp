@@ -4,20 +4,23 @@
 #include "store/Snapshots.h"
 
 // The host's snapshots of the store. Each takes the lock of the family it
-// reads; nothing is removed by reading.
+// reads; nothing is removed by reading. A snapshot that cannot be allocated
+// answers 0 (out may then hold part of it): no exception reaches the host.
 
 namespace {
 
 // Working orders (status "1" or "2") or finished ones (status other than
 // "1"), filtered from one snapshot taken without holding order.lock after.
 template <class Keep>
-int FilterOrders(CKestrix& engine, USER_QX_DATA::order& out, Keep keep) {
+int FilterOrders(CKestrix& engine, USER_QX_DATA::order& out, Keep keep) try {
     USER_QX_DATA::order snapshot;
     if (engine.GetOrder(snapshot) == 0) {
         out.id = 0;
         return 0;
     }
     return KxFilterRows(snapshot, out, keep);
+} catch (...) {  // out of memory
+    return 0;
 }
 
 }  // namespace
@@ -44,10 +47,12 @@ int CKestrix::GetAccount(USER_QX_DATA::accountInfo& out) {
     return 1;
 }
 
-int CKestrix::GetAccount(CArray<CQX_Currency, CQX_Currency&>& out) {
+int CKestrix::GetAccount(CArray<CQX_Currency, CQX_Currency&>& out) try {
     CLockGuard guard(m_data.accountInfo.lock);
     out.Copy(m_data.currencies);
     return 1;
+} catch (...) {  // out of memory
+    return 0;
 }
 
 int CKestrix::GetAccountID() { return KxReadLocked(m_data.accountInfo.lock, m_data.accountInfo.id); }
@@ -97,7 +102,7 @@ void CKestrix::CleanErrorOrder() {
     SetOperatingOrdId("");  // takes storeLock again: it is recursive
 }
 
-int CKestrix::GetSession(USER_QX_DATA::session& out) {
+int CKestrix::GetSession(USER_QX_DATA::session& out) try {
     const USER_QX_DATA::session& session = m_data.session;
     CLockGuard guard(m_data.storeLock);
     out.sessionId = session.sessionId;
@@ -107,6 +112,8 @@ int CKestrix::GetSession(USER_QX_DATA::session& out) {
     out.id = session.id;
     KxMergeMap(session.orderTypes, out.orderTypes);
     return 1;
+} catch (...) {  // out of memory
+    return 0;
 }
 
 int CKestrix::GetCommission(USER_QX_DATA::commission& out) {
@@ -115,8 +122,10 @@ int CKestrix::GetCommission(USER_QX_DATA::commission& out) {
     return 1;
 }
 
-int CKestrix::GetRatio(CMapStringToString& out) {
+int CKestrix::GetRatio(CMapStringToString& out) try {
     CLockGuard guard(m_data.storeLock);
     KxMergeMap(m_data.ratioMap, out);
     return 1;
+} catch (...) {  // out of memory
+    return 0;
 }

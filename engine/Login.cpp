@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 
 #include "engine/BusyCursor.h"
 #include "engine/ContextOps.h"
@@ -8,6 +9,7 @@
 #include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
+#include "engine/Refusal.h"
 #include "engine/ReplyWait.h"
 #include "kestrix/Kestrix.h"
 #include "logging/EventLog.h"
@@ -36,6 +38,18 @@ void LogStatusLine(const CString& ssmHost, int ssmPort, bool ssm, const CString&
     KxLogEvent(line);
 }
 
+// Every connect may take this long even when the limit is (nearly) spent, so
+// a limit of a few milliseconds still reaches a server that answers at once;
+// it stays well inside the 50 ms a Login may overrun its limit by.
+constexpr int kLeastConnectMs = 20;
+
+// What a connect may wait: the time left until deadline, at least kLeastConnectMs.
+int ConnectLimit(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    constexpr Clock::rep kMostConnectMs = std::numeric_limits<int>::max();  // a limit of many days stays an int
+    return static_cast<int>(std::clamp<Clock::rep>(left, kLeastConnectMs, kMostConnectMs));
+}
+
 }  // namespace
 
 int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, CString itsHost, int itsPort,
@@ -46,15 +60,18 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         // One limit for the whole call: connecting, coming online and the answer.
         const Clock::time_point deadline = KxDeadlineFrom(*this, Clock::now());
         KxSetStopFlag(this, 1);  // the worker pauses until a Connect clears it
-        if (m_ssm.Connect(ssmHost, ssmPort) != 0) {
+        // The connects share that limit too: a server that never answers a
+        // connect costs no more than the limit.
+        if (m_ssm.ConnectWithin(ssmHost, ssmPort, ConnectLimit(deadline)) != 0) {
             KxLogEvent("ssm net status: error!");
             return 0;
         }
-        if (m_its.Connect(itsHost, itsPort) != 0) {
+        if (m_its.ConnectWithin(itsHost, itsPort, ConnectLimit(deadline)) != 0) {
             KxLogEvent("its net status: error!");
             return 0;
         }
-        if (!currHost.IsEmpty() && currPort != 0 && m_curr.Connect(currHost, currPort) != 0) {
+        if (!currHost.IsEmpty() && currPort != 0 &&
+            m_curr.ConnectWithin(currHost, currPort, ConnectLimit(deadline)) != 0) {
             KxLogEvent("curr net status: error!");
             return 0;
         }
@@ -84,7 +101,7 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         CString line = KxComposeRequest(*this, action);
         if (line.IsEmpty()) return 0;
         const uint64_t since = KxReplyMark(m_data);  // only replies from here on answer the login
-        m_ssm.Send(line);
+        if (!KxSendOrRefuse(*this, action.GetActionType(), m_ssm, line)) return 0;
         if (KxWaitForReply(*this, kReplySession, since, deadline) != 0) return 0;
         // A session reply or an error reply; anything else (a rejected order) is no answer.
         const int answered = KxCopyReply(*this, action, since) == 0 ? 1 : 0;
@@ -100,8 +117,8 @@ int CKestrix::LogOut(CAction_TerminateSession& action) {
     try {
         CString line = KxComposeRequest(*this, action);
         if (line.IsEmpty()) return 0;
-        m_ssm.Send(line);  // whatever the connection's status: Send logs and drops it when offline
-        return 1;
+        // Whatever the connection's status: it logs and drops the line when offline.
+        return KxSendOrRefuse(*this, action.GetActionType(), m_ssm, line) ? 1 : 0;
     } catch (...) {
         return 0;
     }

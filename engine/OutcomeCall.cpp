@@ -59,8 +59,9 @@ void Run(CKestrix& engine, CEngineContext& context, CAction& action, Clock::time
 
     CDataStore& store = CKestrixInternals::Data(engine);
     COrderWatch watch(action, store);
+    const KxRefusalReason full = KxSendRefusal(KxConnectionFor(engine, type).SendChecked(line));
+    if (full != KX_REFUSAL_NONE) return Refuse(engine, type, full, outcome, false);
     outcome.kind = KX_OUTCOME_NO_ANSWER;  // from here on the request may be on its way
-    KxConnectionFor(engine, type).Send(line);
     const KxWaitEnd end = KxWaitUntil(engine, deadline, [&watch](CDataStore& s) { return watch.Ended(s); });
     watch.Read(store, end == KxWaitEnd::kStopped, outcome);
     if (outcome.kind == KX_OUTCOME_ANSWERED || outcome.kind == KX_OUTCOME_SERVER_ERROR)

@@ -4,6 +4,7 @@
 
 #include "engine/EngineContext.h"
 #include "kestrix/CString.h"
+#include "kestrix/NetConnection.h"
 #include "logging/EventLog.h"
 
 namespace {
@@ -18,8 +19,9 @@ constexpr const char* kRefusalWords[] = {
     "the engine is not started",
     "the engine met an internal failure",
     "another blocking call held the engine's turn for the whole time limit",
+    "send queue full",
 };
-static_assert(std::size(kRefusalWords) == KX_REFUSAL_BUSY + 1);
+static_assert(std::size(kRefusalWords) == KX_REFUSAL_SEND_QUEUE_FULL + 1);
 
 // Indexed by KxOutcomeKind.
 constexpr const char* kOutcomeWords[] = {
@@ -39,6 +41,21 @@ const char* KxRefusalText(int reason) { return KxRefusalWords(reason); }
 const char* KxRefusalWords(int reason) {
     if (reason < 0 || reason >= static_cast<int>(std::size(kRefusalWords))) return "unknown reason";
     return kRefusalWords[reason];
+}
+
+KxRefusalReason KxSendRefusal(int taken) {
+    switch (taken) {
+        case CNetConnection::kSendQueueFull: return KX_REFUSAL_SEND_QUEUE_FULL;
+        case CNetConnection::kSendNoMemory: return KX_REFUSAL_INTERNAL;
+        default: return KX_REFUSAL_NONE;  // taken, or a connection failure that shows in its status
+    }
+}
+
+bool KxSendOrRefuse(CKestrix& engine, int type, CNetConnection& connection, CString& line) {
+    const KxRefusalReason why = KxSendRefusal(connection.SendChecked(line));
+    if (why == KX_REFUSAL_NONE) return true;
+    KxRecordRefusal(engine, type, why);
+    return false;
 }
 
 void KxRecordRefusal(CKestrix& engine, int type, KxRefusalReason reason) {

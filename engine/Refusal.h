@@ -3,6 +3,8 @@
 #include "kestrix/Outcome.h"
 
 class CKestrix;
+class CNetConnection;
+class CString;
 
 // The words for a refusal reason, as the log and the outcome give them; never null.
 const char* KxRefusalWords(int reason);
@@ -11,3 +13,12 @@ const char* KxRefusalWords(int reason);
 // returns) and writes one log line naming the type and the reason. The
 // refused value itself never goes into the line: it may be a secret.
 void KxRecordRefusal(CKestrix& engine, int type, KxRefusalReason reason);
+
+// The refusal a CNetConnection::SendChecked result stands for: a full send
+// queue or no memory to queue; KX_REFUSAL_NONE when the line was taken or
+// the connection failed (which its status shows).
+KxRefusalReason KxSendRefusal(int taken);
+
+// Sends line for an action of type on connection. False when the connection
+// refused it whole, after recording the refusal as KxRecordRefusal does.
+bool KxSendOrRefuse(CKestrix& engine, int type, CNetConnection& connection, CString& line);

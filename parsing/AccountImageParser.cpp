@@ -33,15 +33,11 @@ int CAccountImageParser::Parse(const CString& message) {
 int CAccountImageParser::Apply(CDataStore& store) {
     {
         CLockGuard guard(store.accountInfo.lock);
-        bool replaced = false;
-        for (CQX_Currency& entry : store.currencies) {
-            if (entry.currency == m_currency.currency) {
-                entry = m_currency;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) store.currencies.Add(m_currency);
+        const int at = m_index.Find(store.currencies, m_currency.currency);
+        if (at >= 0)
+            store.currencies[at] = m_currency;
+        else
+            m_index.Append(store.currencies, m_currency);
         KxAdvanceCounter(store.accountInfo.id);
     }
     KxSetReplyState(store, kReplyState);

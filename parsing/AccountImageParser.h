@@ -3,6 +3,7 @@
 #include "kestrix/Records.h"
 #include "parsing/ReplyParser.h"
 #include "store/ReplyKind.h"
+#include "store/RowIndex.h"
 
 // "image|ACC": the figures of one currency of the account. Replaces the
 // store's entry for that currency or appends a new one; advances
@@ -17,4 +18,8 @@ public:
     int Apply(CDataStore& store) override;
 
     CQX_Currency m_currency;
+
+private:
+    // Where each currency sits in the store's list, so an image does not scan it.
+    KxRowIndex<CQX_Currency, &CQX_Currency::currency> m_index;
 };

@@ -2,6 +2,7 @@
 
 #include "parsing/ReplyScan.h"
 #include "store/ReplyState.h"
+#include "store/StoreCaps.h"
 #include "store/ChangeCounter.h"
 
 namespace {
@@ -27,7 +28,9 @@ int CBodDataParser::Apply(CDataStore& store) {
     CLockGuard guard(store.storeLock);
     USER_QX_DATA::bodPosition& bod = store.bodPosition;
     if (m_part == 1) bod.rows.RemoveAll();
-    bod.rows.Add(item);
+    if (KxRoomForRow(bod.rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
+                     "a paged beginning-of-day reply"))
+        bod.rows.Add(item);
     bod.rowCount = m_partCount;
     KxSetReplyState(store, kReplyState);
     // A counter without "/" reads as part 0, which never completes an answer.

@@ -19,4 +19,7 @@ public:
     CString m_price;     // 115
     int m_part = 0;
     int m_partCount = 0;
+
+private:
+    bool m_capLogged = false;  // the cap on a paged reply's rows was reached and logged
 };

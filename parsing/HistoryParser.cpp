@@ -4,6 +4,7 @@
 #include "store/ChangeCounter.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
+#include "store/StoreCaps.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ int CHistoryParser::Apply(CDataStore& store) {
     USER_QX_DATA::orderHistory& history = store.orderHistory;
     history.rowCount = pageCount;
     if (pageNo == 1) history.rows.RemoveAll();
-    history.rows.Add(item);
+    if (KxRoomForRow(history.rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
+                     "a paged history reply"))
+        history.rows.Add(item);
     KxSetReplyState(store, kReplyHistory);
     history.id = KxNextChangeId(history.id);
     history.historyFlag = 1;

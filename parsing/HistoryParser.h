@@ -15,4 +15,7 @@ public:
     USER_QX_DATA::historyItem values;  // tag 400 fills tag400 and tag400Repeat; spare stays empty
     int pageNo = 0;
     int pageCount = 0;
+
+private:
+    bool m_capLogged = false;  // the cap on a paged reply's rows was reached and logged
 };

@@ -6,6 +6,7 @@
 #include "store/ChangeCounter.h"
 #include "store/OrderBook.h"
 #include "store/ReplyKind.h"
+#include "store/StoreCaps.h"
 #include "store/ReplyState.h"
 
 namespace {
@@ -108,7 +109,13 @@ int COrderImageParser::Apply(CDataStore& store) {
 
 void COrderImageParser::ApplyOrder(CDataStore& store) {
     CLockGuard orderGuard(store.order.lock);  // order.lock first, storeLock inside it
-    const bool replaced = KxMergeOrderImage(store, orderValues);
+    const int cap = KxStoreCaps().orders.load(std::memory_order_relaxed);
+    const KxMerge merged = KxMergeOrderImage(store, orderValues, cap);
+    // A new order past the cap is dropped whole: no counter moves, no reply
+    // state tells a waiting call that it arrived.
+    if (merged != KxMerge::kReplaced && !KxNoteRoom(merged == KxMerge::kAppended, cap, m_orderCapLogged, "the order book"))
+        return;
+    const bool replaced = merged == KxMerge::kReplaced;
     store.order.id = KxNextChangeId(store.order.id);
     CLockGuard storeGuard(store.storeLock);
     // "0" stands for a new order that has no number yet.

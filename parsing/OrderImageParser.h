@@ -24,4 +24,6 @@ private:
     void ApplyOrder(CDataStore& store);
     void ApplyCalculation(CDataStore& store);
     void ApplyRejected(CDataStore& store);
+
+    bool m_orderCapLogged = false;  // the order book's cap was reached and logged
 };

@@ -4,6 +4,7 @@
 #include "store/ChangeCounter.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
+#include "store/StoreCaps.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ int CPositionParser::Apply(CDataStore& store) {
     USER_QX_DATA::position& position = store.position;
     CLockGuard positionGuard(position.lock);  // position.lock first, storeLock inside it
     if (pageNo == 1) position.pendingRows.RemoveAll();
-    position.pendingRows.Add(item);
+    if (KxRoomForRow(position.pendingRows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed),
+                     m_capLogged, "a paged position reply"))
+        position.pendingRows.Add(item);
     if (pageNo == pageCount) {
         position.rows.Copy(position.pendingRows);
         position.rowCount = pageCount;

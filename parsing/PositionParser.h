@@ -22,4 +22,7 @@ public:
     Values values;
     int pageNo = 0;
     int pageCount = 0;
+
+private:
+    bool m_capLogged = false;  // the cap on a paged reply's rows was reached and logged
 };

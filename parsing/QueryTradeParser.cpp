@@ -4,6 +4,7 @@
 #include "store/ChangeCounter.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
+#include "store/StoreCaps.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ int CQueryTradeParser::Apply(CDataStore& store) {
     USER_QX_DATA::tradeQuery& trades = store.tradeQuery;
     CLockGuard tradeGuard(trades.lock);  // tradeQuery.lock first, storeLock inside it
     if (pageNo == 1) trades.rows.RemoveAll();
-    trades.rows.Add(item);
+    if (KxRoomForRow(trades.rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
+                     "a paged fill reply"))
+        trades.rows.Add(item);
     trades.rowCount = pageCount;
     KxSetReplyState(store, kReplyFills);  // storeLock inside tradeQuery.lock
     // The wrap is checked on every page; the counter moves only on the last.

@@ -20,9 +20,9 @@ constexpr int kLastPlainTag = 200;
 // The order-entry capabilities a session can grant; any other keyword is ignored.
 constexpr std::string_view kOrderTypes[] = {"OEStopL", "OEEnhanced", "OEAO", "OEFOK", "OEFAK", "OEMarketOrder"};
 
-bool IsOrderType(const CString& keyword) {
+bool IsOrderType(std::string_view keyword) {
     for (std::string_view known : kOrderTypes)
-        if (keyword.View() == known) return true;
+        if (keyword == known) return true;
     return false;
 }
 
@@ -39,9 +39,11 @@ int CSessionReplyParser::Parse(const CString& message) {
     return closed ? 0 : 1;
 }
 
-// A keyword already collected is not added again: re-applying it would change
-// nothing, and repeated replies would otherwise grow the list without end.
+// Only the order types are kept, each once: any other keyword changes
+// nothing, so the list never holds more than the known types and a reply
+// costs the same whatever keywords a server invents.
 void CSessionReplyParser::AddKeyword(std::string_view keyword) {
+    if (!IsOrderType(keyword)) return;
     for (const CString& known : m_keywords)
         if (known.View() == keyword) return;
     m_keywords.Add(CString(keyword));
@@ -57,7 +59,7 @@ int CSessionReplyParser::Apply(CDataStore& store) {
     // Every keyword collected since this parser was made is applied again, so
     // a cleared store gets back all capabilities granted earlier.
     for (const CString& keyword : m_keywords)
-        if (IsOrderType(keyword)) session.orderTypes.SetAt(keyword, keyword);
+        session.orderTypes.SetAt(keyword, keyword);
     ++session.id;  // counts every session reply, without wrap
     KxSetReplyState(store, m_replyState);
     return 0;

@@ -20,7 +20,7 @@ public:
     CString m_field22;        // 22, kept only
     CString m_field191;       // 191
     CString m_field200;       // 200, kept only
-    CStringArray m_keywords;  // every distinct value of a tag above 200, in arrival order; only grows
+    CStringArray m_keywords;  // every distinct order type a tag above 200 named, in arrival order
 
 private:
     void AddKeyword(std::string_view keyword);

@@ -20,29 +20,15 @@ int CUpdateParser::Parse(const CString& message) {
     return KxScanTagged(text, head.position, kUpdateTags, *this) ? 0 : 1;
 }
 
-// Index in updateList of the entry for m_entryKey, or -1. Caller holds storeLock.
-int CUpdateParser::FindEntry(CDataStore& store) {
-    auto& list = store.updateList;
-    if (m_indexedStore != &store || m_indexedSize != list.GetSize()) {
-        m_index.clear();
-        for (int i = 0; i < list.GetSize(); ++i) m_index.emplace(list[i].key, i);  // the first entry of a key wins
-        m_indexedStore = &store;
-        m_indexedSize = list.GetSize();
-    }
-    auto found = m_index.find(m_entryKey);
-    return found == m_index.end() ? -1 : found->second;
-}
-
 int CUpdateParser::Apply(CDataStore& store) {
     USER_QX_DATA::updateItem item{m_entryKey, m_tag2, m_tag1, m_tag3, m_tag33, 1};
     CLockGuard guard(store.storeLock);
-    int at = FindEntry(store);
+    const int at = m_index.Find(store.updateList, m_entryKey);
     if (at >= 0) {
         item.count = store.updateList[at].count + 1;
         store.updateList[at] = item;
     } else {
-        m_index.emplace(m_entryKey, store.updateList.Add(item));
-        m_indexedSize = store.updateList.GetSize();
+        m_index.Append(store.updateList, item);
     }
     KxSetReplyState(store, kReplyState);
     ++store.dataId;  // the dispatcher's own increment after the item applies the wrap

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <unordered_map>
-
 #include "parsing/ReplyParser.h"
 #include "store/ReplyKind.h"
+#include "store/RowIndex.h"
 
 // "update": a key (the header token) and four values. The store keeps one
 // entry per key in updateList, counting the updates received for it.
@@ -23,13 +22,7 @@ public:
     CString m_tag33;     // 33
 
 private:
-    int FindEntry(CDataStore& store);
-
-    // Position of each key in the updateList this parser writes, so an update
-    // does not scan the list. Only this parser adds entries; when the list no
-    // longer has the size it left (the store was cleared, or another store is
-    // given), the index is rebuilt from the list.
-    std::unordered_map<CString, int> m_index;
-    const CDataStore* m_indexedStore = nullptr;
-    int m_indexedSize = 0;
+    // Where each key sits in the updateList this parser writes, so an update
+    // does not scan the list.
+    KxRowIndex<USER_QX_DATA::updateItem, &USER_QX_DATA::updateItem::key> m_index;
 };

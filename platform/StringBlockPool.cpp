@@ -19,7 +19,7 @@ constexpr size_t kClasses = kBlockSizes.size();
 constexpr size_t kLargest = kBlockSizes.back();
 constexpr size_t kSlabBytes = 64 * 1024;
 constexpr int kBatch = 256;             // blocks moved between a thread and the shared lists at once
-constexpr int kThreadKeeps = 2 * kBatch;  // free blocks of one size a thread keeps at most
+[[maybe_unused]] constexpr int kThreadKeeps = 2 * kBatch;  // free blocks of one size a thread keeps at most
 
 struct FreeBlock {
     FreeBlock* next;
@@ -37,7 +37,7 @@ constexpr std::array<unsigned char, kLargest / 8 + 1> MakeClassTable() {
 }
 constexpr auto kClassOf = MakeClassTable();
 
-size_t ClassOf(size_t bytes) { return kClassOf[(bytes + 7) / 8]; }
+[[maybe_unused]] size_t ClassOf(size_t bytes) { return kClassOf[(bytes + 7) / 8]; }
 
 // The lists every thread shares, one lock per size class; the slabs are
 // never given back. Each list's lock guards its head and count.
@@ -119,7 +119,7 @@ ThreadCache::~ThreadCache() {
 }
 
 // For a thread whose cache is gone: one block, the rest of the batch given back.
-void* AllocateShared(size_t c) {
+[[maybe_unused]] void* AllocateShared(size_t c) {
     int taken = 0;
     FreeBlock* chain = TakeBatch(c, taken);
     if (chain == nullptr) return nullptr;
@@ -158,7 +158,7 @@ void* KxStringBlockAllocate(size_t bytes) noexcept {
     return std::malloc(bytes);
 }
 
-void KxStringBlockFree(void* block, size_t bytes) noexcept {
+void KxStringBlockFree(void* block, [[maybe_unused]] size_t bytes) noexcept {
     if (block == nullptr) return;
 #ifndef KX_STRING_POOL_OFF
     if (bytes <= kLargest) {

@@ -72,7 +72,12 @@ std::string CommandLine::Help() {
            "cipher set-up fails, 2 for a bad option or value.\n";
 }
 
-std::string CommandLine::Version() { return std::string("kestrix-sim ") + KESTRIX_VERSION_STRING + "\n"; }
+std::string CommandLine::Version() {
+    std::string line = "kestrix-sim ";
+    line += KESTRIX_VERSION_STRING;
+    line += '\n';
+    return line;
+}
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "store/HistorySettle.h"
 
+#include "store/StoreCaps.h"
+
 #include <unordered_map>
 #include <vector>
 
@@ -50,7 +52,7 @@ int KxSettleFromHistory(CDataStore& store) {
     for (int i = 0; i < history.GetSize(); ++i) {
         const USER_QX_DATA::historyItem& row = history.ElementAt(i);
         if (finished.erase(row.orderNo) == 0) continue;
-        KxMergeOrderImage(store, OrderFromHistory(row));
+        KxMergeOrderImage(store, OrderFromHistory(row), KxStoreCaps().orders.load(std::memory_order_relaxed));
         ++settled;
     }
     if (settled > 0) KxAdvanceCounter(store.order.id);

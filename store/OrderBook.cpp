@@ -30,14 +30,15 @@ void KxResetOrderBook(CDataStore& store) {
     store.order.id = 0;
 }
 
-bool KxMergeOrderImage(CDataStore& store, const USER_QX_DATA::orderItem& image) {
+KxMerge KxMergeOrderImage(CDataStore& store, const USER_QX_DATA::orderItem& image, int maxRows) {
     const int row = FindRow(store, image.orderNo);
     if (row >= 0) {
         store.order.rows[row] = image;
-        return true;
+        return KxMerge::kReplaced;
     }
+    if (store.order.rows.GetSize() >= maxRows) return KxMerge::kNoRoom;
     USER_QX_DATA::orderItem copy = image;
     const int added = store.order.rows.Add(copy);
     store.orderIndex.emplace(image.orderNo, added);
-    return false;
+    return KxMerge::kAppended;
 }

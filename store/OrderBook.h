@@ -13,6 +13,10 @@ void KxResetOrderBook(CDataStore& store);
 // "1" and "2": the order is still working.
 inline bool KxIsWorkingStatus(const CString& status) { return status == "1" || status == "2"; }
 
+// What merging an order image did.
+enum class KxMerge { kAppended, kReplaced, kNoRoom };
+
 // Merges one order image by its number: the first row with the same number
-// is replaced whole, otherwise the image is appended. True when it replaced.
-bool KxMergeOrderImage(CDataStore& store, const USER_QX_DATA::orderItem& image);
+// is replaced whole, otherwise the image is appended while the book holds
+// fewer than maxRows rows (kNoRoom when it does: the image is dropped).
+KxMerge KxMergeOrderImage(CDataStore& store, const USER_QX_DATA::orderItem& image, int maxRows);

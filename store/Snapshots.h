@@ -17,9 +17,10 @@ enum KxRowCount { kKxRowsOnly, kKxWithRowCount };
 // out ends with exactly the store's rows and its counter. Takes lock. The
 // array is made at the size the family had a moment before, outside the
 // lock, and the rows out held are released after it: the thread that
-// applies replies waits only for the values to be copied.
+// applies replies waits only for the values to be copied. A copy that cannot
+// be allocated answers 0 (out is left as it was), never throws.
 template <class Family>
-int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out, KxRowCount rowCount = kKxRowsOnly) {
+int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out, KxRowCount rowCount = kKxRowsOnly) try {
     decltype(out.rows) fresh;
     int size = 0;
     {
@@ -43,6 +44,8 @@ int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out, KxRowCou
     out.rows = std::move(fresh);
     out.id = id;
     return 1;
+} catch (...) {  // out of memory
+    return 0;
 }
 
 // out's map takes every pair of source; keys only in out stay. The caller

@@ -28,3 +28,7 @@ int KxCipherSetTrustFile(const char* path) {
 int KxCipherSetServerName(const char* name) {
     return Taken([&] { CipherSetServerName(name != nullptr ? name : ""); });
 }
+
+int KxCipherSetPeerNameCheck(int on) {
+    return Taken([&] { CipherSetPeerNameCheck(on != 0); });
+}

@@ -16,7 +16,8 @@
 #include "transport/CipherCallbacks.h"
 #include "transport/ConnectionOwner.h"
 #include "transport/NetThread.h"
-#include "transport/SocketSend.h"
+#include "transport/SentSecrets.h"
+#include "transport/SocketConnect.h"
 #include "transport/TrafficLog.h"
 
 namespace {
@@ -34,15 +35,18 @@ bool Resolve(const CString& host, int port, sockaddr_in& addr) {
     return true;
 }
 
-int ConnectBlocking(int sock, const sockaddr_in& addr) {
-    int rc;
-    do {
-        rc = ::connect(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
-}
+// What a connect under way looks at: it ends when the connection is closed
+// or its owner wants its connections to stop.
+struct ConnectWatch {
+    const CNetConnection& net;
+    IConnectionOwner* owner;
+};
 
-int GiveUpWhenClosing(const void* net) { return static_cast<const CNetConnection*>(net)->m_closing.load(); }
+int GiveUpConnecting(const void* context) {
+    const auto* watch = static_cast<const ConnectWatch*>(context);
+    if (watch->net.m_closing.load() != 0) return 1;
+    return watch->owner != nullptr && watch->owner->StopRequested();
+}
 
 }  // namespace
 
@@ -50,7 +54,10 @@ int GiveUpWhenClosing(const void* net) { return static_cast<const CNetConnection
 // original platform (and its "No 2.2 net" box) has no counterpart here.
 CNetConnection::CNetConnection() = default;
 
-CNetConnection::~CNetConnection() { Close(); }
+CNetConnection::~CNetConnection() {
+    Close();
+    KxSentSecrets().Forget(m_SI.engine);
+}
 
 void CNetConnection::Setup(int id, int newMode) {
     m_SI.id = id;
@@ -58,7 +65,9 @@ void CNetConnection::Setup(int id, int newMode) {
     mode = newMode;
 }
 
-int CNetConnection::Connect(CString host, int port) {
+int CNetConnection::Connect(CString host, int port) { return ConnectWithin(host, port, -1); }
+
+int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
     CLockGuard threadGuard(m_threadLock);
 
     // Cipher session: created on the first Connect whatever the mode, and
@@ -100,60 +109,76 @@ int CNetConnection::Connect(CString host, int port) {
         LogNetEvent("NetThread: WSASocket,m_SI.socket==INVALID_SOCKET, m_SI.statu==_OFFLINE_");
         return failed();
     }
-    int rc = ConnectBlocking(sock, addr);
     {
         CLockGuard sendGuard(m_sendLock);
         m_SI.socket = sock;  // kept even when the connect failed, until the next Connect or Close
     }
-    if (rc != 0) {
+    // Non-blocking from the connect on: the connect waits no longer than the
+    // limit, the receive thread never blocks past its wait slice and sends
+    // never wait at all.
+    const ConnectWatch watch{*this, owner.get()};
+    const int error = KxConnectWithin(sock, addr, limitMs, GiveUpConnecting, &watch);
+    if (error != 0) {
         LogNetEvent("NetThread: connect == INVALID_SOCKET, m_SI.stau == _OFFLINE_");
+        if (error == ETIMEDOUT)
+            LogNetEventFormat("Connect(): no answer from %s:%d within %d ms", host.GetString(), port, limitMs);
         return failed();
     }
 
-    // Non-blocking from here on: the receive thread never blocks past its
-    // wait slice and sends wait for room themselves.
-    ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL, 0) | O_NONBLOCK);
+    // The handle, with the send queue, is in place before the cipher
+    // session's hello is sent through it; its thread starts last.
+    try {
+        m_thread = new CNetThreadHandle(*this, sock, owner);  // a copy: failed() still tells the owner
+    } catch (...) {  // out of memory
+        return failed();
+    }
 
     // Every connection in cipher mode is a new TLS connection on the same
     // session: the client's hello goes out now, the reply reaches the
     // receive thread.
     if (mode != 0) {
         try {
-            StartSession(m_SI.session);
+            StartSession(m_SI.session, host.ToStdString());
         } catch (...) {
+            EndReceiveThread();
             CloseConnectionSocket(*this);
             LogNetEvent("Connect(): StartSession() error.");
             return failed();
         }
     }
 
-    auto* handle = new CNetThreadHandle(*this, sock, std::move(owner));
     try {
-        handle->thread = std::thread(NetThread, handle);
+        m_thread->thread = std::thread(NetThread, m_thread);
     } catch (const std::system_error&) {
-        delete handle;
+        EndReceiveThread();
         return failed();
     }
-    m_thread = handle;
     return 0;
 }
 
 int CNetConnection::Send(CString& text) {
+    SendChecked(text);
+    return 0;
+}
+
+int CNetConnection::SendChecked(CString& text) {
+    RememberSentSecrets(m_SI.engine, text.View());
     if (mode == 0) {
-        // The masked copy takes its place in the log before the bytes go
-        // out and is written while they travel; Send returns after both.
+        // The masked copy takes its place in the log before the bytes are
+        // queued and is written while they travel; this returns after both.
         struct Request {
             CNetConnection* net;
             CString& text;
-        } request{this, text};
+            int taken;
+        } request{this, text, kSendNotSent};
         LogNetEventThen(
-            MaskSecrets(text.View()).c_str(),
+            MaskSecrets(text.View(), std::string_view::npos, *KxSentSecrets().Shared(m_SI.engine)).c_str(),
             [](void* context) {
                 auto* r = static_cast<Request*>(context);
-                r->net->SendBytes(r->text.GetString(), static_cast<size_t>(r->text.GetLength()));
+                r->taken = r->net->QueueBytes(r->text.GetString(), static_cast<size_t>(r->text.GetLength()));
             },
             &request);
-        return 0;
+        return request.taken;
     }
 
     // Cipher mode: one push per line, each line with its "\n"; text after
@@ -161,48 +186,64 @@ int CNetConnection::Send(CString& text) {
     std::string_view all = text.View();
     size_t start = 0;
     size_t end = all.size() > 1 ? all.find('\n', 1) : std::string_view::npos;
+    int taken = kSendNotSent;
     while (end != std::string_view::npos) {
         if (GetSocket() < 0) {
             SetStatu(kNetOffline);
-            return 0;
+            return kSendNotSent;
         }
         if (GetStatu() != kNetOnline) {
             LogNetEvent("Send(): net offline");
-            return 0;
+            return kSendNotSent;
         }
-        PushLine(all.substr(start, end + 1 - start));
+        taken = PushLine(all.substr(start, end + 1 - start));
+        if (taken != kSendTaken) break;
         start = end + 1;
         end = start < all.size() ? all.find('\n', start) : std::string_view::npos;
     }
-    LogNetEvent(MaskSecrets(all).c_str());
-    return 0;
+    LogSentText(m_SI.engine, all);
+    return taken;
 }
 
 // One line to the cipher session; the library hands the bytes to
 // OnCipherSend. The session pointer is read and used under m_threadLock, so a
-// Close on another thread cannot dispose of it meanwhile.
-void CNetConnection::PushLine(std::string_view line) {
+// Close on another thread cannot dispose of it meanwhile. A line the send
+// queue could not take whole once sealed is refused before sealing: a sealed
+// record dropped would break the encrypted stream.
+int CNetConnection::PushLine(std::string_view line) {
     CLockGuard threadGuard(m_threadLock);  // m_threadLock before the session's lock
+    constexpr size_t kSealedExtra = 1024;  // frame header, record header and tag, with room to spare
+    if (m_thread != nullptr && m_thread->sendQueue.Unsent() + line.size() + kSealedExtra > CSendQueue::kMaxUnsent) {
+        LogNetEventFormat("Send(): %zu bytes wait for a peer that does not read; a line of %zu refused",
+                          m_thread->sendQueue.Unsent(), line.size());
+        return kSendQueueFull;
+    }
     try {
         PushOutgoingMsg(m_SI.session, line.data(), static_cast<int>(line.size()));
     } catch (...) {
         SetStatu(kNetOffline);
         LogNetEvent("Send(): PushOutgoingMsg() error.");
+        return kSendNotSent;
     }
+    return kSendTaken;
 }
 
-// Every byte goes out, or the connection is offline and the failure logged.
-void CNetConnection::SendBytes(const char* data, size_t length) {
-    CLockGuard sendGuard(m_sendLock);  // m_sendLock before m_statusLock
-    if (m_SI.socket < 0) {
+// Queued on the open connection, written as far as the socket takes it now;
+// the receive thread writes the rest. Without a connection the status is 3.
+void CNetConnection::SendBytes(const char* data, size_t length) { QueueBytes(data, length); }
+
+int CNetConnection::QueueBytes(const char* data, size_t length) {
+    CLockGuard threadGuard(m_threadLock);  // m_thread stays while it is used
+    if (m_thread == nullptr) {
         SetStatu(kNetOffline);
-        return;
+        return kSendNotSent;
     }
-    int error = KxSendAll(m_SI.socket, data, length, GiveUpWhenClosing, this);
-    if (error != 0) {
-        SetStatu(kNetOffline);
-        LogNetEventFormat("Send(): send,WSAGetLastError(%d), statu(%d) == _OFFLINE_", error, GetStatu());
-    }
+    return KxQueueSend(*m_thread, data, length);
+}
+
+size_t CNetConnection::UnsentBytes() {
+    CLockGuard threadGuard(m_threadLock);
+    return m_thread != nullptr ? m_thread->sendQueue.Unsent() : 0;
 }
 
 int CNetConnection::GetStatu() {

@@ -22,6 +22,12 @@ int SocketError(int sock) {
     return error;
 }
 
+// The send failure line, as a blocking send has always logged it.
+void LogSendFailure(CNetThreadHandle& h, int error) {
+    LogNetEventFormatTo(h.owner.get(), "Send(): send,WSAGetLastError(%d), statu(%d) == _OFFLINE_", error,
+                        h.net.GetStatu());
+}
+
 // The connection is gone: offline, socket closed, the owner told why, thread ends.
 int Lost(CNetThreadHandle& h, KxConnectionCause cause) {
     h.net.SetStatu(kNetOffline);
@@ -42,7 +48,7 @@ void Queue(CNetThreadHandle& h, const CString& item) {
         const CString& item;
     } target{h, item};
     LogTrafficThenTo(
-        h.owner.get(), item.View(),
+        h.owner.get(), h.sender, item.View(),
         [](void* context) {
             auto* t = static_cast<Target*>(context);
             if (t->h.owner) t->h.owner->QueueReceived(t->h.id, t->item);
@@ -102,6 +108,7 @@ CNetThreadHandle::CNetThreadHandle(CNetConnection& connection, int sock, CConnec
       port(connection.m_SI.port),
       mode(connection.mode),
       owner(std::move(connectionOwner)),
+      sender(connection.m_SI.engine),
       session(connection.m_SI.session),
       buffer(kReceiveSize + 1, '\0') {}
 
@@ -111,6 +118,57 @@ void CloseConnectionSocket(CNetConnection& net) {
     net.m_SI.socket = -1;
 }
 
+int KxQueueSend(CNetThreadHandle& h, const char* data, size_t length) {
+    CLockGuard sendGuard(h.net.m_sendLock);  // the socket is not closed meanwhile; m_sendLock before m_statusLock
+    if (h.net.m_SI.socket != h.socket) {
+        h.net.SetStatu(kNetOffline);
+        return CNetConnection::kSendNotSent;
+    }
+    int taken = CNetConnection::kSendQueueFull;
+    try {
+        if (h.sendQueue.Push(data, length)) {
+            taken = CNetConnection::kSendTaken;
+        } else {
+            LogNetEventFormatTo(h.owner.get(), "Send(): %zu bytes wait for a peer that does not read; %zu more refused",
+                                h.sendQueue.Unsent(), length);
+        }
+    } catch (...) {  // out of memory
+        taken = CNetConnection::kSendNoMemory;
+        LogNetEventSplitTo(h.owner.get(), "Send(): no memory to queue the bytes; refused",
+                           "Send(): no memory to queue the bytes; refused");
+    }
+    if (taken != CNetConnection::kSendTaken) {
+        if (h.mode != 0) h.net.SetStatu(kNetOffline);
+        return taken;
+    }
+    const int error = h.sendQueue.Flush(h.socket);
+    if (error != 0) {
+        h.net.SetStatu(kNetOffline);
+        LogSendFailure(h, error);
+    }
+    return CNetConnection::kSendTaken;
+}
+
+namespace {
+
+// The queued bytes the socket now has room for; a failure for good, or no
+// progress for the stall limit, loses the connection. Returns
+// kNetThreadRunning or the exit code.
+int WriteQueued(CNetThreadHandle& h, bool writable) {
+    int error = 0;
+    if (writable) {
+        CLockGuard sendGuard(h.net.m_sendLock);
+        error = h.sendQueue.Flush(h.socket);
+    }
+    if (error == 0 && h.sendQueue.StalledMs() >= kSendStallLimitMs) error = ETIMEDOUT;
+    if (error == 0) return kNetThreadRunning;
+    const int code = Lost(h, kCauseReset);
+    LogSendFailure(h, error);
+    return code;
+}
+
+}  // namespace
+
 int NetThreadStep(CNetThreadHandle& h, int waitMs) {
     if (h.stop.load() != 0 || !h.owner || h.owner->StopRequested()) {
         char plain[64];
@@ -119,9 +177,10 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
         return 0;
     }
 
-    pollfd pfd{h.socket, POLLIN, 0};
+    const bool sending = h.sendQueue.Unsent() > 0;
+    pollfd pfd{h.socket, static_cast<short>(sending ? POLLIN | POLLOUT : POLLIN), 0};
     int ready = ::poll(&pfd, 1, waitMs);
-    if (ready == 0 || (ready < 0 && errno == EINTR)) return kNetThreadRunning;
+    if (ready == 0 || (ready < 0 && errno == EINTR)) return sending ? WriteQueued(h, false) : kNetThreadRunning;
     if (ready < 0 || (pfd.revents & POLLNVAL) != 0) {
         int error = ready < 0 ? errno : EBADF;
         int code = Lost(h, kCauseReset);
@@ -129,6 +188,11 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
                             "NetThread: WSAEnumNetworkEvents,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
                             h.net.GetStatu());
         return code;
+    }
+    if (sending) {
+        const int code = WriteQueued(h, (pfd.revents & POLLOUT) != 0);
+        if (code != kNetThreadRunning) return code;
+        if ((pfd.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return kNetThreadRunning;  // only room to write
     }
 
     // Readable, hung up or in error: the receive tells which. Data that came

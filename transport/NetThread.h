@@ -7,12 +7,16 @@
 #include "kestrix/NetConnection.h"
 #include "transport/ConnectionOwner.h"
 #include "transport/PlainFramer.h"
+#include "transport/SendQueue.h"
 
 // Bytes taken from the socket per readiness event.
 constexpr int kReceiveSize = 65536;
 
 // How long one round of the receive loop waits for the socket, at most.
 constexpr int kReceiveWaitMs = 100;
+
+// A connection whose queued bytes make no progress for this long is lost.
+constexpr int kSendStallLimitMs = 30000;
 
 // NetThreadStep's answer while the thread goes on; otherwise it answers the
 // thread's exit code (0 stopped on request, 1 connection lost).
@@ -33,13 +37,24 @@ struct CNetThreadHandle {
     // Where received items go, whether to stop, where the thread logs. Held
     // until the thread ends; null (no owner) makes the thread end at once.
     const CConnectionOwnerPtr owner;
+    const void* const sender;  // the connection's engine key: whose sent secrets its logged traffic masks
     void* const session;       // the connection's cipher session; disposed only after this thread ends
     std::atomic<int> stop{0};  // this connection's own stop signal
     std::atomic<int> lost{0};  // 1 once the thread found the connection lost (and told the owner)
     CPlainFramer framer;       // plain mode: the incomplete tail between receives
     std::vector<char> buffer;  // kReceiveSize bytes and a terminating zero
+    CSendQueue sendQueue;      // bytes yet to go out; written by senders and, as room comes, by this thread
     std::thread thread;
 };
+
+// Queues bytes to go out on h's socket and writes what the socket takes now;
+// the receive thread writes the rest as room comes. Never waits for the
+// socket. Takes h.net's send lock (after the session's lock when a cipher
+// session sends). Returns one of CNetConnection's kSend values: not taken
+// when there is no socket any more, the queue is full (logged) or memory ran
+// out; the status is then 3 in cipher mode (a sealed record lost breaks the
+// stream) and unchanged in plain mode, where the line alone is dropped.
+int KxQueueSend(CNetThreadHandle& h, const char* data, size_t length);
 
 // One round of the receive loop: ends on a stop request, waits at most waitMs
 // for the socket, takes one receive and queues what it completes. Returns

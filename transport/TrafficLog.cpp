@@ -2,8 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "logging/EventLog.h"
+#include "transport/SentSecrets.h"
 #include "transport/ConnectionOwner.h"
 
 namespace {
@@ -88,16 +91,16 @@ namespace {
 
 // Only what the cut keeps is masked: a 64 KiB receive costs the receive
 // thread no more than the 2972 characters that reach the log.
-std::string TrafficCopy(std::string_view text) {
-    std::string copy = MaskSecrets(text, kTrafficLogLimit);
+std::string TrafficCopy(const void* sender, std::string_view text) {
+    std::string copy = MaskSecrets(text, kTrafficLogLimit, *KxSentSecrets().Shared(sender));
     if (copy.size() > kTrafficLogLimit) copy.resize(kTrafficLogLimit);
     return copy;
 }
 
 }  // namespace
 
-void LogTrafficTo(IConnectionOwner* owner, std::string_view text) {
-    std::string copy = TrafficCopy(text);
+void LogTrafficTo(IConnectionOwner* owner, const void* sender, std::string_view text) {
+    std::string copy = TrafficCopy(sender, text);
     LogNetEventSplitTo(owner, copy.c_str(), copy.c_str());
 }
 
@@ -105,8 +108,8 @@ void LogNetEventThen(const char* text, void (*then)(void* context), void* contex
     KxLogEventThen(text, then, context);
 }
 
-void LogTrafficThenTo(IConnectionOwner* owner, std::string_view text, void (*queue)(void* context), void* context) {
-    std::string copy = TrafficCopy(text);
+void LogTrafficThenTo(IConnectionOwner* owner, const void* sender, std::string_view text, void (*queue)(void* context), void* context) {
+    std::string copy = TrafficCopy(sender, text);
     if (owner != nullptr) {
         owner->LogThen(copy.c_str(), copy.c_str(), queue, context);
     } else {
@@ -114,24 +117,63 @@ void LogTrafficThenTo(IConnectionOwner* owner, std::string_view text, void (*que
     }
 }
 
-void LogTraffic(std::string_view text) { LogTrafficTo(nullptr, text); }
+void LogTraffic(std::string_view text) { LogTrafficTo(nullptr, nullptr, text); }
+
+void RememberSentSecrets(const void* sender, std::string_view text) { KxSentSecrets().Remember(sender, text); }
+
+void LogSentText(const void* sender, std::string_view text) {
+    LogNetEvent(MaskSecrets(text, std::string_view::npos, *KxSentSecrets().Shared(sender)).c_str());
+}
 
 namespace {
+
+// The value a secret tag names in text, or "" (absent, unclosed or empty).
+std::string_view SecretValue(std::string_view text, const SecretTag& secret) {
+    if (!secret.guard.empty() && text.find(secret.guard) == std::string_view::npos) return {};
+    const size_t tag = text.find(secret.tag);
+    if (tag == std::string_view::npos) return {};
+    const size_t start = tag + secret.tag.size();
+    const size_t end = text.find('|', start);
+    if (end == std::string_view::npos) return {};
+    return text.substr(start, end - start);
+}
 
 // The masking rules for one message.
 std::string MaskMessage(std::string_view text) {
     std::string masked(text);
     for (const SecretTag& secret : kSecretTags) {
-        if (!secret.guard.empty() && masked.find(secret.guard) == std::string::npos) continue;
-        size_t tag = masked.find(secret.tag);
-        if (tag == std::string::npos) continue;
-        size_t start = tag + secret.tag.size();
-        size_t end = masked.find('|', start);
-        if (end == std::string::npos || end == start) continue;  // unclosed, or nothing to hide
-        std::string value = masked.substr(start, end - start);
-        masked = ReplaceBarred(masked, value);
+        const std::string value(SecretValue(masked, secret));
+        if (!value.empty()) masked = ReplaceBarred(masked, value);
     }
     return masked;
+}
+
+// Every occurrence of value in text becomes the mask. Built anew in one pass:
+// replacing in place would move the tail once per occurrence.
+void ReplaceEverywhere(std::string& text, std::string_view value) {
+    size_t at = text.find(value);
+    if (at == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (; at != std::string::npos; at = text.find(value, from)) {
+        out.append(text, from, at - from);
+        out.append(kMask);
+        from = at + value.size();
+    }
+    out.append(text, from, std::string::npos);
+    text = std::move(out);
+}
+
+// The messages of text (each with its "\n"), in order, until use returns false.
+template <class Use>
+void ForEachMessage(std::string_view text, Use&& use) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        if (!use(text.substr(start, end - start))) return;
+        start = end;
+    }
 }
 
 }  // namespace
@@ -144,11 +186,26 @@ std::string MaskSecrets(std::string_view text) { return MaskSecrets(text, std::s
 std::string MaskSecrets(std::string_view text, size_t limit) {
     std::string masked;
     masked.reserve(text.size() < limit ? text.size() : limit);
-    for (size_t start = 0; start < text.size() && masked.size() < limit;) {
-        size_t end = text.find('\n', start);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        masked += MaskMessage(text.substr(start, end - start));
-        start = end;
-    }
+    ForEachMessage(text, [&](std::string_view message) {
+        masked += MaskMessage(message);
+        return masked.size() < limit;
+    });
     return masked;
+}
+
+std::string MaskSecrets(std::string_view text, size_t limit, const std::vector<std::string>& sent) {
+    std::string masked = MaskSecrets(text, limit);
+    for (const std::string& value : sent)
+        if (!value.empty()) ReplaceEverywhere(masked, value);
+    return masked;
+}
+
+void KxForEachSecret(std::string_view text, const std::function<void(std::string_view)>& use) {
+    ForEachMessage(text, [&](std::string_view message) {
+        for (const SecretTag& secret : kSecretTags) {
+            const std::string_view value = SecretValue(message, secret);
+            if (!value.empty()) use(value);
+        }
+        return true;
+    });
 }

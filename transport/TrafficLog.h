@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the connections write to the logs. Secrets never reach a log: every
 // request and reply text goes through MaskSecrets first.
@@ -30,7 +32,18 @@ class IConnectionOwner;
 // log, or to the process-wide logs as above when owner is null.
 void LogNetEventSplitTo(IConnectionOwner* owner, const char* plainText, const char* cipherText);
 void LogNetEventFormatTo(IConnectionOwner* owner, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void LogTrafficTo(IConnectionOwner* owner, std::string_view text);
+// sender: the key (SocketInfo::engine) of the engine whose sent secrets are
+// masked too, wherever they stand in the text (see CSentSecrets).
+void LogTrafficTo(IConnectionOwner* owner, const void* sender, std::string_view text);
+
+// Remembers the secret values of a request text the engine keyed by sender is
+// about to send (see CSentSecrets), so that echoes of them are masked too.
+// Call it before the text goes out: an echo may come back at once.
+void RememberSentSecrets(const void* sender, std::string_view text);
+
+// Logs a request text the engine keyed by sender sends, masked as
+// LogTrafficTo masks.
+void LogSentText(const void* sender, std::string_view text);
 
 // As LogNetEvent, calling then(context) once the line has its place in the
 // logs and before it is written (see KxLogEventThen); returns after both.
@@ -39,7 +52,8 @@ void LogNetEventThen(const char* text, void (*then)(void* context), void* contex
 // As LogTrafficTo, calling queue(context) once the record has its place in
 // the log and before it is written: the item queued there follows its
 // record, and the blocking call it wakes never waits for the write.
-void LogTrafficThenTo(IConnectionOwner* owner, std::string_view text, void (*queue)(void* context), void* context);
+void LogTrafficThenTo(IConnectionOwner* owner, const void* sender, std::string_view text, void (*queue)(void* context),
+                      void* context);
 
 // The log copy of a request or reply with its secrets replaced by "***":
 //  1. the value after the first "|21|" (the password), wherever it stands
@@ -53,3 +67,11 @@ std::string MaskSecrets(std::string_view text);
 // As MaskSecrets, stopping after the message that reaches limit characters
 // of output: what a cut to limit keeps is masked exactly as in the whole.
 std::string MaskSecrets(std::string_view text, size_t limit);
+
+// As MaskSecrets(text, limit), and then every occurrence of each of the sent
+// values, wherever it stands, is replaced by "***" too.
+std::string MaskSecrets(std::string_view text, size_t limit, const std::vector<std::string>& sent);
+
+// Calls use with each value the rules of MaskSecrets would hide in text,
+// message by message (empty values are skipped).
+void KxForEachSecret(std::string_view text, const std::function<void(std::string_view)>& use);

@@ -49,31 +49,31 @@ enum KxEventReason {
     kKxReasonAttemptsUsed = 8,    // reconnecting stopped: maxAttempts attempts failed
 };
 
-// One event. Fields that do not apply to a kind are 0 (text: "").
+/// One event. Fields that do not apply to a kind are 0 (text: "").
 struct KxEvent {
-    int kind;        // KxEventKind
-    int connection;  // 1 SSM, 2 ITS, 3 curr (kKxEventConnection)
-    int state;       // 1 connecting, 2 online, 3 offline, as GetSSMStatu and GetITSStatu
-    int reason;      // KxEventReason
-    int count;       // kKxEventReconciled, kKxEventUnknownUntilReconciled
-    int attempt;     // kKxEventReconnecting
-    int delayMs;     // kKxEventReconnecting
-    const char* text;  // never null; valid only during the call
+    int kind;        ///< KxEventKind
+    int connection;  ///< 1 SSM, 2 ITS, 3 curr (kKxEventConnection)
+    int state;       ///< 1 connecting, 2 online, 3 offline, as GetSSMStatu and GetITSStatu
+    int reason;      ///< KxEventReason
+    int count;       ///< kKxEventReconciled, kKxEventUnknownUntilReconciled
+    int attempt;     ///< kKxEventReconnecting
+    int delayMs;     ///< kKxEventReconnecting
+    const char* text;  ///< never null; valid only during the call
 };
 
-// The host's hook: event is valid only during the call.
+/// The host's hook: event is valid only during the call.
 typedef void (*KxEventHook)(const struct KxEvent* event, void* context);
 
-// How an engine reconnects after SSM or ITS dropped. The wait before attempt
-// n is initialBackoffMs * 2^(n-1), at most maxBackoffMs, less a random part of
-// up to jitterPercent of it.
+/// How an engine reconnects after SSM or ITS dropped. The wait before attempt
+/// n is initialBackoffMs * 2^(n-1), at most maxBackoffMs, less a random part of
+/// up to jitterPercent of it.
 struct KxReconnectPolicy {
-    int enabled;           // 0: never reconnect (the default)
-    int initialBackoffMs;  // wait before the first attempt (at least 1)
-    int maxBackoffMs;      // longest wait
-    int jitterPercent;     // 0..100
-    int maxAttempts;       // 0: no limit
-    const char* account;   // the account whose orders, positions and fills are reloaded; copied
+    int enabled;           ///< 0: never reconnect (the default)
+    int initialBackoffMs;  ///< wait before the first attempt (at least 1)
+    int maxBackoffMs;      ///< longest wait
+    int jitterPercent;     ///< 0..100
+    int maxAttempts;       ///< 0: no limit
+    const char* account;   ///< the account whose orders, positions and fills are reloaded; copied
 };
 
 #ifdef __cplusplus

@@ -282,6 +282,29 @@ public:
     static const char* GetRefusalReason();
     /// @}
 
+    /// @name What the store keeps of server input
+    /// @{
+    /// Caps on the rows kept of what servers send, so a server that sends
+    /// without end cannot exhaust the host's memory: maxOrders rows of the
+    /// order book (default 2,000,000) and maxPagedRows rows of any one paged
+    /// reply: positions, order history, fills, beginning-of-day positions
+    /// (default 100,000). Past a cap further rows of that kind are not stored
+    /// (an order image of a new order is dropped whole, images of stored
+    /// orders still apply); one log line says so and GetStoreState reports it.
+    /// @return 1 when both caps were taken, 0 when either is below 1 (nothing
+    /// changes then). Process-wide, any thread, does not block; applies from
+    /// the next row stored.
+    static int SetStoreCaps(int maxOrders, int maxPagedRows);
+    /// Which caps this engine's store has reached: 0 none, else the sum of
+    /// kStoreOrderCapReached and kStoreRowCapReached. A table below its cap
+    /// again (InitData, a new first page) no longer counts.
+    /// @return the bits above. Any host thread; takes the store's locks briefly.
+    int GetStoreState();
+    static constexpr int kStoreOrderCapReached = 1;  ///< the order book is at its cap
+    static constexpr int kStoreRowCapReached = 2;    ///< a paged reply is at its cap
+
+    /// @}
+
     /// @name Process-wide settings
     /// @{
     /** The busy indicator around blocking calls: hook(1, context) when a blocking call starts,

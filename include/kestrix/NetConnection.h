@@ -34,15 +34,39 @@ public:
     CNetConnection& operator=(const CNetConnection&) = delete;
 
     void Setup(int id, int mode);
-    int Connect(CString host, int port);  // 0 connected, 1 failed
+    int Connect(CString host, int port);  // 0 connected, 1 failed; as ConnectWithin with no limit
+    /// Connects to host:port (IPv4), waiting at most limitMs for the server
+    /// to answer (limitMs < 0: no limit). Close on another thread, or a stop
+    /// of the owning engine, ends the wait at once.
+    /// @return 0 connected (the receive thread runs), 1 failed: the name did
+    /// not resolve, the server refused, did not answer in time, or the wait
+    /// was ended; status 3 then. Host threads; blocks up to the limit (a host
+    /// name is resolved first, which the system resolver may make longer).
+    int ConnectWithin(CString host, int port, int limitMs);
     int Send(CString& text);              // always 0; failures show in the status and the log
+    /// What became of a text handed to SendChecked.
+    static constexpr int kSendTaken = 0;      ///< queued (a later failure shows in the status and the log)
+    static constexpr int kSendQueueFull = 1;  ///< refused whole: the peer has not taken enough of what was queued
+    static constexpr int kSendNoMemory = 2;   ///< refused whole: no memory to queue it
+    static constexpr int kSendNotSent = 3;    ///< not sent: no connection, or not online (cipher mode)
+    /// Sends like Send and says whether the connection took the text.
+    /// @return one of the kSend values above. Host threads; never waits for the peer.
+    int SendChecked(CString& text);
     int GetStatu();
     void SetStatu(int statu);
     KxSocketHandle GetSocket();
     void Close();
-    // Writes every byte on the socket under m_sendLock; a failure for good
-    // sets statu 3 and is logged. Also the cipher library's send path.
+    // Queues the bytes on the open connection and writes what the socket
+    // takes at once; the receive thread writes the rest as room comes, so no
+    // caller waits for a peer that does not read. A failure for good or no
+    // progress for 30 s sets statu 3 and is logged; bytes that would pass
+    // 8 MiB unsent are refused and logged (in cipher mode the connection then
+    // goes to statu 3). Also the cipher library's send path.
     void SendBytes(const char* data, size_t length);
+    /// Bytes queued on this connection that the peer has not taken yet; 0
+    /// when there is no connection. Any host thread; does not block on the
+    /// socket.
+    size_t UnsentBytes();
     void SetEngine(void* engine) { m_SI.engine = engine; }
 
     int mode = 1;  // non-zero: cipher mode
@@ -58,9 +82,10 @@ public:
     // Send pushes a line into the cipher session. Taken before the session's
     // own lock, which is taken before m_sendLock.
     CRecursiveLock m_threadLock;
-    std::atomic<int> m_closing{0};  // set by Close: a send waiting for room gives up
+    std::atomic<int> m_closing{0};  // set by Close: a connect under way gives up
 
 private:
     void EndReceiveThread();
-    void PushLine(std::string_view line);
+    int PushLine(std::string_view line);
+    int QueueBytes(const char* data, size_t length);
 };

@@ -55,7 +55,10 @@ typedef enum KxRefusalReason {
     KX_REFUSAL_INTERNAL = 6,
     /** Another blocking call on this engine held its turn for the whole time limit
         (DoBlockActionOutcome calls on one engine take turns). */
-    KX_REFUSAL_BUSY = 7
+    KX_REFUSAL_BUSY = 7,
+    /** The connection holds as many unsent bytes as it may (the server has stopped reading what
+        was sent before): the whole line was dropped. Try again once the server reads again. */
+    KX_REFUSAL_SEND_QUEUE_FULL = 8
 } KxRefusalReason;
 
 /** Size of the code array of KxOutcome, with its NUL. */

@@ -72,4 +72,50 @@ TEST_F(ClientTrustTest, ChangedTrustAppliesFromTheNextConnectionOfASession) {
     EXPECT_FALSE(pair.client.error.empty());
 }
 
+// Which certificate names a connection accepts: a set server name wins;
+// without one the certificate must name the host connected to, unless that
+// check was switched off.
+TEST(PeerNameTest, CertificateMustNameTheHostConnectedToUnlessAServerNameIsSet) {
+    struct Case {
+        const char* serverName;
+        bool peerNameCheck;
+        const char* peerHost;
+        bool accepted;
+    };
+    const Case kCases[] = {
+        {"", true, "127.0.0.1", false},    // the certificate names evil.example only
+        {"", true, "localhost", false},
+        {"", true, "evil.example", true},
+        {"", false, "127.0.0.1", true},    // switched off: the anchors alone decide
+        {"evil.example", true, "127.0.0.1", true},
+        {"127.0.0.1", false, "evil.example", false},  // a set name is checked even with the switch off
+        {"", true, "", true},              // no host known: nothing to compare with
+    };
+    const TestCertificates evil = MakeTestCertificates("evil.example", "");
+    CipherSetTrustPem(evil.caPem);
+    auto identity = CipherServerIdentityFromPem(evil.serverCertPem, evil.serverKeyPem);
+    for (const Case& c : kCases) {
+        CipherSetServerName(c.serverName);
+        CipherSetPeerNameCheck(c.peerNameCheck);
+        CCipherSessionPair pair(identity);
+        StartSession(pair.client.session, c.peerHost);
+        EXPECT_EQ(pair.Pump(), c.accepted) << c.serverName << " / " << c.peerNameCheck << " / " << c.peerHost;
+    }
+    CipherSetServerName("");
+    CipherSetPeerNameCheck(true);
+    CipherClearTrust();
+}
+
+TEST(PeerNameTest, DefaultCertificateMatchesEitherHostName) {
+    const TestCertificates certs = MakeTestCertificates();
+    CipherSetTrustPem(certs.caPem);
+    auto identity = CipherServerIdentityFromPem(certs.serverCertPem, certs.serverKeyPem);
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        CCipherSessionPair pair(identity);
+        StartSession(pair.client.session, host);
+        EXPECT_TRUE(pair.Pump()) << host;
+    }
+    CipherClearTrust();
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "kestrix/Kestrix.h"
 #include "tests/support/ClosingServer.h"
 #include "tests/support/NetEngineFixture.h"
+#include "tests/support/SilentListener.h"
 
 namespace {
 
@@ -115,6 +117,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoginConnectTest,
                                            ConnectFailure{"Its", 2, "its net status: error!"},
                                            ConnectFailure{"Curr", 3, "curr net status: error!"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A server whose SYNs go unanswered: the connect waits only as long as the
+// limit allows, for SSM or for ITS after SSM took part of it.
+struct SilentCase {
+    const char* name;
+    int limitMs;
+    int silent;  // 1 SSM, 2 ITS
+    const char* logLine;
+};
+
+void PrintTo(const SilentCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginSilentServerTest : public LoginTest, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(LoginSilentServerTest, LoginReturnsWithinItsLimit) {
+    SilentListener silent;
+    ASSERT_TRUE(silent.Silent()) << "the accept queue could not be filled";
+    const SilentCase& c = GetParam();
+    engine->SetTimeOut(c.limitMs);
+    const uint32_t took = MillisecondsOf([&] {
+        EXPECT_EQ(LoginAsync(c.silent == 1 ? silent.Port() : ssm.Port(), c.silent == 2 ? silent.Port() : its.Port(),
+                             "", 0)
+                      .get(),
+                  0);
+    });
+    // Far above the few milliseconds past the limit a login takes (the
+    // benchmark keeps that figure), far below a connect left to the system.
+    EXPECT_LE(took, static_cast<uint32_t>(c.limitMs) + 500u);
+    EXPECT_TRUE(log->Contains(c.logLine));
+    EXPECT_EQ(engine->GetSSMStatu() == 2, c.silent == 2);
+    EXPECT_EQ(g_busyCalls, (std::vector<int>{1, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoginSilentServerTest,
+                         ::testing::Values(SilentCase{"Ssm1ms", 1, 1, "ssm net status: error!"},
+                                           SilentCase{"Ssm200ms", 200, 1, "ssm net status: error!"},
+                                           SilentCase{"Ssm500ms", 500, 1, "ssm net status: error!"},
+                                           SilentCase{"Its500ms", 500, 2, "its net status: error!"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another host thread ends a connect that waits on a silent server at once,
+// however long the limit.
+TEST_F(LoginTest, StopOrStopNetEndsAConnectInProgress) {
+    const std::pair<const char*, void (*)(CKestrix&)> kWays[] = {
+        {"StopNet", [](CKestrix& k) { k.StopNet(); }},
+        {"Stop", [](CKestrix& k) { k.Stop(); }},
+    };
+    for (const auto& [name, stop] : kWays) {
+        SCOPED_TRACE(name);
+        SilentListener silent;
+        ASSERT_TRUE(silent.Silent()) << "the accept queue could not be filled";
+        ASSERT_EQ(engine->Start(0), 1);
+        engine->SetTimeOut(60000);
+        std::future<int> login = LoginAsync(silent.Port(), its.Port(), "", 0);
+        ASSERT_EQ(login.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+        const uint32_t took = MillisecondsOf([&] {
+            stop(*engine);
+            ASSERT_EQ(login.wait_for(std::chrono::seconds(2)), std::future_status::ready) << "the connect went on";
+        });
+        EXPECT_EQ(login.get(), 0);
+        EXPECT_LT(took, 1000u);
+    }
+}
 
 TEST_F(LoginTest, AnEmptyUserOrPasswordSendsNothing) {
     for (const auto& [user, password] : {std::pair{"", "pw"}, std::pair{"trader", ""}}) {

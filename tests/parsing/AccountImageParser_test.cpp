@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/support/ParserHarness.h"
 
 namespace {
@@ -58,6 +60,43 @@ TEST_F(AccountImageTest, HeaderMustBeginWithAcct) {
     EXPECT_TRUE(store.currencies.IsEmpty());
     EXPECT_EQ(store.accountInfo.id, 0);
     EXPECT_EQ(store.replyState, 0);
+}
+
+// The parser remembers where each currency sits; a list emptied or swapped
+// behind its back must not send an image to a stale row or duplicate a code.
+TEST_F(AccountImageTest, FindsItsRowAfterTheListChangedBehindIt) {
+    for (const char* code : {"USD", "HKD", "JPY"}) ASSERT_EQ(Feed((std::string("image|ACCT|23|") + code + "|155|1|").c_str()), 0);
+    store.currencies.RemoveAll();
+    ASSERT_EQ(Feed("image|ACCT|23|JPY|155|2|"), 0);
+    ASSERT_EQ(Feed("image|ACCT|23|USD|155|3|"), 0);
+    ASSERT_EQ(Feed("image|ACCT|23|JPY|155|4|"), 0);
+    ASSERT_EQ(store.currencies.GetSize(), 2);
+    EXPECT_EQ(Entry(0).currency, "JPY");
+    EXPECT_EQ(Entry(0).tradingLimit, "4");
+    EXPECT_EQ(Entry(1).currency, "USD");
+
+    CDataStore other;  // same size, other codes: the index of the first list must not be used
+    CQX_Currency planted;
+    for (const char* code : {"EUR", "JPY"}) {
+        planted.currency = code;
+        other.currencies.Add(planted);
+    }
+    ASSERT_EQ(KxFeed(parser, other, "image|ACCT|23|JPY|155|5|"), 0);
+    ASSERT_EQ(other.currencies.GetSize(), 2);
+    EXPECT_EQ(other.currencies[1].tradingLimit, "5");
+    EXPECT_EQ(other.currencies[0].tradingLimit, "");
+}
+
+// Many distinct codes: every one gets its own row and a repeat finds it.
+TEST_F(AccountImageTest, ManyCurrenciesEachKeepOneRow) {
+    constexpr int kCodes = 20000;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kCodes; ++i)
+            ASSERT_EQ(Feed(("image|ACCT|23|C" + std::to_string(i) + "|155|" + std::to_string(round) + "|").c_str()), 0);
+    ASSERT_EQ(store.currencies.GetSize(), kCodes);
+    EXPECT_EQ(Entry(kCodes - 1).currency, ("C" + std::to_string(kCodes - 1)).c_str());
+    EXPECT_EQ(Entry(kCodes - 1).tradingLimit, "1");
+    EXPECT_EQ(Entry(0).tradingLimit, "1");
 }
 
 }  // namespace

@@ -70,12 +70,11 @@ TEST_P(SessionReplyTest, OnlyTagsAbovePlainRangeCarryKeywords) {
     EXPECT_TRUE(Granted("OEEnhanced"));
 }
 
-TEST_P(SessionReplyTest, RepeatedRepliesDoNotGrowTheCollectedKeywords) {
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(Feed("|201|OEFAK|202|XYZ|203|OEFAK|"), 0);
+TEST_P(SessionReplyTest, OnlyOrderTypesAreCollectedAndEachOnce) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Feed("|201|OEFAK|202|XYZ|203|OEFAK|204|oeao|"), 0);
     auto& collected = static_cast<CSessionReplyParser&>(*parser).m_keywords;
-    ASSERT_EQ(collected.GetSize(), 2);
+    ASSERT_EQ(collected.GetSize(), 1);
     EXPECT_EQ(collected[0], "OEFAK");
-    EXPECT_EQ(collected[1], "XYZ");
     EXPECT_EQ(store.session.orderTypes.GetCount(), 1);
     EXPECT_EQ(store.session.id, 3);
 }

@@ -37,8 +37,8 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 
 struct Trader {
     kxsim::Simulator sim;
+    kxtest::EventRecorder recorder;  // outlives the engine whose hook it is
     CKestrix engine;
-    kxtest::EventRecorder recorder;
     std::atomic<int> sent{0};
     std::string failure;
 

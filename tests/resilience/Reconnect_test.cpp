@@ -171,21 +171,21 @@ TEST_P(Resilience, BlockingCallInsideTheHookIsRefusedAndAccessorsWork) {
     std::atomic<int> refused{-1};
     std::atomic<int> orderId{-1};
     std::string reason;
-    recorder.inside = [&](const KxEvent& event) {
+    recorder.SetInside([&](const KxEvent& event) {
         if (event.kind != kKxEventOrders || refused.load() != -1) return;
         CAction_QueryPosition query;
         query.m_account = kAccount;
         orderId.store(engine->GetOrderID());
-        reason = CKestrix::GetRefusalReason();
-        refused.store(engine->DoBlockAction(query) == 0 ? 1 : 0);
-        reason = CKestrix::GetRefusalReason();
-    };
+        const int result = engine->DoBlockAction(query) == 0 ? 1 : 0;
+        reason = CKestrix::GetRefusalReason();  // before the store the test thread waits on
+        refused.store(result);
+    });
     ASSERT_NO_FATAL_FAILURE(Buy("4480.00"));
     ASSERT_TRUE(WaitUntil([&] { return refused.load() != -1; }));
     EXPECT_EQ(refused.load(), 1);
     EXPECT_NE(reason.find("DoBlockAction"), std::string::npos) << reason;
     EXPECT_GT(orderId.load(), 0);
-    recorder.inside = nullptr;
+    recorder.SetInside(nullptr);
 }
 
 TEST_P(Resilience, ReconnectOffStaysOfflineAsBefore) {

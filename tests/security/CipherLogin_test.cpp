@@ -96,4 +96,42 @@ TEST_F(CipherLogin, NoRequestTextCrossesTheWire) {
         EXPECT_EQ(itsWire.find(text), std::string::npos) << text;
 }
 
+// A server holding a certificate from the trusted authority, but for
+// another name: with no server name set the engine compares the certificate
+// with the host given to Login and refuses it, so the password never leaves.
+TEST(CipherLoginPeerName, CertificateForAnotherHostIsRefusedUnlessTheCheckIsSwitchedOff) {
+    const TestCertificates evil = MakeTestCertificates("evil.example", "");
+    auto identity = CipherServerIdentityFromPem(evil.serverCertPem, evil.serverKeyPem);
+    ASSERT_EQ(KxCipherSetTrustPem(evil.caPem.c_str()), 1);
+    ASSERT_EQ(KxCipherSetServerName(""), 1);
+    for (bool checked : {true, false}) {
+        ASSERT_EQ(KxCipherSetPeerNameCheck(checked ? 1 : 0), 1);
+        CipherLoopbackServer ssm{identity};
+        CipherLoopbackServer its{identity};
+        CKestrix engine;
+        ASSERT_EQ(engine.Start(kCipherMode), 1);
+        std::thread server([&] {
+            if (ssm.MessagesWhenAtLeast(1, checked ? 500 : 10000).size() == 1)
+                ssm.SendMessage("session|39|0|0|SID7|13|demo|191|DEMO001|");
+        });
+        CAction_CreatSession login;
+        login.m_userId = "demo";
+        login.m_password = kPassword;
+        const int result = engine.Login(login, "127.0.0.1", ssm.Port(), "127.0.0.1", its.Port(), "", 0);
+        server.join();
+        if (checked) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(ssm.MessagesWhenAtLeast(1, 300).empty()) << "the login reached a server named otherwise";
+            EXPECT_EQ(engine.GetSSMStatu(), 3);
+        } else {
+            EXPECT_EQ(result, 1) << "with the check off the anchors alone decide";
+            ASSERT_EQ(ssm.MessagesWhenAtLeast(1).size(), 1u);
+        }
+        engine.StopNet();
+        engine.Stop();
+    }
+    KxCipherSetPeerNameCheck(1);
+    CipherClearTrust();
+}
+
 }  // namespace

@@ -83,13 +83,22 @@ TEST_P(LogSecrets, NoSecretReachesEitherLog) {
     // The servers' answers (a password reply echoes the new password) are
     // logged as they arrive.
     sim.SendRaw(kxsim::kSsm, "password|25|" + Secret(kNewPassword) + "|\r\n");
+    // A server that plants the secrets it was sent in free text under other
+    // tags, on both connections: each copy is masked by its value.
+    sim.SendRaw(kxsim::kSsm, "error|9|login|39|7|58|echo " + Secret(kNewPassword) + " and " + Secret(kPassword) +
+                                 "|\r\n");
+    sim.SendRaw(kxsim::kIts, "error|9|order|39|8|58|planted:" + Secret(kTag510) + ":" + Secret(kPassword) + "|\r\n");
+    const auto logged = [&](const std::string& all) {
+        return all.find("password|25|***|") != std::string::npos && all.find("|58|echo *** and ***|") != std::string::npos &&
+               all.find("planted:***:***|") != std::string::npos;
+    };
     std::string cipherLog;
-    for (int wait = 0; wait < 1000 && cipherLog.find("password|25|***|") == std::string::npos; ++wait) {
+    for (int wait = 0; wait < 1000 && !logged(cipherLog); ++wait) {
         KxSleep(10);
         cipherLog.clear();
         for (const std::string& line : log->Lines()) cipherLog += line + "\n";
     }
-    ASSERT_NE(cipherLog.find("password|25|***|"), std::string::npos) << "the echoed new password was not logged:\n" << cipherLog.substr(0, 3000);
+    ASSERT_TRUE(logged(cipherLog)) << "the echoes were not logged, masked:\n" << cipherLog.substr(0, 3000);
     engine->SetLogFlag(0);
 
     for (const std::string& text : {cipherLog, log->PlainBytes()}) {

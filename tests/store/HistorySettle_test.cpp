@@ -37,7 +37,7 @@ std::map<std::string, std::string> Book(CDataStore& store) {
 
 TEST(HistorySettle, FinishedOrdersSettleTheBookAndMissingOnesJoinIt) {
     CDataStore store;
-    for (const auto& order : {Order("A", "1"), Order("B", "3"), Order("W", "2")}) KxMergeOrderImage(store, order);
+    for (const auto& order : {Order("A", "1"), Order("B", "3"), Order("W", "2")}) KxMergeOrderImage(store, order, 100);
     for (USER_QX_DATA::historyItem row : {History("A", "3", "1"), History("B", "4", "0"), History("C", "4", "0"),
                                           History("D", "1", "0")})
         store.orderHistory.rows.Add(row);

@@ -17,6 +17,13 @@ orderItem Image(const std::string& orderNo, const std::string& status) {
     return item;
 }
 
+constexpr int kNoCap = 1 << 30;
+
+// The merge with room for any number of rows: true when it replaced a row.
+bool Merge(CDataStore& store, const orderItem& image) {
+    return KxMergeOrderImage(store, image, kNoCap) == KxMerge::kReplaced;
+}
+
 // The merge as a plain scan from the first row: the reference the index must match.
 void LinearMerge(std::vector<orderItem>& book, const orderItem& image) {
     for (orderItem& row : book) {
@@ -48,7 +55,7 @@ TEST(OrderBook, IndexedMergeMatchesLinearMergeOverRandomImages) {
         if (i % 7 == 0) orderNo = "0" + orderNo;
         if (i % 11 == 0) orderNo.clear();
         const orderItem image = Image(orderNo, std::to_string(status(random)));
-        const bool replaced = KxMergeOrderImage(store, image);
+        const bool replaced = Merge(store, image);
         const size_t before = reference.size();
         LinearMerge(reference, image);
         ASSERT_EQ(replaced, reference.size() == before) << "image " << i;
@@ -61,16 +68,16 @@ TEST(OrderBook, IndexedMergeMatchesLinearMergeOverRandomImages) {
 
 TEST(OrderBook, ResetEmptiesRowsIndexAndCounter) {
     CDataStore store;
-    KxMergeOrderImage(store, Image("A", "1"));
-    KxMergeOrderImage(store, Image("B", "1"));
+    Merge(store, Image("A", "1"));
+    Merge(store, Image("B", "1"));
     store.order.id = 2;
     KxResetOrderBook(store);
     EXPECT_EQ(store.order.rows.GetSize(), 0);
     EXPECT_TRUE(store.orderIndex.empty());
     EXPECT_EQ(store.order.id, 0);
 
-    EXPECT_FALSE(KxMergeOrderImage(store, Image("B", "2")));
-    EXPECT_TRUE(KxMergeOrderImage(store, Image("B", "3")));
+    EXPECT_FALSE(Merge(store, Image("B", "2")));
+    EXPECT_TRUE(Merge(store, Image("B", "3")));
     ASSERT_EQ(store.order.rows.GetSize(), 1);
     EXPECT_EQ(store.order.rows[0].status, "3");
 }
@@ -80,14 +87,30 @@ TEST(OrderBook, ResetEmptiesRowsIndexAndCounter) {
 TEST(OrderBook, StaleIndexIsNeverTrusted) {
     CDataStore store;
     std::vector<orderItem> reference;
-    for (const char* orderNo : {"A", "B", "C", "D"}) KxMergeOrderImage(store, Image(orderNo, "1"));
+    for (const char* orderNo : {"A", "B", "C", "D"}) Merge(store, Image(orderNo, "1"));
     store.order.rows.RemoveAll();  // index still holds A..D
     for (const char* orderNo : {"C", "A", "D", "C", "E", "B", "A"}) {
         const orderItem image = Image(orderNo, std::string("s") + orderNo);
-        KxMergeOrderImage(store, image);
+        Merge(store, image);
         LinearMerge(reference, image);
     }
     ExpectSameBook(store, reference);
+}
+
+TEST(OrderBook, AtItsCapNewOrdersAreRefusedAndStoredOnesStillMerge) {
+    CDataStore store;
+    const struct {
+        const char* orderNo;
+        const char* status;
+        KxMerge expected;
+    } kSteps[] = {
+        {"A", "1", KxMerge::kAppended}, {"B", "1", KxMerge::kAppended}, {"C", "1", KxMerge::kAppended},
+        {"D", "1", KxMerge::kNoRoom},   {"B", "2", KxMerge::kReplaced}, {"D", "2", KxMerge::kNoRoom},
+    };
+    for (const auto& step : kSteps)
+        EXPECT_EQ(KxMergeOrderImage(store, Image(step.orderNo, step.status), 3), step.expected) << step.orderNo;
+    ExpectSameBook(store, {Image("A", "1"), Image("B", "2"), Image("C", "1")});
+    EXPECT_EQ(store.orderIndex.count(CString("D")), 0u);
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include "cipher/SessionCipher.h"
 
 CipherLoopbackServer::CipherLoopbackServer(std::shared_ptr<const CServerIdentity> identity)
-    : m_identity(std::move(identity)) {
+    : CipherLoopbackServer(std::move(identity), LoopbackServer::Options{}) {}
+
+CipherLoopbackServer::CipherLoopbackServer(std::shared_ptr<const CServerIdentity> identity,
+                                           LoopbackServer::Options options)
+    : m_identity(std::move(identity)), m_raw(options) {
     m_thread = std::thread(&CipherLoopbackServer::Run, this);
 }
 

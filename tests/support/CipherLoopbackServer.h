@@ -19,6 +19,8 @@ class CServerIdentity;
 class CipherLoopbackServer {
 public:
     explicit CipherLoopbackServer(std::shared_ptr<const CServerIdentity> identity);
+    // With the raw server's reading shaped by options (a slow reader, say).
+    CipherLoopbackServer(std::shared_ptr<const CServerIdentity> identity, LoopbackServer::Options options);
     ~CipherLoopbackServer();
     CipherLoopbackServer(const CipherLoopbackServer&) = delete;
     CipherLoopbackServer& operator=(const CipherLoopbackServer&) = delete;

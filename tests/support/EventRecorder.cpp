@@ -9,13 +9,20 @@ void EventRecorder::Attach(CKestrix& engine) { engine.SetEventHook(&EventRecorde
 
 void EventRecorder::Hook(const KxEvent* event, void* context) {
     auto* self = static_cast<EventRecorder*>(context);
+    std::function<void(const KxEvent&)> inside;
     {
         std::lock_guard<std::mutex> guard(self->m_lock);
         self->m_events.push_back(SeenEvent{*event, event->text});
         self->m_events.back().event.text = "";
+        inside = self->m_inside;
     }
     self->m_seen.notify_all();
-    if (self->inside) self->inside(*event);
+    if (inside) inside(*event);
+}
+
+void EventRecorder::SetInside(std::function<void(const KxEvent&)> inside) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_inside = std::move(inside);
 }
 
 std::vector<SeenEvent> EventRecorder::Events() {

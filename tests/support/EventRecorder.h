@@ -31,13 +31,15 @@ public:
     bool WaitForKind(int kind, int timeoutMs = 20000);
     void Clear();
 
-    // Run on the worker thread inside the hook, after the event is kept.
-    std::function<void(const KxEvent&)> inside;
+    // Sets what runs on the worker thread inside the hook, after the event is
+    // kept (null: nothing). Safe while the hook runs on another thread.
+    void SetInside(std::function<void(const KxEvent&)> inside);
 
 private:
     std::mutex m_lock;
     std::condition_variable m_seen;
-    std::vector<SeenEvent> m_events;  // m_lock
+    std::vector<SeenEvent> m_events;              // m_lock
+    std::function<void(const KxEvent&)> m_inside;  // m_lock (copied out before it runs)
 };
 
 // Threads and open file descriptors of this process, from /proc.

@@ -25,6 +25,9 @@ public:
         size_t readChunk = 65536;  // bytes taken per read of the client's data
         int readDelayMs = 0;       // pause after each read: a slow reader
         int receiveBuffer = 0;     // socket receive buffer size; 0 = the system's
+
+        // A server that has all but stopped reading: 4 KiB every 3 s.
+        static Options Stalled() { return {4096, 3000, 4096}; }
     };
 
     LoopbackServer();

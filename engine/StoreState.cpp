@@ -1,0 +1,33 @@
+#include "kestrix/Kestrix.h"
+#include "store/StoreCaps.h"
+
+namespace {
+
+// Whether a family's rows, read under its lock, are at cap.
+template <class Rows>
+bool AtCap(CRecursiveLock& lock, const Rows& rows, int cap) {
+    CLockGuard guard(lock);
+    return rows.GetSize() >= cap;
+}
+
+}  // namespace
+
+int CKestrix::SetStoreCaps(int maxOrders, int maxPagedRows) {
+    if (maxOrders < 1 || maxPagedRows < 1) return 0;
+    KxStoreCaps().orders.store(maxOrders);
+    KxStoreCaps().pagedRows.store(maxPagedRows);
+    return 1;
+}
+
+int CKestrix::GetStoreState() {
+    const int orderCap = KxStoreCaps().orders.load();
+    const int rowCap = KxStoreCaps().pagedRows.load();
+    int state = 0;
+    if (AtCap(m_data.order.lock, m_data.order.rows, orderCap)) state |= kStoreOrderCapReached;
+    if (AtCap(m_data.position.lock, m_data.position.pendingRows, rowCap) ||
+        AtCap(m_data.tradeQuery.lock, m_data.tradeQuery.rows, rowCap) ||
+        AtCap(m_data.storeLock, m_data.orderHistory.rows, rowCap) ||
+        AtCap(m_data.storeLock, m_data.bodPosition.rows, rowCap))
+        state |= kStoreRowCapReached;
+    return state;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <atomic>
+
+// How many rows the store keeps of what servers send, so a server that sends
+// without end cannot take all the host's memory. Process-wide; any thread
+// sets them, the worker reads them as it stores.
+struct CStoreCaps {
+    static constexpr int kDefaultOrders = 2000000;     // rows of the order book
+    static constexpr int kDefaultPagedRows = 100000;   // rows of one paged reply (positions, history, fills, BOD)
+
+    std::atomic<int> orders{kDefaultOrders};
+    std::atomic<int> pagedRows{kDefaultPagedRows};
+};
+
+CStoreCaps& KxStoreCaps();
+
+// Notes whether a table (named by what) had room for a row under cap. The
+// first row refused logs one line and sets logged; a row stored clears it, so
+// the log gets one line each time the cap is reached, not one per row.
+// Returns room. Worker thread; logged belongs to the caller.
+bool KxNoteRoom(bool room, int cap, bool& logged, const char* what);
+
+// Whether a table of size rows may take one more under cap, noted as above.
+inline bool KxRoomForRow(int size, int cap, bool& logged, const char* what) {
+    return KxNoteRoom(size < cap, cap, logged, what);
+}

@@ -1,0 +1,141 @@
+// A server that sends without end: the store keeps rows only up to its caps,
+// says so once in the log and through GetStoreState, and the host's calls
+// never throw, even when the process runs out of address space.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/KestrixInternals.h"
+#include "kestrix/Kestrix.h"
+#include "parsing/OrderImageParser.h"
+#include "parsing/PositionParser.h"
+#include "store/StoreCaps.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/OrderFlood.h"
+#include "tests/support/ParserHarness.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // their shadow memory cannot live under an address-space limit
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr int kOrderCap = 20000;
+constexpr int kRowCap = 1000;
+
+// Runs in the child: limits the address space to what is in use plus 48 MiB,
+// then, for each snapshot call in turn, keeps every snapshot it gives until
+// one fails. Exit 0: each call failed with its failure value and none threw;
+// 2: a call threw; 3: no limit could be set; 4: a call never failed, or the
+// state was lost.
+[[noreturn]] void SnapshotsUnderAnAddressSpaceLimit(CKestrix& engine) {
+    using Snapshot = int (CKestrix::*)(USER_QX_DATA::order&);
+    // Every order fed is working: both give the whole book.
+    const Snapshot kCalls[] = {&CKestrix::GetOrder, &CKestrix::GetModifyOrder};
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{48} << 20);
+    constexpr size_t kTries = 1000;
+    std::vector<USER_QX_DATA::order> held;  // the snapshots kept, until memory runs out
+    held.reserve(kTries);                   // before the limit: keeping one never allocates
+    const rlimit as{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &as) != 0) _exit(3);
+    try {
+        for (Snapshot call : kCalls) {
+            bool failed = false;
+            while (!failed && held.size() < kTries) {
+                USER_QX_DATA::order book;
+                failed = (engine.*call)(book) == 0;
+                if (!failed) held.push_back(std::move(book));
+            }
+            if (!failed) _exit(4);
+            held.clear();
+        }
+        if (engine.GetStoreState() != CKestrix::kStoreOrderCapReached) _exit(4);
+    } catch (...) {
+        _exit(2);  // a call threw
+    }
+    _exit(0);
+}
+
+class StoreCapsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(CKestrix::SetStoreCaps(kOrderCap, kRowCap), 1); }
+    void TearDown() override {
+        CKestrix::SetStoreCaps(CStoreCaps::kDefaultOrders, CStoreCaps::kDefaultPagedRows);
+    }
+
+    // Order images for orders first .. first+count-1, each new.
+    void FeedNewOrders(int first, int count) {
+        for (int i = first; i < first + count; ++i)
+            KxFeed(orders, Data(), kxtest::OrderFlood::Image("N" + std::to_string(i), 1).c_str());
+    }
+    // Pages of a position reply that never reaches its last page.
+    void FeedEndlessPositionPages(int count) {
+        for (int page = 1; page <= count; ++page)
+            KxFeed(positions, Data(), ("position|" + std::to_string(page) + "/999999|0|C" + std::to_string(page) + "|4|1|").c_str());
+    }
+    CDataStore& Data() { return CKestrixInternals::Data(engine); }
+
+    CKestrix engine;
+    COrderImageParser orders;
+    CPositionParser positions;
+};
+
+TEST_F(StoreCapsTest, CapsStopStoringLogOnceAndShowInTheState) {
+    CapturedLog log;
+    EXPECT_EQ(engine.GetStoreState(), 0);
+    FeedNewOrders(0, kOrderCap + 500);
+    EXPECT_EQ(Data().order.rows.GetSize(), kOrderCap);
+    EXPECT_EQ(engine.GetStoreState(), CKestrix::kStoreOrderCapReached);
+    // An order already stored still takes its images.
+    KxFeed(orders, Data(), kxtest::OrderFlood::Image("N7", 42).c_str());
+    USER_QX_DATA::order book;
+    ASSERT_EQ(engine.GetOrder(book), 1);
+    EXPECT_EQ(book.rows[7].quantity, "42");
+
+    FeedEndlessPositionPages(kRowCap * 3);
+    EXPECT_EQ(Data().position.pendingRows.GetSize(), kRowCap);
+    EXPECT_EQ(engine.GetStoreState(), CKestrix::kStoreOrderCapReached | CKestrix::kStoreRowCapReached);
+
+    int capLines = 0;
+    for (const std::string& line : log.Lines()) capLines += line.find("reached its cap") != std::string::npos;
+    EXPECT_EQ(capLines, 2) << "one line per cap reached, not one per row";
+
+    // A new first page and a cleared book are below their caps again.
+    KxFeed(positions, Data(), "position|1/1|0|C1|4|1|");
+    engine.InitData();
+    EXPECT_EQ(engine.GetStoreState(), 0);
+}
+
+TEST_F(StoreCapsTest, CapsBelowOneAreRefused) {
+    EXPECT_EQ(CKestrix::SetStoreCaps(0, 10), 0);
+    EXPECT_EQ(CKestrix::SetStoreCaps(10, -1), 0);
+    FeedNewOrders(0, kOrderCap + 1);
+    EXPECT_EQ(Data().order.rows.GetSize(), kOrderCap) << "a refused setting changed the caps";
+}
+
+// The host's snapshots in a child process whose address space is nearly
+// used up: each call answers, 1 or its failure value 0, and none throws.
+TEST_F(StoreCapsTest, SnapshotsAtTheAddressSpaceLimitAnswerWithoutThrowing) {
+    if (kSanitized) GTEST_SKIP() << "an address-space limit and the sanitizers' shadow memory exclude each other";
+    FeedNewOrders(0, kOrderCap);
+    EXPECT_EXIT(SnapshotsUnderAnAddressSpaceLimit(engine), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
