@@ -32,7 +32,17 @@ inline int KxConnectSocket(KxSocketHandle sock, const sockaddr_in& addr) {
     return rc;
 }
 
-inline void KxSetNonBlocking(KxSocketHandle sock) { ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL, 0) | O_NONBLOCK); }
+inline bool KxSetNonBlocking(KxSocketHandle sock) {
+    const int flags = ::fcntl(sock, F_GETFL, 0);
+    return flags >= 0 && ::fcntl(sock, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+inline bool KxConnectPending(int error) { return error == EINPROGRESS; }
+
+inline int KxWaitConnected(KxSocketHandle sock, int timeoutMs) {
+    pollfd pfd{sock, POLLOUT, 0};
+    return ::poll(&pfd, 1, timeoutMs);
+}
 
 inline void KxCloseSocket(KxSocketHandle sock) { ::close(sock); }
 
@@ -47,6 +57,10 @@ inline int KxPendingSocketError(KxSocketHandle sock) {
 
 inline long KxSendSome(KxSocketHandle sock, const char* data, size_t length) {
     return static_cast<long>(::send(sock, data, length, MSG_NOSIGNAL));
+}
+
+inline long KxSendNow(KxSocketHandle sock, const char* data, size_t length) {
+    return static_cast<long>(::send(sock, data, length, MSG_NOSIGNAL | MSG_DONTWAIT));
 }
 
 inline long KxReceiveSome(KxSocketHandle sock, char* buffer, size_t length) {

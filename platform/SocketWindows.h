@@ -30,9 +30,26 @@ inline int KxConnectSocket(KxSocketHandle sock, const sockaddr_in& addr) {
     return ::connect(static_cast<SOCKET>(sock), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ? 0 : -1;
 }
 
-inline void KxSetNonBlocking(KxSocketHandle sock) {
+inline bool KxSetNonBlocking(KxSocketHandle sock) {
     u_long on = 1;
-    ::ioctlsocket(static_cast<SOCKET>(sock), FIONBIO, &on);
+    return ::ioctlsocket(static_cast<SOCKET>(sock), FIONBIO, &on) == 0;
+}
+
+// A non-blocking connect under way answers would-block on Windows.
+inline bool KxConnectPending(int error) { return error == WSAEWOULDBLOCK; }
+
+// select, not WSAPoll: a failed connect shows in the exception set, where
+// some Windows versions' WSAPoll reports nothing at all.
+inline int KxWaitConnected(KxSocketHandle sock, int timeoutMs) {
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(static_cast<SOCKET>(sock), &writable);
+    FD_SET(static_cast<SOCKET>(sock), &failed);
+    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    const int ready = ::select(0, nullptr, &writable, &failed, timeoutMs < 0 ? nullptr : &limit);
+    return ready == SOCKET_ERROR ? -1 : ready;
 }
 
 inline void KxCloseSocket(KxSocketHandle sock) { ::closesocket(static_cast<SOCKET>(sock)); }
@@ -52,6 +69,10 @@ inline long KxSendSome(KxSocketHandle sock, const char* data, size_t length) {
     int chunk = length > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(length);
     return ::send(static_cast<SOCKET>(sock), data, chunk, 0);
 }
+
+// The transport's sockets are non-blocking from the connect on, so a plain
+// send already answers would-block when there is no room.
+inline long KxSendNow(KxSocketHandle sock, const char* data, size_t length) { return KxSendSome(sock, data, length); }
 
 inline long KxReceiveSome(KxSocketHandle sock, char* buffer, size_t length) {
     int chunk = length > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(length);

@@ -30,8 +30,22 @@ if ! command -v "${tool_prefix}gcc-posix" >/dev/null; then
   exit 1
 fi
 
+# Only what the engine, the simulator and the tests use: static libraries,
+# TLS 1.2 and 1.3 over TCP, EC and RSA keys, AES-GCM and ChaCha20-Poly1305,
+# SHA-2, X.509. Everything else is left out, which roughly halves the build.
+# (OpenSSL 3.0 has no no-apps or no-docs: build_libs and install_dev below
+# leave the programs and the manuals out instead.)
+options=(no-shared no-tests no-dso no-engine no-module no-legacy no-autoload-config
+  no-comp no-ssl3 no-dtls no-srtp no-sctp no-psk no-srp no-ssl-trace no-ui-console
+  no-ct no-ocsp no-cms no-ts no-cmp no-rfc3779 no-capieng
+  no-idea no-camellia no-seed no-bf no-cast no-rc2 no-rc4 no-rc5 no-md4 no-mdc2 no-whirlpool no-rmd160
+  no-des no-aria no-sm2 no-sm3 no-sm4 no-siphash no-scrypt no-gost no-ec2m no-dsa no-ocb)
+# The stamp names the source version and the options: a build made with
+# other options is made again.
+stamp="$target ${options[*]}"
+
 install_dir="$cache/$target"
-if [ -f "$install_dir/.complete" ]; then
+if [ -f "$install_dir/.complete" ] && [ "$(tail -n +2 "$install_dir/.complete")" = "$stamp" ]; then
   echo "$install_dir"
   exit 0
 fi
@@ -97,12 +111,12 @@ mkdir -p "$build_dir"
 cd "$build_dir"
 CC="${tool_prefix}gcc-posix" AR="${tool_prefix}ar" RANLIB="${tool_prefix}ranlib" RC="${tool_prefix}windres" \
   perl "$source_dir/Configure" "$configure_target" --prefix=/openssl --libdir=lib \
-  no-shared no-tests no-dso no-engine no-module no-legacy "${extra[@]}" \
+  "${options[@]}" "${extra[@]}" \
   >configure.log 2>&1 || { tail -n 30 configure.log >&2; exit 1; }
 make -j"$jobs" build_libs >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
 make install_dev DESTDIR="$stage" >install.log 2>&1 || { tail -n 30 install.log >&2; exit 1; }
 mv "$stage/openssl" "$install_dir"
 cd "$cache"
 rm -rf "$build_dir" "$stage"
-cp "$source_dir/.complete" "$install_dir/.complete"
+{ cat "$source_dir/.complete"; echo "$stamp"; } >"$install_dir/.complete"
 echo "$install_dir"
