@@ -84,7 +84,7 @@ test-windows: windows-deps configure
 	cmake --build build -j$(JOBS) --target kestrix-sim
 	@set -e; for t in $(WINDOWS_TARGETS); do \
 	  JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS) -DKESTRIX_NATIVE_SIM=$(CURDIR)/build/kestrix-sim" \
-	    bash scripts/windows-build.sh $$t; \
+	    bash scripts/windows-build.sh $$t kestrix-windows-tests; \
 	done
 	@set -e; for t in $(WINDOWS_TARGETS); do \
 	  echo "== Windows $$t under Wine"; \

@@ -79,12 +79,19 @@ KxFileIdentity KxIdentityOfPath(const char* path) {
     return ok ? FromInfo(info) : KxFileIdentity{};
 }
 
+// A file removed while open stays under its name, delete-pending, until the
+// last handle is closed: it counts as removed (no links), so the writer
+// closes it and starts a new one.
 KxFileIdentity KxIdentityOfFd(int fd) {
     if (fd < 0) return KxFileIdentity{};
     HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     BY_HANDLE_FILE_INFORMATION info;
     if (h == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(h, &info)) return KxFileIdentity{};
-    return FromInfo(info);
+    KxFileIdentity id = FromInfo(info);
+    FILE_STANDARD_INFO standard;
+    if (::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) && standard.DeletePending)
+        id.links = 0;
+    return id;
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.

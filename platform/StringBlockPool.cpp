@@ -6,7 +6,9 @@
 
 #include "platform/ConstantMutex.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(_WIN32)
+#define KX_STRING_POOL_OFF 1
+#elif defined(__SANITIZE_ADDRESS__)
 #define KX_STRING_POOL_OFF 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -31,3 +31,13 @@ if [ $# -gt 0 ]; then
 else
   cmake --build "$build" -j"${JOBS:-4}"
 fi
+
+# The build folder's Wine prefix is made here, once, and Wine left to finish
+# with it: test programs started side by side on a prefix still being made
+# can wait for each other until they time out.
+prefix="$PWD/$build/wine-prefix"
+if [ ! -f "$prefix/system.reg" ]; then
+  if [ "$bits" = 64 ]; then wine=/usr/lib/wine/wine64; else wine=/usr/lib/wine/wine; fi
+  WINEDEBUG=-all WINEARCH="win$bits" WINEPREFIX="$prefix" "$wine" wineboot -i >/dev/null 2>&1 || true
+  WINEPREFIX="$prefix" wineserver -w || true
+fi
