@@ -7,7 +7,10 @@
 # with OpenSSL built (once, cached) by scripts/build-openssl-mingw.sh, then
 # the given CMake targets (all when none) are built (WINDOWS_BUILD_PREFIX
 # replaces "build-win" in the folder names). JOBS sets the parallel
-# jobs, CMAKE_FLAGS adds configure options.
+# jobs, CMAKE_FLAGS adds configure options. The build is optimised as the
+# Linux one (-O2) but carries no debug information: with it every statically
+# linked test program is tens of megabytes, and linking them is much of the
+# time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target="${1:-}"
@@ -21,7 +24,7 @@ openssl="$(bash scripts/build-openssl-mingw.sh "$target" | tail -n1)"
 build="${WINDOWS_BUILD_PREFIX:-build-win}$bits"
 # shellcheck disable=SC2086
 cmake -S . -B "$build" --toolchain "cmake/toolchain-mingw$bits.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIX_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKESTRIX_BUILD_BENCH=OFF \
   -DOPENSSL_USE_STATIC_LIBS=TRUE -DOPENSSL_ROOT_DIR="$openssl" -DOPENSSL_INCLUDE_DIR="$openssl/include" \
   -DOPENSSL_CRYPTO_LIBRARY="$openssl/lib/libcrypto.a" -DOPENSSL_SSL_LIBRARY="$openssl/lib/libssl.a" \
   -DLIB_EAY="$openssl/lib/libcrypto.a" -DSSL_EAY="$openssl/lib/libssl.a" \
