@@ -108,6 +108,13 @@ KX_C_API const char* KX_CALL kx_action_field_name(int type, int index) {
     return field != nullptr ? field->name : nullptr;
 }
 
+KX_C_API int KX_CALL kx_action_field_flags(int type, int index) {
+    const KxCActionType* row = KxCFindActionType(type);
+    const KxCField* field = row != nullptr ? KxCFieldAt(*row, index) : nullptr;
+    if (field == nullptr) return KxCFail(KX_E_UNKNOWN, "no such action type or field");
+    return KxCFieldFlags(*field);
+}
+
 KX_C_API int KX_CALL kx_action_field_is_number(int type, int index) {
     const KxCActionType* row = KxCFindActionType(type);
     const KxCField* field = row != nullptr ? KxCFieldAt(*row, index) : nullptr;

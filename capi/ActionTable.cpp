@@ -21,14 +21,23 @@ CString* LegFieldOf(CAction& action) {
 }
 
 template <auto Member>
-constexpr KxCField Text(const char* name) {
-    return KxCField{name, &FieldOf<Member>, nullptr};
+constexpr KxCField Text(const char* name, int flags = 0) {
+    return KxCField{name, &FieldOf<Member>, nullptr, flags};
 }
 
 template <auto Member>
-constexpr KxCField Number(const char* name) {
-    return KxCField{name, nullptr, &FieldOf<Member>};
+constexpr KxCField Number(const char* name, int flags = 0) {
+    return KxCField{name, nullptr, &FieldOf<Member>, flags};
 }
+
+template <auto Leg, auto Member>
+constexpr KxCField LegText(const char* name, int flags = 0) {
+    return KxCField{name, &LegFieldOf<Leg, Member>, nullptr, flags};
+}
+
+constexpr int kResult = KX_FIELD_RESULT;
+// What a new order names before it can go out: the contract, the side and the quantity.
+constexpr int kNeeded = KX_FIELD_REQUIRED;
 
 template <class Action>
 std::unique_ptr<CAction> Make() {
@@ -37,20 +46,20 @@ std::unique_ptr<CAction> Make() {
 
 using A = CAction;
 
-constexpr KxCField kCommon[] = {Text<&A::m_errorCode>("error_code"), Text<&A::m_errorText>("error_text")};
+constexpr KxCField kCommon[] = {Text<&A::m_errorCode>("error_code", kResult), Text<&A::m_errorText>("error_text", kResult)};
 
 using Login = CAction_CreatSession;
 constexpr KxCField kLogin[] = {Text<&Login::m_userId>("user_id"), Text<&Login::m_password>("password"),
-                               Text<&Login::m_tag115>("tag115"), Text<&Login::m_retSessionId>("session_id"),
-                               Text<&Login::m_retUserId>("result_user_id")};
+                               Text<&Login::m_tag115>("tag115"), Text<&Login::m_retSessionId>("session_id", kResult),
+                               Text<&Login::m_retUserId>("result_user_id", kResult)};
 
 using Verify = CAction_Verify;
 constexpr KxCField kVerify[] = {Text<&Verify::m_sessionId>("session_id"), Text<&Verify::m_userId>("user_id"),
-                                Number<&Verify::m_done>("done")};
+                                Number<&Verify::m_done>("done", kResult)};
 
 using ItsVerify = CAction_ITSVerify;
 constexpr KxCField kItsVerify[] = {Text<&ItsVerify::m_sessionId>("session_id"),
-                                   Text<&ItsVerify::m_userId>("user_id"), Number<&ItsVerify::m_done>("done")};
+                                   Text<&ItsVerify::m_userId>("user_id"), Number<&ItsVerify::m_done>("done", kResult)};
 
 using Logout = CAction_TerminateSession;
 constexpr KxCField kLogout[] = {Text<&Logout::m_sessionId>("session_id"), Text<&Logout::m_userId>("user_id")};
@@ -62,7 +71,7 @@ constexpr KxCField kCheckPwd[] = {Text<&CheckPwd::m_userId>("user_id"), Text<&Ch
 using ChangePwd = CAction_ChangePwd;
 constexpr KxCField kChangePwd[] = {Text<&ChangePwd::m_userId>("user_id"), Text<&ChangePwd::m_password>("password"),
                                    Text<&ChangePwd::m_newPassword>("new_password"),
-                                   Text<&ChangePwd::m_tag157>("tag157"), Number<&ChangePwd::m_done>("done")};
+                                   Text<&ChangePwd::m_tag157>("tag157"), Number<&ChangePwd::m_done>("done", kResult)};
 
 using ItsVerifySession = CAction_ITSVerifySession;
 constexpr KxCField kItsVerifySession[] = {Text<&ItsVerifySession::m_sessionId>("session_id"),
@@ -88,16 +97,16 @@ constexpr KxCField kCalc[] = {Text<&Calc::m_tag0>("contract"),    Text<&Calc::m_
                               Number<&Calc::m_tag11>("side"),     Text<&Calc::m_tag510>("tag510")};
 
 using Add = CAction_AddOrder;
-constexpr KxCField kAdd[] = {Text<&Add::m_tag0>("contract"),      Text<&Add::m_tag3>("price"),
-                             Text<&Add::m_tag4>("quantity"),      Text<&Add::m_account>("account"),
-                             Text<&Add::m_tag11>("side"),         Number<&Add::m_tag40>("order_type"),
+constexpr KxCField kAdd[] = {Text<&Add::m_tag0>("contract", kNeeded),      Text<&Add::m_tag3>("price"),
+                             Text<&Add::m_tag4>("quantity", kNeeded),      Text<&Add::m_account>("account"),
+                             Text<&Add::m_tag11>("side", kNeeded),         Number<&Add::m_tag40>("order_type"),
                              Text<&Add::m_tag510>("tag510"),      Text<&Add::m_tag191>("tag191"),
                              Number<&Add::m_with490>("with_490")};
 
 using Add41 = CAction_AddOrder41;
-constexpr KxCField kAdd41[] = {Text<&Add41::m_tag0>("contract"),     Text<&Add41::m_tag3>("price"),
-                               Text<&Add41::m_tag4>("quantity"),     Text<&Add41::m_account>("account"),
-                               Text<&Add41::m_tag11>("side"),        Number<&Add41::m_tag40>("order_type"),
+constexpr KxCField kAdd41[] = {Text<&Add41::m_tag0>("contract", kNeeded),     Text<&Add41::m_tag3>("price"),
+                               Text<&Add41::m_tag4>("quantity", kNeeded),     Text<&Add41::m_account>("account"),
+                               Text<&Add41::m_tag11>("side", kNeeded),        Number<&Add41::m_tag40>("order_type"),
                                Text<&Add41::m_tag41>("tag41"),       Text<&Add41::m_tag510>("tag510"),
                                Text<&Add41::m_tag191>("tag191"),     Number<&Add41::m_with490>("with_490")};
 
@@ -110,16 +119,16 @@ constexpr KxCField kChange[] = {Text<&Change::m_orderId>("order_no"), Text<&Chan
                                 Text<&Change::m_tag510>("tag510")};
 
 using Tts = CAction_AddTTSOrder;
-constexpr KxCField kTts[] = {Text<&Tts::m_tag0>("contract"),     Text<&Tts::m_tag3>("price"),
-                             Text<&Tts::m_tag4>("quantity"),     Text<&Tts::m_account>("account"),
-                             Text<&Tts::m_tag11>("side"),        Text<&Tts::m_tag510>("tag510"),
+constexpr KxCField kTts[] = {Text<&Tts::m_tag0>("contract", kNeeded),     Text<&Tts::m_tag3>("price"),
+                             Text<&Tts::m_tag4>("quantity", kNeeded),     Text<&Tts::m_account>("account"),
+                             Text<&Tts::m_tag11>("side", kNeeded),        Text<&Tts::m_tag510>("tag510"),
                              Text<&Tts::m_actDate>("act_date"),  Text<&Tts::m_actTime>("act_time"),
                              Text<&Tts::m_endDate>("end_date"),  Text<&Tts::m_endTime>("end_time")};
 
 using Stop = CAction_AddStopOrder;
-constexpr KxCField kStop[] = {Text<&Stop::m_tag0>("contract"),      Text<&Stop::m_tag3>("price"),
-                              Text<&Stop::m_tag4>("quantity"),      Text<&Stop::m_account>("account"),
-                              Text<&Stop::m_tag11>("side"),         Text<&Stop::m_tag510>("tag510"),
+constexpr KxCField kStop[] = {Text<&Stop::m_tag0>("contract", kNeeded),      Text<&Stop::m_tag3>("price"),
+                              Text<&Stop::m_tag4>("quantity", kNeeded),      Text<&Stop::m_account>("account"),
+                              Text<&Stop::m_tag11>("side", kNeeded),         Text<&Stop::m_tag510>("tag510"),
                               Text<&Stop::m_stopDir>("stop_dir"),   Text<&Stop::m_actPrice>("act_price"),
                               Text<&Stop::m_toler>("toler"),        Text<&Stop::m_trail>("trail"),
                               Text<&Stop::m_step>("step")};
@@ -127,40 +136,40 @@ constexpr KxCField kStop[] = {Text<&Stop::m_tag0>("contract"),      Text<&Stop::
 using Oao = CAction_AddOAOOrder;
 using Leg = CAction_OAOLeg;
 constexpr KxCField kOao[] = {
-    {"leg1_contract", &LegFieldOf<&Oao::m_leg1, &Leg::m_tag0>, nullptr},
-    {"leg1_price", &LegFieldOf<&Oao::m_leg1, &Leg::m_tag3>, nullptr},
-    {"leg1_quantity", &LegFieldOf<&Oao::m_leg1, &Leg::m_tag4>, nullptr},
-    {"leg1_side", &LegFieldOf<&Oao::m_leg1, &Leg::m_tag11>, nullptr},
-    {"leg2_contract", &LegFieldOf<&Oao::m_leg2, &Leg::m_tag0>, nullptr},
-    {"leg2_price", &LegFieldOf<&Oao::m_leg2, &Leg::m_tag3>, nullptr},
-    {"leg2_quantity", &LegFieldOf<&Oao::m_leg2, &Leg::m_tag4>, nullptr},
-    {"leg2_side", &LegFieldOf<&Oao::m_leg2, &Leg::m_tag11>, nullptr},
-    {"leg3_contract", &LegFieldOf<&Oao::m_leg3, &Leg::m_tag0>, nullptr},
-    {"leg3_price", &LegFieldOf<&Oao::m_leg3, &Leg::m_tag3>, nullptr},
-    {"leg3_quantity", &LegFieldOf<&Oao::m_leg3, &Leg::m_tag4>, nullptr},
-    {"leg3_side", &LegFieldOf<&Oao::m_leg3, &Leg::m_tag11>, nullptr},
+    LegText<&Oao::m_leg1, &Leg::m_tag0>("leg1_contract", kNeeded),
+    LegText<&Oao::m_leg1, &Leg::m_tag3>("leg1_price"),
+    LegText<&Oao::m_leg1, &Leg::m_tag4>("leg1_quantity", kNeeded),
+    LegText<&Oao::m_leg1, &Leg::m_tag11>("leg1_side", kNeeded),
+    LegText<&Oao::m_leg2, &Leg::m_tag0>("leg2_contract", kNeeded),
+    LegText<&Oao::m_leg2, &Leg::m_tag3>("leg2_price"),
+    LegText<&Oao::m_leg2, &Leg::m_tag4>("leg2_quantity", kNeeded),
+    LegText<&Oao::m_leg2, &Leg::m_tag11>("leg2_side", kNeeded),
+    LegText<&Oao::m_leg3, &Leg::m_tag0>("leg3_contract", kNeeded),
+    LegText<&Oao::m_leg3, &Leg::m_tag3>("leg3_price"),
+    LegText<&Oao::m_leg3, &Leg::m_tag4>("leg3_quantity", kNeeded),
+    LegText<&Oao::m_leg3, &Leg::m_tag11>("leg3_side", kNeeded),
     Text<&Oao::m_account>("account"),
     Text<&Oao::m_tag510>("tag510"),
 };
 
 using Oco = CAction_AddOCOOrder;
-constexpr KxCField kOco[] = {Text<&Oco::m_tag0>("contract"),    Text<&Oco::m_tag3>("price"),
-                             Text<&Oco::m_tag4>("quantity"),    Text<&Oco::m_account>("account"),
-                             Text<&Oco::m_tag11>("side"),       Text<&Oco::m_tag510>("tag510"),
+constexpr KxCField kOco[] = {Text<&Oco::m_tag0>("contract", kNeeded),    Text<&Oco::m_tag3>("price"),
+                             Text<&Oco::m_tag4>("quantity", kNeeded),    Text<&Oco::m_account>("account"),
+                             Text<&Oco::m_tag11>("side", kNeeded),       Text<&Oco::m_tag510>("tag510"),
                              Text<&Oco::m_actPrice>("act_price"), Text<&Oco::m_stopDir>("stop_dir"),
                              Text<&Oco::m_toler>("toler")};
 
 using OaoStop = CAction_AddOAOStopOrder;
-constexpr KxCField kOaoStop[] = {Text<&OaoStop::m_tag0>("contract"),  Text<&OaoStop::m_tag3>("price"),
-                                 Text<&OaoStop::m_tag4>("quantity"),  Text<&OaoStop::m_account>("account"),
-                                 Text<&OaoStop::m_tag11>("side"),     Text<&OaoStop::m_tag510>("tag510"),
+constexpr KxCField kOaoStop[] = {Text<&OaoStop::m_tag0>("contract", kNeeded),  Text<&OaoStop::m_tag3>("price"),
+                                 Text<&OaoStop::m_tag4>("quantity", kNeeded),  Text<&OaoStop::m_account>("account"),
+                                 Text<&OaoStop::m_tag11>("side", kNeeded),     Text<&OaoStop::m_tag510>("tag510"),
                                  Text<&OaoStop::m_toler1>("toler1"),  Text<&OaoStop::m_step>("step"),
                                  Text<&OaoStop::m_toler3>("toler3")};
 
 using Stop2 = CAction_AddStopOrder2;
-constexpr KxCField kStop2[] = {Text<&Stop2::m_tag0>("contract"),     Text<&Stop2::m_tag3>("price"),
-                               Text<&Stop2::m_tag4>("quantity"),     Text<&Stop2::m_account>("account"),
-                               Text<&Stop2::m_tag11>("side"),        Text<&Stop2::m_tag510>("tag510"),
+constexpr KxCField kStop2[] = {Text<&Stop2::m_tag0>("contract", kNeeded),     Text<&Stop2::m_tag3>("price"),
+                               Text<&Stop2::m_tag4>("quantity", kNeeded),     Text<&Stop2::m_account>("account"),
+                               Text<&Stop2::m_tag11>("side", kNeeded),        Text<&Stop2::m_tag510>("tag510"),
                                Text<&Stop2::m_stopDir>("stop_dir"),  Text<&Stop2::m_actPrice>("act_price"),
                                Text<&Stop2::m_exePrice>("exe_price"), Text<&Stop2::m_toler>("toler"),
                                Text<&Stop2::m_trail>("trail"),       Text<&Stop2::m_step>("step")};
@@ -223,6 +232,17 @@ const KxCField* KxCFieldAt(const KxCActionType& type, int index) {
     if (index < 0 || index >= KxCFieldCount(type)) return nullptr;
     const size_t at = static_cast<size_t>(index);
     return at < type.count ? &type.fields[at] : &kCommon[at - type.count];
+}
+
+int KxCFieldFlags(const KxCField& field) { return field.flags | (field.number != nullptr ? KX_FIELD_NUMBER : 0); }
+
+const KxCField* KxCMissingField(const KxCActionType& type, CAction& action) {
+    for (size_t i = 0; i < type.count; ++i) {
+        const KxCField& field = type.fields[i];
+        if ((field.flags & KX_FIELD_REQUIRED) != 0 && field.text != nullptr && field.text(action)->IsEmpty())
+            return &field;
+    }
+    return nullptr;
 }
 
 const KxCField* KxCFindField(const KxCActionType& type, const char* name) {

@@ -1,6 +1,9 @@
 #include "capi/BlockingCall.h"
 
+#include <string>
+
 #include "capi/ValueRules.h"
+#include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
 
@@ -12,26 +15,42 @@ constexpr const char* kNoRequest =
     "request line";
 constexpr const char* kNotOnline = "the SSM or ITS server is not online";
 
+// A request the engine would send but that cannot be an order: refused with
+// the field it lacks. KX_OK when every required field is set.
+int RefuseMissing(kx_action& action, KxCCallInfo& info) {
+    const KxCField* missing = KxCMissingField(*action.type, *action.action);
+    if (missing == nullptr) return KX_OK;
+    std::string reason = "field '";
+    reason += missing->name;
+    reason += "' is empty: a new order needs its contract, side and quantity";
+    return info.Refuse(KX_REFUSED, reason.c_str(), KX_REASON_MISSING_VALUE);
+}
+
 }  // namespace
 
-int KxCReadyToSend(kx_engine& handle, CAction& action, KxCCallInfo& info) {
+int KxCReadyToSend(kx_engine& handle, kx_action& action, KxCCallInfo& info) {
     if (!handle.started.load()) return info.Refuse(KX_STOPPED, kNotStarted, KX_REASON_NOT_STARTED);
+    if (RefuseMissing(action, info) != KX_OK) return KX_REFUSED;
     KxRefusalReason why = KX_REFUSAL_NONE;
-    if (KxComposeRequest(handle.engine, action, &why).IsEmpty()) return info.Refuse(KX_REFUSED, kNoRequest, why);
+    if (KxComposeRequest(handle.engine, *action.action, &why).IsEmpty())
+        return info.Refuse(KX_REFUSED, kNoRequest, why);
     if (!CKestrixInternals::SsmAndItsOnline(handle.engine)) return info.Refuse(KX_OFFLINE, kNotOnline);
     return KX_OK;
 }
 
-int KxCBlockingCall(kx_engine& handle, CAction& action, KxCCallInfo& info) {
+int KxCBlockingCall(kx_engine& handle, kx_action& action, KxCCallInfo& info) {
     // The engine answers a call before its Start as offline; the C interface says why.
     if (!handle.started.load()) return info.Refuse(KX_STOPPED, kNotStarted, KX_REASON_NOT_STARTED);
+    if (RefuseMissing(action, info) != KX_OK) return KX_REFUSED;
     KxOutcome outcome;
-    handle.engine.DoBlockActionOutcome(action, outcome);
+    handle.engine.DoBlockActionOutcome(*action.action, outcome);
     return info.Take(outcome);
 }
 
 int KxCLoginCall(kx_engine& handle, const kx_login& login, KxCCallInfo& info) {
     if (!handle.started.load()) return info.Refuse(KX_STOPPED, kNotStarted, KX_REASON_NOT_STARTED);
+    // The hook holds the engine's worker: no answer could come.
+    if (KxRefusedInsideHook("kx_engine_login")) return info.Refuse(KX_REFUSED, KxLastRefusal(), KX_REASON_BUSY);
     if (login.ssm_host == nullptr || login.its_host == nullptr || login.user == nullptr || login.user[0] == '\0')
         return info.Refuse(KX_REFUSED, "a server host or the user is missing", KX_REASON_MISSING_VALUE);
     const char* password = login.password != nullptr ? login.password : "";

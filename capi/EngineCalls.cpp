@@ -1,5 +1,6 @@
 #include "capi/BlockingCall.h"
 #include "capi/LastError.h"
+#include "engine/EventHook.h"
 #include "engine/KestrixInternals.h"
 
 namespace {
@@ -37,6 +38,8 @@ KX_C_API int KX_CALL kx_engine_start(kx_engine* engine, int mode) {
 KX_C_API int KX_CALL kx_engine_stop(kx_engine* engine) {
     if (engine == nullptr) return NoEngine();
     return KxCGuard(KX_E_FAILED, [&] {
+        // From inside the hook the engine refuses to stop: the engine stays started.
+        if (KxRefusedInsideHook("kx_engine_stop")) return KxCFail(KX_E_FAILED, KxLastRefusal());
         engine->started.store(false);  // first: a wait that ends now reports the stop
         engine->engine.StopNet();
         engine->engine.Stop();
@@ -101,7 +104,7 @@ KX_C_API int KX_CALL kx_engine_call(kx_engine* engine, kx_action* action, kx_cal
         outcome = details.Refuse(KX_REFUSED, "null engine or action", KX_REASON_MISSING_VALUE);
     else
         outcome = KxCGuard(static_cast<int>(KX_REFUSED),
-                           [&] { return KxCBlockingCall(*engine, *action->action, details); });
+                           [&] { return KxCBlockingCall(*engine, *action, details); });
     details.Publish(info);
     return outcome;
 }
@@ -110,7 +113,7 @@ KX_C_API int KX_CALL kx_engine_send(kx_engine* engine, kx_action* action) {
     if (engine == nullptr || action == nullptr) return KxCFail(KX_E_ARGUMENT, "null engine or action");
     return KxCGuard(KX_E_FAILED, [&] {
         KxCCallInfo details;
-        switch (KxCReadyToSend(*engine, *action->action, details)) {
+        switch (KxCReadyToSend(*engine, *action, details)) {
             case KX_OK:
                 break;
             case KX_STOPPED:

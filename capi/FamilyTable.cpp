@@ -1,7 +1,9 @@
 #include "capi/FamilyTable.h"
 
+#include <array>
 #include <charconv>
 #include <iterator>
+#include <type_traits>
 
 #include "requests/RequestTemplates.h"
 
@@ -14,9 +16,15 @@ using namespace USER_QX_DATA;
 
 template <class Row>
 struct Column {
-    const char* name;
+    KxCColumn info;
     CString (*get)(const Row& row);
 };
+
+// What a member's cells hold: text as it came, a computed double, or a count.
+template <class Value>
+constexpr int kColumnType = std::is_floating_point_v<Value> ? KX_COLUMN_NUMBER
+                            : std::is_integral_v<Value>     ? KX_COLUMN_COUNT
+                                                            : KX_COLUMN_TEXT;
 
 CString AsText(const CString& value) { return value; }
 CString AsText(unsigned long long value) { return CString(std::string_view(std::to_string(value))); }
@@ -34,14 +42,19 @@ CString Cell(const typename KxMemberTraits<decltype(Member)>::Class& row) {
 
 template <auto Member>
 constexpr Column<typename KxMemberTraits<decltype(Member)>::Class> Col(const char* name) {
-    return {name, &Cell<Member>};
+    return {{name, kColumnType<typename KxMemberTraits<decltype(Member)>::Value>}, &Cell<Member>};
 }
 
+// The names and types of a row's columns, for the family table.
 template <class Row, size_t N>
-void SetColumns(kx_snapshot& out, const Column<Row> (&columns)[N]) {
-    out.columns.clear();
-    for (const Column<Row>& column : columns) out.columns.push_back(column.name);
+constexpr std::array<KxCColumn, N> Described(const Column<Row> (&columns)[N]) {
+    std::array<KxCColumn, N> described{};
+    for (size_t i = 0; i < N; ++i) described[i] = columns[i].info;
+    return described;
 }
+
+template <const auto& Columns>
+constexpr auto kDescribed = Described(Columns);
 
 template <class Row, size_t N>
 void AddRow(kx_snapshot& out, const Column<Row> (&columns)[N], const Row& row) {
@@ -50,7 +63,6 @@ void AddRow(kx_snapshot& out, const Column<Row> (&columns)[N], const Row& row) {
 
 template <class Row, size_t N, class Rows>
 void AddRows(kx_snapshot& out, const Column<Row> (&columns)[N], const Rows& rows) {
-    SetColumns(out, columns);
     out.cells.reserve(static_cast<size_t>(rows.GetSize()) * N);
     for (const Row& row : rows) AddRow(out, columns, row);
 }
@@ -152,8 +164,7 @@ constexpr Column<CKestrixLogState> kLogState[] = {
 };
 
 // A map's pairs as rows of two columns.
-void AddPairs(kx_snapshot& out, const char* keyName, const char* valueName, const CMapStringToString& map) {
-    out.columns = {keyName, valueName};
+void AddPairs(kx_snapshot& out, const CMapStringToString& map) {
     CString key;
     CString value;
     for (POSITION pos = map.GetStartPosition(); pos != nullptr;) {
@@ -182,7 +193,6 @@ void Bod(CKestrix& e, kx_snapshot& out) { CopyList<bodPosition, &CKestrix::GetBO
 void Account(CKestrix& e, kx_snapshot& out) {
     accountInfo account;
     e.GetAccount(account);
-    SetColumns(out, kAccount);
     AddRow(out, kAccount, account);
     out.id = account.id;
 }
@@ -197,7 +207,6 @@ void Currencies(CKestrix& e, kx_snapshot& out) {
 void Session(CKestrix& e, kx_snapshot& out) {
     session current;
     e.GetSession(current);
-    SetColumns(out, kSession);
     AddRow(out, kSession, current);
     out.id = current.id;
 }
@@ -205,12 +214,11 @@ void Session(CKestrix& e, kx_snapshot& out) {
 void OrderTypes(CKestrix& e, kx_snapshot& out) {
     session current;
     e.GetSession(current);
-    AddPairs(out, "key", "value", current.orderTypes);
+    AddPairs(out, current.orderTypes);
     out.id = current.id;
 }
 
 void Errors(CKestrix& e, kx_snapshot& out) {
-    out.columns = {"code", "type"};
     out.cells = {e.GetErrorCode(), e.GetErrorType()};
     out.id = e.GetDataId();
 }
@@ -218,7 +226,6 @@ void Errors(CKestrix& e, kx_snapshot& out) {
 void Rejected(CKestrix& e, kx_snapshot& out) {
     errorder rejected;
     e.GetErrorOrder(rejected);
-    SetColumns(out, kRejected);
     AddRow(out, kRejected, rejected.current);
     out.id = rejected.id;
 }
@@ -226,14 +233,13 @@ void Rejected(CKestrix& e, kx_snapshot& out) {
 void Ratios(CKestrix& e, kx_snapshot& out) {
     CMapStringToString ratios;
     e.GetRatio(ratios);
-    AddPairs(out, "contract", "ratio", ratios);
+    AddPairs(out, ratios);
     out.id = e.GetDataId();
 }
 
 void Calculation(CKestrix& e, kx_snapshot& out) {
     commission answer;
     e.GetCommission(answer);
-    SetColumns(out, kCalculation);
     AddRow(out, kCalculation, answer);
     out.id = answer.id;
 }
@@ -256,10 +262,13 @@ void SummaryFills(CKestrix& e, kx_snapshot& out) {
 void LogState(CKestrix&, kx_snapshot& out) {
     CKestrixLogState state;
     CKestrix::GetLogState(state);
-    SetColumns(out, kLogState);
     AddRow(out, kLogState, state);
     out.id = 0;
 }
+
+constexpr KxCColumn kOrderTypeColumns[] = {{"key", KX_COLUMN_TEXT}, {"value", KX_COLUMN_TEXT}};
+constexpr KxCColumn kErrorColumns[] = {{"code", KX_COLUMN_TEXT}, {"type", KX_COLUMN_TEXT}};
+constexpr KxCColumn kRatioColumns[] = {{"contract", KX_COLUMN_TEXT}, {"ratio", KX_COLUMN_TEXT}};
 
 int OrderId(CKestrix& e) { return e.GetOrderID(); }
 int PositionId(CKestrix& e) { return e.GetPositionID(); }
@@ -286,25 +295,31 @@ int CalculationId(CKestrix& e) {
 
 // Families without a counter of their own (errors, ratios) move with every
 // dispatched item.
+template <class Columns>
+constexpr KxCFamily FamilyRow(int family, void (*copy)(CKestrix&, kx_snapshot&), int (*counter)(CKestrix&),
+                              const Columns& columns) {
+    return KxCFamily{family, copy, counter, std::data(columns), std::size(columns)};
+}
+
 constexpr KxCFamily kFamilies[] = {
-    {KX_ORDERS, &Orders, &OrderId},
-    {KX_WORKING_ORDERS, &Working, &OrderId},
-    {KX_FINISHED_ORDERS, &Finished, &OrderId},
-    {KX_POSITIONS, &Positions, &PositionId},
-    {KX_FILLS, &Fills, &TradeId},
-    {KX_HISTORY, &History, &HistoryId},
-    {KX_BOD_POSITIONS, &Bod, &BodId},
-    {KX_ACCOUNT, &Account, &AccountId},
-    {KX_CURRENCIES, &Currencies, &AccountId},
-    {KX_SESSION, &Session, &SessionId},
-    {KX_SESSION_ORDER_TYPES, &OrderTypes, &SessionId},
-    {KX_ERRORS, &Errors, &DataId},
-    {KX_REJECTED_ORDER, &Rejected, &RejectedId},
-    {KX_RATIOS, &Ratios, &DataId},
-    {KX_CALCULATION, &Calculation, &CalculationId},
-    {KX_SUMMARY_WORKING, &SummaryWorking, &PositionId},
-    {KX_SUMMARY_FILLS, &SummaryFills, &PositionId},
-    {KX_LOG_STATE, &LogState, &DataId},
+    FamilyRow(KX_ORDERS, &Orders, &OrderId, kDescribed<kOrder>),
+    FamilyRow(KX_WORKING_ORDERS, &Working, &OrderId, kDescribed<kOrder>),
+    FamilyRow(KX_FINISHED_ORDERS, &Finished, &OrderId, kDescribed<kOrder>),
+    FamilyRow(KX_POSITIONS, &Positions, &PositionId, kDescribed<kPosition>),
+    FamilyRow(KX_FILLS, &Fills, &TradeId, kDescribed<kFill>),
+    FamilyRow(KX_HISTORY, &History, &HistoryId, kDescribed<kHistory>),
+    FamilyRow(KX_BOD_POSITIONS, &Bod, &BodId, kDescribed<kBod>),
+    FamilyRow(KX_ACCOUNT, &Account, &AccountId, kDescribed<kAccount>),
+    FamilyRow(KX_CURRENCIES, &Currencies, &AccountId, kDescribed<kCurrency>),
+    FamilyRow(KX_SESSION, &Session, &SessionId, kDescribed<kSession>),
+    FamilyRow(KX_SESSION_ORDER_TYPES, &OrderTypes, &SessionId, kOrderTypeColumns),
+    FamilyRow(KX_ERRORS, &Errors, &DataId, kErrorColumns),
+    FamilyRow(KX_REJECTED_ORDER, &Rejected, &RejectedId, kDescribed<kRejected>),
+    FamilyRow(KX_RATIOS, &Ratios, &DataId, kRatioColumns),
+    FamilyRow(KX_CALCULATION, &Calculation, &CalculationId, kDescribed<kCalculation>),
+    FamilyRow(KX_SUMMARY_WORKING, &SummaryWorking, &PositionId, kDescribed<kSummary>),
+    FamilyRow(KX_SUMMARY_FILLS, &SummaryFills, &PositionId, kDescribed<kSummary>),
+    FamilyRow(KX_LOG_STATE, &LogState, &DataId, kDescribed<kLogState>),
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,20 @@
 
 // What the C interface's opaque handles are.
 
+// The host's C event hook and its context.
+struct KxCHook {
+    kx_event_hook hook = nullptr;
+    void* context = nullptr;
+};
+
 struct kx_engine {
+    // A leaf lock: held only to copy or replace hook, never while the host's
+    // hook or the engine is called. Declared before the engine so that it
+    // outlives the engine's threads, which may still deliver events while the
+    // engine is destroyed.
+    std::mutex hookLock;
+    KxCHook hook;                 // hookLock
+    bool hookRegistered = false;  // hookLock: the engine calls this interface's relay
     CKestrix engine;
     // Set by a start that worked, cleared by stop: a call on an engine that is
     // not started is refused as stopped without reaching the engine.

@@ -12,6 +12,16 @@ int RowCount(const kx_snapshot& snapshot) {
 
 int ColumnCount(const kx_snapshot& snapshot) { return static_cast<int>(snapshot.columns.size()); }
 
+// Column index of a family; null (with the reason) when there is none.
+const KxCColumn* KxCFindColumn(int family, int index) {
+    const KxCFamily* row = KxCFindFamily(family);
+    if (row == nullptr || index < 0 || static_cast<size_t>(index) >= row->columnCount) {
+        KxCFail(KX_E_UNKNOWN, "no such record family or column");
+        return nullptr;
+    }
+    return &row->columns[index];
+}
+
 }  // namespace
 
 extern "C" {
@@ -28,6 +38,8 @@ KX_C_API kx_snapshot* KX_CALL kx_engine_snapshot(kx_engine* engine, int family) 
             return nullptr;
         }
         auto snapshot = std::make_unique<kx_snapshot>();
+        snapshot->columns.reserve(row->columnCount);
+        for (size_t i = 0; i < row->columnCount; ++i) snapshot->columns.push_back(row->columns[i].name);
         row->copy(engine->engine, *snapshot);
         return snapshot.release();
     });
@@ -84,6 +96,21 @@ KX_C_API int KX_CALL kx_snapshot_row(const kx_snapshot* snapshot, int row, const
 KX_C_API const char* KX_CALL kx_snapshot_field(const kx_snapshot* snapshot, int row, const char* name) {
     const int column = kx_snapshot_column_index(snapshot, name);
     return column >= 0 ? kx_snapshot_value(snapshot, row, column) : nullptr;
+}
+
+KX_C_API int KX_CALL kx_family_column_count(int family) {
+    const KxCFamily* row = KxCFindFamily(family);
+    return row != nullptr ? static_cast<int>(row->columnCount) : KxCFail(KX_E_UNKNOWN, "no such record family");
+}
+
+KX_C_API const char* KX_CALL kx_family_column_name(int family, int index) {
+    const KxCColumn* column = KxCFindColumn(family, index);
+    return column != nullptr ? column->name : nullptr;
+}
+
+KX_C_API int KX_CALL kx_family_column_type(int family, int index) {
+    const KxCColumn* column = KxCFindColumn(family, index);
+    return column != nullptr ? column->type : static_cast<int>(KX_E_UNKNOWN);
 }
 
 KX_C_API int KX_CALL kx_engine_counter(kx_engine* engine, int family) {

@@ -18,12 +18,7 @@ namespace {
 
 constexpr int kLongestBackoffMs = 10 * 60 * 1000;
 
-bool ValidPolicy(const KxReconnectPolicy& policy) {
-    if (policy.enabled == 0) return true;
-    return policy.initialBackoffMs >= 1 && policy.maxBackoffMs >= policy.initialBackoffMs &&
-           policy.maxBackoffMs <= kLongestBackoffMs && policy.jitterPercent >= 0 && policy.jitterPercent <= 100 &&
-           policy.maxAttempts >= 0;
-}
+bool ValidPolicy(const KxReconnectPolicy& policy) { return KxReconnectPolicyError(policy) == nullptr; }
 
 bool KickedOut(CKestrix& engine) {
     CDataStore& store = CKestrixInternals::Data(engine);
@@ -32,6 +27,16 @@ bool KickedOut(CKestrix& engine) {
 }
 
 }  // namespace
+
+const char* KxReconnectPolicyError(const KxReconnectPolicy& policy) {
+    if (policy.enabled == 0) return nullptr;
+    if (policy.initialBackoffMs < 1) return "the first wait is 1 millisecond or more";
+    if (policy.maxBackoffMs < policy.initialBackoffMs || policy.maxBackoffMs > kLongestBackoffMs)
+        return "the longest wait lies from the first wait to 600000 milliseconds";
+    if (policy.jitterPercent < 0 || policy.jitterPercent > 100) return "the jitter lies from 0 to 100 percent";
+    if (policy.maxAttempts < 0) return "the attempts are 0 (no limit) or more";
+    return nullptr;
+}
 
 CReconnector::~CReconnector() { Shutdown(); }
 

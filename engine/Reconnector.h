@@ -82,6 +82,10 @@ private:
     std::thread m_thread;  // started and joined on host threads only
 };
 
+// Why a policy is refused (a value out of its range), or null when it would
+// be taken.
+const char* KxReconnectPolicyError(const KxReconnectPolicy& policy);
+
 // Reloads what the server knows after a login: working orders, positions,
 // account, history, then fills (waited for, so the others have been applied),
 // and settles orders of the book that finished meanwhile. Answers the number

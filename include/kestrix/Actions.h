@@ -181,12 +181,14 @@ public:
     CString m_account;    ///< Tag 10: (account information)
 };
 
-/** Working-order query (type 11): the working orders come back as order images (GetOrder). */
+/** Working-order query (type 11): the working orders come back as order images (GetOrder). A
+    blocking call ends with the first of them (the others follow as they come), or with the
+    server's error when no order works. */
 class CAction_QuerySubOrder : public CAction {
 public:
     int GetActionType() override { return 11; }
     int GetActionClass() const override { return 11; }
-    int GetReplyCode() override { return 11; }
+    int GetReplyCode() override { return 7; }
     CString m_account;  ///< Tag 10: the trading account. Use an account of the logged-in user (the session reply names the first in GetSession's tag191), not the user name.
 };
 

@@ -94,7 +94,8 @@ typedef enum kx_refusal {
     KX_REASON_UNSAFE_VALUE = 4,  /**< a value holds a character the request line cannot carry */
     KX_REASON_NOT_STARTED = 5,   /**< the engine is not started, or is being destroyed */
     KX_REASON_INTERNAL = 6,      /**< out of memory, or another internal failure */
-    KX_REASON_BUSY = 7           /**< another blocking call on the engine held its turn for the whole time limit */
+    KX_REASON_BUSY = 7,          /**< another blocking call on the engine held its turn for the whole time limit, or the call came from inside the event hook */
+    KX_REASON_SEND_QUEUE_FULL = 8 /**< the connection holds as many unsent bytes as it may: nothing went out; try again once the server reads again */
 } kx_refusal;
 
 /** @brief Sizes of the text fields of ::kx_call_info, terminator included. */
@@ -220,6 +221,90 @@ typedef struct kx_login {
     const char* password;  /**< password; not kept by the C layer */
 } kx_login;
 
+/**
+ * @brief What an event is about (kx_event::kind).
+ *
+ * The numbers are the engine's own event kinds and are handed on as they
+ * are: a later library may report a kind this header does not name yet
+ * (the C interface passes any kind through unchanged), so a hook ignores a
+ * kind it does not know.
+ */
+typedef enum kx_event_kind {
+    KX_EVENT_ORDERS = 1,        /**< the order book changed (an order image, a rejected order) */
+    KX_EVENT_POSITIONS = 2,     /**< positions */
+    KX_EVENT_FILLS = 3,         /**< fills */
+    KX_EVENT_ACCOUNT = 4,       /**< the account summary, image or currencies */
+    KX_EVENT_SESSION = 5,       /**< a session reply (SSM or ITS) */
+    KX_EVENT_ERROR = 6,         /**< an error reply: the ::KX_ERRORS snapshot tells which */
+    KX_EVENT_HISTORY = 7,       /**< order history */
+    KX_EVENT_BOD_DATA = 8,      /**< beginning-of-day data */
+    KX_EVENT_KICK_OUT = 9,      /**< the server ended the session: the user logged in elsewhere */
+    KX_EVENT_OTHER = 10,        /**< another reply (update, password, custom query, calculation) */
+    KX_EVENT_CONNECTION = 20,   /**< a connection changed state: connection, state, reason */
+    KX_EVENT_RECONNECTING = 21, /**< a login attempt is due in delay_ms: attempt (1 = first) */
+    KX_EVENT_RECONCILED = 22,   /**< logged in again and the book reloaded: count working orders */
+    KX_EVENT_UNKNOWN_UNTIL_RECONCILED = 23, /**< count requests had no answer when the connection dropped */
+    KX_EVENT_RECONNECT_STOPPED = 24,        /**< no more attempts: reason tells why */
+    KX_EVENT_LOG_FAILURE = 30,       /**< a log line could not be written; text tells which log */
+    KX_EVENT_STORE_CAP_REACHED = 31  /**< a store table reached its limit; text tells which */
+} kx_event_kind;
+
+/** @brief Why a connection changed state, or why reconnecting stopped (kx_event::reason). */
+typedef enum kx_event_reason {
+    KX_EVENT_REASON_NONE = 0,             /**< connecting, online */
+    KX_EVENT_REASON_CLOSED_BY_SERVER = 1, /**< the server closed the connection */
+    KX_EVENT_REASON_RESET = 2,            /**< reset, or a receive or send failed */
+    KX_EVENT_REASON_CIPHER_FAILURE = 3,   /**< the cipher session failed */
+    KX_EVENT_REASON_STOPPED = 4,          /**< closed on the host's request (stop, a new login) */
+    KX_EVENT_REASON_CONNECT_FAILED = 5,   /**< a connect or login attempt failed */
+    KX_EVENT_REASON_KICKED_OUT = 6,       /**< reconnecting stopped: the user logged in elsewhere */
+    KX_EVENT_REASON_POLICY_OFF = 7,       /**< reconnecting stopped: the policy was turned off or the engine stopped */
+    KX_EVENT_REASON_ATTEMPTS_USED = 8     /**< reconnecting stopped: max_attempts attempts failed */
+} kx_event_reason;
+
+/**
+ * @brief One event, valid only during the hook's call. Fields that do not
+ * apply to a kind are 0 (text: "").
+ *
+ * @c size is sizeof(kx_event) of the library that filled it: fields a later
+ * library adds come after @c text, and a host reads only those that lie
+ * below @c size.
+ */
+typedef struct kx_event {
+    uint32_t size;      /**< the bytes of this struct the library filled */
+    int32_t kind;       /**< a ::kx_event_kind, or a kind this header does not name yet */
+    int32_t connection; /**< the ::kx_server of a ::KX_EVENT_CONNECTION */
+    int32_t state;      /**< the ::kx_connection state the connection went into */
+    int32_t reason;     /**< a ::kx_event_reason */
+    int32_t count;      /**< ::KX_EVENT_RECONCILED, ::KX_EVENT_UNKNOWN_UNTIL_RECONCILED */
+    int32_t attempt;    /**< ::KX_EVENT_RECONNECTING */
+    int32_t delay_ms;   /**< ::KX_EVENT_RECONNECTING */
+    const char* text;   /**< never null */
+} kx_event;
+
+/**
+ * @brief The host's event hook. It runs on one of the engine's own threads,
+ * one event at a time; see kx_engine_set_event_hook().
+ */
+typedef void(KX_CALL* kx_event_hook)(const kx_event* event, void* context);
+
+/**
+ * @brief How an engine reconnects after SSM or ITS dropped; see
+ * kx_engine_set_reconnect_policy(). Set @c size to sizeof(kx_reconnect_policy).
+ *
+ * The wait before attempt n is initial_backoff_ms * 2^(n-1), at most
+ * max_backoff_ms, less a random part of up to jitter_percent of it.
+ */
+typedef struct kx_reconnect_policy {
+    uint32_t size;              /**< sizeof(kx_reconnect_policy) */
+    int32_t enabled;            /**< 0: never reconnect (the default); the other fields are then not read */
+    int32_t initial_backoff_ms; /**< wait before the first attempt: 1 or more */
+    int32_t max_backoff_ms;     /**< longest wait: from initial_backoff_ms to 600000 */
+    int32_t jitter_percent;     /**< 0 to 100 */
+    int32_t max_attempts;       /**< 0: no limit */
+    const char* account;        /**< the account whose orders, positions and fills are reloaded; copied; required */
+} kx_reconnect_policy;
+
 /* ---- library ---- */
 
 /** @brief The library's version, "MAJOR.MINOR.PATCH"; a static text. */
@@ -280,7 +365,10 @@ KX_C_API int KX_CALL kx_cipher_server_name(const char* name);
 /** @brief A new engine, not started; null when it could not be made. */
 KX_C_API kx_engine* KX_CALL kx_engine_create(void);
 
-/** @brief Stops the engine (connections and worker; no logout is sent) and frees it. Null is ignored. */
+/**
+ * @brief Stops the engine (connections and worker; no logout is sent) and frees it. Null is ignored.
+ * An event hook may still see the connections close during this call; it is never called after it returns.
+ */
 KX_C_API void KX_CALL kx_engine_destroy(kx_engine* engine);
 
 /**
@@ -329,7 +417,10 @@ KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine);
  * request created, one per leg, as their images came (also when a later leg
  * was then rejected or not answered); for a change or a cancel, the order's
  * own number. Blocking calls on one engine take turns: a call that waits for
- * its turn through the whole time limit is refused as ::KX_REASON_BUSY.
+ * its turn through the whole time limit is refused as ::KX_REASON_BUSY. A new
+ * order whose contract, side or quantity is empty (a ::KX_FIELD_REQUIRED
+ * field) is refused as ::KX_REASON_MISSING_VALUE, naming the field, and
+ * nothing is sent.
  * @param engine a started, logged-in engine
  * @param action the request; the host keeps it and frees it
  * @param info null, or details of the outcome (set its size first).
@@ -338,7 +429,7 @@ KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine);
 KX_C_API int KX_CALL kx_engine_call(kx_engine* engine, kx_action* action, kx_call_info* info);
 
 /**
- * @brief Sends an action without waiting.
+ * @brief Sends an action without waiting, after the same checks as kx_engine_call().
  * @return ::KX_OK when the request was handed to the connection,
  * ::KX_E_REFUSED, ::KX_E_OFFLINE, ::KX_E_STOPPED or ::KX_E_ARGUMENT.
  */
@@ -353,6 +444,50 @@ KX_C_API int KX_CALL kx_engine_counter(kx_engine* engine, int family);
 
 /** @brief The count of received items dispatched so far (0 to 32000, then 0 again). */
 KX_C_API int KX_CALL kx_engine_data_id(kx_engine* engine);
+
+/* ---- events and reconnecting ---- */
+
+/**
+ * @brief Registers the engine's event hook (null: none, the default) and the
+ * context handed back on every call.
+ *
+ * The hook is called on the engine's own threads, with no engine lock held:
+ * after each applied server item, once per kind of data it changed; on every
+ * state change of the SSM, ITS and curr connections; while reconnecting.
+ * Inside the hook the host may take snapshots, read counters and send
+ * (kx_engine_send()); a blocking call made from inside it (kx_engine_call(),
+ * kx_engine_login(), kx_engine_start(), kx_engine_stop()) returns at once
+ * with ::KX_REFUSED or a failure, and the hook must not destroy the engine.
+ * Events wait while the hook runs, so it should return soon; the event and
+ * its text are valid only during the call.
+ *
+ * Once this call returns, the hook it replaced is never called again (a call
+ * under way is waited for), except when it is made from inside that hook.
+ * Registered before kx_engine_login(), the hook sees the connections come up.
+ * @return ::KX_OK or ::KX_E_ARGUMENT.
+ */
+KX_C_API int KX_CALL kx_engine_set_event_hook(kx_engine* engine, kx_event_hook hook, void* context);
+
+/**
+ * @brief Sets how the engine reconnects after SSM or ITS dropped. Set it
+ * after kx_engine_start() and before kx_engine_login(); kx_engine_stop()
+ * ends reconnecting, so set it again after the next start.
+ *
+ * While it is enabled the last user and password that logged in are kept in
+ * memory (never logged) and, after a drop, the engine logs in again after
+ * the back-off, then reloads the working orders, positions, account, history
+ * and fills of @c account. The hook sees ::KX_EVENT_RECONNECTING before each
+ * attempt and ::KX_EVENT_RECONCILED after. No order, change or cancel is
+ * ever sent again: a blocking call waiting when the connection dropped ends
+ * with ::KX_NO_ANSWER and the hook sees ::KX_EVENT_UNKNOWN_UNTIL_RECONCILED;
+ * once reconciled, the book tells whether the order exists. A kick-out ends
+ * reconnecting (::KX_EVENT_RECONNECT_STOPPED, ::KX_EVENT_REASON_KICKED_OUT).
+ * Enabled 0 turns reconnecting off and forgets the credentials.
+ * @return ::KX_OK; ::KX_E_ARGUMENT for a null engine or policy, or a size
+ * below sizeof(kx_reconnect_policy); ::KX_E_BAD_VALUE for a value out of its
+ * range or a missing or unsafe account (nothing changes); ::KX_E_FAILED.
+ */
+KX_C_API int KX_CALL kx_engine_set_reconnect_policy(kx_engine* engine, const kx_reconnect_policy* policy);
 
 /* ---- actions ---- */
 
@@ -392,7 +527,33 @@ KX_C_API const char* KX_CALL kx_action_field_name(int type, int index);
 /** @brief Whether field @p index of a type is a number (1), text (0), or unknown (::KX_E_UNKNOWN). */
 KX_C_API int KX_CALL kx_action_field_is_number(int type, int index);
 
+/** @brief What kx_action_field_flags() tells of a field. */
+typedef enum kx_field_flag {
+    KX_FIELD_NUMBER = 1,  /**< a whole number (else text) */
+    KX_FIELD_RESULT = 2,  /**< written from the answer (error_code, error_text, session results), not sent */
+    KX_FIELD_REQUIRED = 4 /**< a text that must not be empty: the call is refused as ::KX_REASON_MISSING_VALUE */
+} kx_field_flag;
+
+/** @brief The ::kx_field_flag bits of field @p index of a type, or ::KX_E_UNKNOWN. */
+KX_C_API int KX_CALL kx_action_field_flags(int type, int index);
+
 /* ---- snapshots ---- */
+
+/** @brief What a snapshot column holds (kx_family_column_type()); every cell is read as text. */
+typedef enum kx_column_type {
+    KX_COLUMN_TEXT = 0,   /**< text as the server sent it */
+    KX_COLUMN_NUMBER = 1, /**< a number the library computed, as the shortest text that reads back the same double */
+    KX_COLUMN_COUNT = 2   /**< a whole number the library counted */
+} kx_column_type;
+
+/** @brief How many columns a record family (::kx_family) has, or ::KX_E_UNKNOWN. Needs no engine. */
+KX_C_API int KX_CALL kx_family_column_count(int family);
+
+/** @brief The name of column @p index of a family, as its snapshots name it; null when out of range. A static text. */
+KX_C_API const char* KX_CALL kx_family_column_name(int family, int index);
+
+/** @brief The ::kx_column_type of column @p index of a family, or ::KX_E_UNKNOWN. */
+KX_C_API int KX_CALL kx_family_column_type(int family, int index);
 
 /**
  * @brief Copies a record family (::kx_family) out of the engine's store,

@@ -51,6 +51,39 @@ class Login(ctypes.Structure):
     ]
 
 
+class Event(ctypes.Structure):
+    """``kx_event``: one event, valid only during the hook's call."""
+
+    _fields_ = [
+        ("size", ctypes.c_uint32),
+        ("kind", ctypes.c_int32),
+        ("connection", ctypes.c_int32),
+        ("state", ctypes.c_int32),
+        ("reason", ctypes.c_int32),
+        ("count", ctypes.c_int32),
+        ("attempt", ctypes.c_int32),
+        ("delay_ms", ctypes.c_int32),
+        ("text", ctypes.c_char_p),
+    ]
+
+
+class ReconnectPolicy(ctypes.Structure):
+    """``kx_reconnect_policy``: how an engine reconnects."""
+
+    _fields_ = [
+        ("size", ctypes.c_uint32),
+        ("enabled", ctypes.c_int32),
+        ("initial_backoff_ms", ctypes.c_int32),
+        ("max_backoff_ms", ctypes.c_int32),
+        ("jitter_percent", ctypes.c_int32),
+        ("max_attempts", ctypes.c_int32),
+        ("account", ctypes.c_char_p),
+    ]
+
+
+EVENT_HOOK = ctypes.CFUNCTYPE(None, ctypes.POINTER(Event), ctypes.c_void_p)
+"""``kx_event_hook``: called on the engine's own threads."""
+
 _c_int = ctypes.c_int
 _c_str = ctypes.c_char_p
 _handle = ctypes.c_void_p
@@ -81,6 +114,8 @@ _SIGNATURES = {
     "kx_engine_send": (_c_int, [_handle, _handle]),
     "kx_engine_counter": (_c_int, [_handle, _c_int]),
     "kx_engine_data_id": (_c_int, [_handle]),
+    "kx_engine_set_event_hook": (_c_int, [_handle, EVENT_HOOK, ctypes.c_void_p]),
+    "kx_engine_set_reconnect_policy": (_c_int, [_handle, ctypes.POINTER(ReconnectPolicy)]),
     "kx_action_create": (_handle, [_c_int]),
     "kx_action_free": (None, [_handle]),
     "kx_action_type_of": (_c_int, [_handle]),
@@ -90,6 +125,10 @@ _SIGNATURES = {
     "kx_action_field_count": (_c_int, [_c_int]),
     "kx_action_field_name": (_c_str, [_c_int, _c_int]),
     "kx_action_field_is_number": (_c_int, [_c_int, _c_int]),
+    "kx_action_field_flags": (_c_int, [_c_int, _c_int]),
+    "kx_family_column_count": (_c_int, [_c_int]),
+    "kx_family_column_name": (_c_str, [_c_int, _c_int]),
+    "kx_family_column_type": (_c_int, [_c_int, _c_int]),
     "kx_engine_snapshot": (_handle, [_handle, _c_int]),
     "kx_snapshot_free": (None, [_handle]),
     "kx_snapshot_id": (_c_int, [_handle]),

@@ -6,12 +6,13 @@ import ctypes
 import dataclasses
 import threading
 import time
-from collections.abc import Callable
-from typing import Any, TypeVar
+from collections.abc import Callable, Iterator
+from typing import Any, Optional, TypeVar
 
 from kestrix import _native
 from kestrix._native import lib, text
 from kestrix.actions import Action, ActionType
+from kestrix.events import Event, EventCallback, EventSink, ReconnectPolicy
 from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineError, Outcome, Refusal,
                              RefusedError, StoppedError, UnknownFieldError)
 from kestrix.records import RECORD_CLASSES, Account, Calculation, Currency, Family, Fill, HistoryOrder, LastError, \
@@ -170,16 +171,24 @@ class Engine:
     use one engine at once.
     """
 
-    def __init__(self, *, cipher: bool = False, time_limit_ms: int | None = None) -> None:
-        """Makes the engine; it starts on ``start()`` or on entering a ``with`` block."""
+    def __init__(self, *, cipher: bool = False, time_limit_ms: int | None = None, events: bool = False) -> None:
+        """Makes the engine; it starts on ``start()`` or on entering a ``with`` block.
+
+        With ``events`` the engine's events are queued from the start, so the
+        connections coming up at login are among them (see ``next_event``).
+        """
         self._pointer = lib.kx_engine_create()
         if not self._pointer:
             raise KestrixError(f"no engine: {_native.last_error()}")
         self._cipher = cipher
         self._started = False
         self._logged_in = False
+        self._events = EventSink()
+        self._hooked = False
         if time_limit_ms is not None:
             self.set_time_limit(time_limit_ms)
+        if events:
+            self.watch_events()
 
     # ---- lifecycle ----
 
@@ -206,6 +215,10 @@ class Engine:
                 self.logout()
             except KestrixError:
                 pass
+        if self._hooked:
+            # Waits for a call under way: no event reaches Python once the engine goes.
+            lib.kx_engine_set_event_hook(self._pointer, _native.EVENT_HOOK(), None)
+            self._hooked = False
         lib.kx_engine_destroy(self._pointer)
         self._pointer = None
         self._started = False
@@ -243,6 +256,85 @@ class Engine:
         if result < 0:
             raise ValueError(f"no server {server}")
         return result
+
+    # ---- events and reconnecting ----
+
+    def on_event(self, callback: Optional[EventCallback]) -> None:
+        """Calls callback(event) for every event, on the engine's own thread; None removes it.
+
+        The callback should return soon: events wait while it runs. What it
+        raises is kept (``callback_errors``) and raised as CallbackError by
+        the next read of the queue; the engine goes on. Once on_event returns,
+        a callback it replaced is never called again.
+        """
+        self._events.set_callback(callback)
+        self._sync_hook()
+
+    def watch_events(self, on: bool = True) -> None:
+        """Starts (or with on False stops and empties) the queue that next_event and events() read."""
+        self._events.set_queueing(on)
+        self._sync_hook()
+
+    def _sync_hook(self) -> None:
+        # Registering the hook again waits for a call under way, so a callback
+        # just replaced has returned, and is never called, once this returns.
+        wanted = self._events.wanted
+        if not wanted and not self._hooked:
+            return
+        hook = self._events.hook if wanted else _native.EVENT_HOOK()
+        result = lib.kx_engine_set_event_hook(self._live(), hook, None)
+        if result != _OK:
+            raise _failure(result, "event hook")
+        self._hooked = wanted
+
+    @property
+    def callback_errors(self) -> list[BaseException]:
+        """What the event callback raised, oldest first."""
+        return self._events.errors
+
+    @property
+    def dropped_events(self) -> int:
+        """Events dropped because the queue held its limit unread."""
+        return self._events.dropped
+
+    def next_event(self, timeout: float | None = 10.0) -> Event | None:
+        """The oldest queued event, waiting up to timeout seconds; None when none came.
+
+        Raises CallbackError first when the callback raised since the last read.
+        """
+        return self._events.next(timeout)
+
+    def wait_for_event(self, done: Callable[[Event], bool], timeout: float = 10.0) -> Event | None:
+        """Reads the queue until done(event) is true and returns that event; None after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            event = self._events.next(max(0.0, deadline - time.monotonic()))
+            if event is None:
+                return None
+            if done(event):
+                return event
+
+    def events(self, timeout: float = 10.0) -> Iterator[Event]:
+        """The queued events as they come; ends when none came for timeout seconds."""
+        while (event := self._events.next(timeout)) is not None:
+            yield event
+
+    def pending_events(self) -> list[Event]:
+        """Every queued event, oldest first, without waiting."""
+        return self._events.drain()
+
+    def set_reconnect_policy(self, policy: ReconnectPolicy | None) -> None:
+        """How the engine reconnects after SSM or ITS dropped; None turns it off.
+
+        Set it after start and before login: stop ends reconnecting. Raises
+        BadValueError (with the reason) for a value out of its range.
+        """
+        if policy is not None and not isinstance(policy, ReconnectPolicy):
+            raise TypeError(f"a policy is a ReconnectPolicy or None, not {type(policy).__name__}")
+        native = (policy or ReconnectPolicy(account="", enabled=False)).to_c()
+        result = lib.kx_engine_set_reconnect_policy(self._live(), ctypes.byref(native))
+        if result != _OK:
+            raise _failure(result, "reconnect policy")
 
     # ---- session ----
 

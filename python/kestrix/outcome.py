@@ -29,6 +29,7 @@ class Refusal(enum.IntEnum):
     NOT_STARTED = 5
     INTERNAL = 6
     BUSY = 7
+    SEND_QUEUE_FULL = 8
 
 
 def _words(name: str) -> str:

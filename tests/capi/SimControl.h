@@ -16,6 +16,8 @@ int sim_port(int server);
 int sim_set_price(const char* contract, const char* price);
 /* Requests are recorded but neither answered nor followed by pushes. */
 void sim_mute(int server, int muted);
+/* Closes every client connection of the server, as the server would. */
+void sim_close_connections(int server);
 /* How many request lines the server received that start with prefix. */
 int sim_received(int server, const char* prefix);
 /* 1 when such a line arrives within timeout_ms. */

@@ -9,120 +9,7 @@
 #include <string.h>
 #include <time.h>
 
-#include "SimControl.h"
-
-enum { SIM_SSM = 0, SIM_ITS = 1 };
-
-static int g_failures;
-
-#define CHECK(cond)                                                                         \
-    do {                                                                                    \
-        if (!(cond)) {                                                                      \
-            ++g_failures;                                                                   \
-            fprintf(stderr, "%s:%d: check failed: %s (last error: %s)\n", __FILE__, __LINE__, \
-                    #cond, kx_last_error());                                                \
-        }                                                                                   \
-    } while (0)
-
-#define CHECK_STR(actual, expected)                                                               \
-    do {                                                                                          \
-        const char* a_ = (actual);                                                                \
-        if (a_ == NULL || strcmp(a_, (expected)) != 0) {                                          \
-            ++g_failures;                                                                         \
-            fprintf(stderr, "%s:%d: %s is \"%s\", expected \"%s\"\n", __FILE__, __LINE__, #actual, \
-                    a_ ? a_ : "(null)", (expected));                                              \
-        }                                                                                         \
-    } while (0)
-
-static void sleep_ms(int ms) {
-    struct timespec pause;
-    pause.tv_sec = ms / 1000;
-    pause.tv_nsec = (long)(ms % 1000) * 1000000L;
-    nanosleep(&pause, NULL);
-}
-
-/* ---- fixture: a simulator and an engine logged in as demo ---- */
-
-static kx_engine* g_engine;
-
-static kx_call_info new_info(void) {
-    kx_call_info info;
-    memset(&info, 0, sizeof info);
-    info.size = sizeof info;
-    return info;
-}
-
-static int log_in(kx_engine* engine, const char* user, const char* password, kx_call_info* info) {
-    kx_login login;
-    memset(&login, 0, sizeof login);
-    login.size = sizeof login;
-    login.ssm_host = "127.0.0.1";
-    login.ssm_port = sim_port(SIM_SSM);
-    login.its_host = "127.0.0.1";
-    login.its_port = sim_port(SIM_ITS);
-    login.user = user;
-    login.password = password;
-    return kx_engine_login(engine, &login, info);
-}
-
-static void tear_down(void) {
-    kx_engine_destroy(g_engine);
-    g_engine = NULL;
-    sim_stop();
-}
-
-/* 0, counted as a failure and torn down again, when any step fails. */
-static int set_up(int logged_in) {
-    kx_call_info info = new_info();
-    int ready = sim_start();
-    g_engine = kx_engine_create();
-    ready = ready && g_engine != NULL && kx_engine_start(g_engine, KX_MODE_PLAIN) == KX_OK;
-    if (ready && logged_in && log_in(g_engine, "demo", "demo", &info) != KX_ANSWERED) {
-        fprintf(stderr, "login: %s %s %s\n", kx_outcome_name(info.outcome), info.code, info.text);
-        ready = 0;
-    }
-    if (!ready) {
-        ++g_failures;
-        fprintf(stderr, "set-up failed: %s\n", kx_last_error());
-        tear_down();
-    }
-    return ready;
-}
-
-static kx_action* limit_order(const char* side, const char* quantity, const char* price) {
-    kx_action* order = kx_action_create(KX_ACTION_ADD_ORDER);
-    CHECK(kx_action_set(order, "contract", "FUTA") == KX_OK);
-    CHECK(kx_action_set(order, "side", side) == KX_OK);
-    CHECK(kx_action_set(order, "quantity", quantity) == KX_OK);
-    CHECK(kx_action_set(order, "price", price) == KX_OK);
-    CHECK(kx_action_set(order, "account", "DEMO001") == KX_OK);
-    CHECK(kx_action_set_int(order, "order_type", 2) == KX_OK);
-    return order;
-}
-
-/* The value of column in the row of the order book whose order_no is order_no, or "". */
-static void order_field(const char* order_no, const char* column, char* out, size_t size) {
-    kx_snapshot* book = kx_engine_snapshot(g_engine, KX_ORDERS);
-    int row;
-    out[0] = '\0';
-    for (row = 0; row < kx_snapshot_rows(book); ++row)
-        if (strcmp(kx_snapshot_field(book, row, "order_no"), order_no) == 0)
-            snprintf(out, size, "%s", kx_snapshot_field(book, row, column));
-    kx_snapshot_free(book);
-}
-
-/* Polls the order book's change counter until order_no shows status, for up to 5 s. */
-static int wait_for_status(const char* order_no, const char* status) {
-    char now[16];
-    int tries;
-    for (tries = 0; tries < 500; ++tries) {
-        order_field(order_no, "status", now, sizeof now);
-        if (strcmp(now, status) == 0) return 1;
-        sleep_ms(10);
-    }
-    fprintf(stderr, "order %s has status \"%s\", expected \"%s\"\n", order_no, now, status);
-    return 0;
-}
+#include "CHost.h"
 
 /* ---- cases ---- */
 
@@ -242,6 +129,8 @@ static void every_outcome_kind_of_a_blocking_call(void) {
     CHECK(kx_engine_send(g_engine, empty) == KX_E_REFUSED);
     kx_action_free(empty);
     empty = kx_action_create(KX_ACTION_ADD_STOP_ORDER); /* a ',' would cut the condition */
+    CHECK(kx_action_set(empty, "contract", "FUTA") == KX_OK && kx_action_set(empty, "side", "1") == KX_OK);
+    CHECK(kx_action_set(empty, "quantity", "1") == KX_OK && kx_action_set(empty, "stop_dir", "1") == KX_OK);
     CHECK(kx_action_set(empty, "act_price", "4480,00") == KX_OK);
     CHECK(kx_engine_call(g_engine, empty, &info) == KX_REFUSED);
     CHECK(info.refusal == KX_REASON_UNSAFE_VALUE);
@@ -340,6 +229,45 @@ static void bad_fields_and_values_are_refused_as_they_are_set(void) {
     CHECK(kx_engine_snapshot(NULL, KX_ORDERS) == NULL);
 }
 
+/* A new order with its contract, side or quantity empty could only be
+ * refused by the server: it is refused before anything is sent. */
+static void an_order_lacking_what_it_needs_is_refused_unsent(void) {
+    struct missing_case {
+        int type;
+        const char* blank;
+    };
+    static const struct missing_case cases[] = {
+        {KX_ACTION_ADD_ORDER, "contract"},     {KX_ACTION_ADD_ORDER, "side"},
+        {KX_ACTION_ADD_ORDER, "quantity"},     {KX_ACTION_ADD_ORDER_41, "contract"},
+        {KX_ACTION_ADD_STOP_ORDER, "side"},    {KX_ACTION_ADD_OCO_ORDER, "quantity"},
+        {KX_ACTION_ADD_OAO_ORDER, "leg2_side"}, {KX_ACTION_ADD_OAO_ORDER, "leg3_contract"},
+    };
+    static const char* const values[][2] = {
+        {"contract", "FUTA"},      {"side", "1"},           {"quantity", "1"},       {"price", "4480.00"},
+        {"account", "DEMO001"},    {"stop_dir", "1"},       {"act_price", "4470.00"}, {"leg1_contract", "FUTA"},
+        {"leg1_side", "0"},        {"leg1_quantity", "1"},  {"leg2_contract", "FUTA"}, {"leg2_side", "1"},
+        {"leg2_quantity", "1"},    {"leg3_contract", "FUTA"}, {"leg3_side", "1"},   {"leg3_quantity", "1"},
+    };
+    kx_call_info info = new_info();
+    size_t i, v;
+    if (!set_up(1)) return;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        kx_action* order = kx_action_create(cases[i].type);
+        for (v = 0; v < sizeof values / sizeof values[0]; ++v)
+            if (strcmp(values[v][0], cases[i].blank) != 0) kx_action_set(order, values[v][0], values[v][1]);
+        if (kx_engine_call(g_engine, order, &info) != KX_REFUSED || info.refusal != KX_REASON_MISSING_VALUE ||
+            strstr(info.text, cases[i].blank) == NULL) {
+            ++g_failures;
+            fprintf(stderr, "type %d without %s: %s (%s)\n", cases[i].type, cases[i].blank,
+                    kx_outcome_name(info.outcome), info.text);
+        }
+        CHECK(kx_engine_send(g_engine, order) == KX_E_REFUSED && strstr(kx_last_error(), cases[i].blank) != NULL);
+        kx_action_free(order);
+    }
+    CHECK(sim_received(SIM_ITS, "ORD|") == 0);
+    tear_down();
+}
+
 static void fields_read_back_and_are_listed_by_type(void) {
     kx_action* order = kx_action_create(KX_ACTION_ADD_OAO_ORDER);
     int i, count = kx_action_field_count(KX_ACTION_ADD_OAO_ORDER), listed = 0;
@@ -355,6 +283,15 @@ static void fields_read_back_and_are_listed_by_type(void) {
     CHECK(listed);
     CHECK(kx_action_field_name(KX_ACTION_ADD_OAO_ORDER, count) == NULL);
     kx_action_free(order);
+
+    /* Flags: a number, a result, a field a new order needs. */
+    CHECK(kx_action_field_flags(KX_ACTION_ADD_ORDER, 0) == KX_FIELD_REQUIRED); /* contract */
+    CHECK(kx_action_field_flags(KX_ACTION_ADD_ORDER, 1) == 0);                 /* price */
+    CHECK(kx_action_field_flags(KX_ACTION_ADD_ORDER, 5) == KX_FIELD_NUMBER);   /* order_type */
+    CHECK(kx_action_field_flags(KX_ACTION_VERIFY, 2) == (KX_FIELD_NUMBER | KX_FIELD_RESULT)); /* done */
+    CHECK(kx_action_field_flags(KX_ACTION_QUERY_ACCOUNT, 1) == KX_FIELD_RESULT);              /* error_code */
+    CHECK(kx_action_field_flags(KX_ACTION_QUERY_ACCOUNT, 3) == KX_E_UNKNOWN);
+    CHECK(kx_action_field_flags(23, 0) == KX_E_UNKNOWN);
 
     order = kx_action_create(KX_ACTION_CALC_ORDER);
     CHECK(kx_action_set_int(order, "quantity", 7) == KX_OK);
@@ -388,6 +325,7 @@ static void every_family_snapshots_with_named_columns(void) {
     kx_call_info info = new_info();
     kx_action* action;
     size_t i;
+    int c;
     if (!set_up(1)) return;
     action = limit_order("0", "1", "4500.00"); /* at the last price: fills at once */
     CHECK(kx_engine_call(g_engine, action, &info) == KX_ANSWERED);
@@ -428,8 +366,16 @@ static void every_family_snapshots_with_named_columns(void) {
             CHECK(kx_snapshot_row(snapshot, 0, cells, 1) == 1 && kx_snapshot_row(snapshot, rows, cells, 1) < 0);
         }
         CHECK(kx_engine_counter(g_engine, cases[i].family) >= 0);
+        /* The family's own column list names the snapshot's columns. */
+        CHECK(kx_family_column_count(cases[i].family) == columns);
+        for (c = 0; c < columns; ++c) CHECK_STR(kx_family_column_name(cases[i].family, c), kx_snapshot_column_name(snapshot, c));
+        CHECK(kx_family_column_name(cases[i].family, columns) == NULL);
         kx_snapshot_free(snapshot);
     }
+    CHECK(kx_family_column_type(KX_SUMMARY_FILLS, 2) == KX_COLUMN_NUMBER); /* average_price */
+    CHECK(kx_family_column_type(KX_SUMMARY_FILLS, 1) == KX_COLUMN_TEXT);
+    CHECK(kx_family_column_type(KX_LOG_STATE, 4) == KX_COLUMN_COUNT); /* lost_records */
+    CHECK(kx_family_column_count(0) == KX_E_UNKNOWN && kx_family_column_type(KX_ORDERS, -1) == KX_E_UNKNOWN);
     CHECK(kx_engine_snapshot(g_engine, 0) == NULL && kx_engine_counter(g_engine, 99) == KX_E_UNKNOWN);
     tear_down();
 }
@@ -497,11 +443,6 @@ static void threads_share_one_engine(void) {
     tear_down();
 }
 
-struct test_case {
-    const char* name;
-    void (*run)(void);
-};
-
 static const struct test_case kCases[] = {
     {"version", version_matches_the_header},
     {"login", login_gives_the_session_and_a_wrong_password_the_servers_refusal},
@@ -510,27 +451,11 @@ static const struct test_case kCases[] = {
     {"outcomes", every_outcome_kind_of_a_blocking_call},
     {"short_info", a_shorter_call_info_is_written_only_as_far_as_its_size},
     {"bad_values", bad_fields_and_values_are_refused_as_they_are_set},
+    {"missing_fields", an_order_lacking_what_it_needs_is_refused_unsent},
     {"fields", fields_read_back_and_are_listed_by_type},
     {"families", every_family_snapshots_with_named_columns},
     {"snapshot_lifetime", a_snapshot_stays_valid_while_the_book_changes},
     {"threads", threads_share_one_engine},
 };
 
-int main(int argc, char** argv) {
-    size_t i;
-    int ran = 0;
-    for (i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
-        int wanted = argc < 2, a, before = g_failures;
-        for (a = 1; a < argc; ++a)
-            if (strcmp(argv[a], kCases[i].name) == 0) wanted = 1;
-        if (!wanted) continue;
-        kCases[i].run();
-        printf("%s %s\n", g_failures == before ? "[ ok ]" : "[FAIL]", kCases[i].name);
-        ++ran;
-    }
-    if (ran == 0) {
-        fprintf(stderr, "no such case\n");
-        return 2;
-    }
-    return g_failures == 0 ? 0 : 1;
-}
+int main(int argc, char** argv) { return run_cases(kCases, sizeof kCases / sizeof kCases[0], argc, argv); }

@@ -40,8 +40,10 @@ class CipherSliceTest : public CipherSessionTest, public ::testing::WithParamInt
 
 TEST_P(CipherSliceTest, MessagesArriveWholeAndInOrderBothWays) {
     CCipherSessionPair pair(*m_identity);
-    const std::vector<std::string> requests = {"login|21|secret-pass|\n", "", std::string(100000, 'q') + "\n",
-                                               "query|7|\n"};
+    // Built apart: GCC 12 sees a false overrun in a temporary sum inside the list.
+    std::string large(100000, 'q');
+    large += '\n';
+    const std::vector<std::string> requests = {"login|21|secret-pass|\n", "", large, "query|7|\n"};
     // Pushed before any handshake: they wait, in order, and the first push says hello.
     for (const std::string& request : requests) Push(pair.client.session, request);
     ASSERT_TRUE(pair.Pump(GetParam())) << pair.client.error << pair.server.error;

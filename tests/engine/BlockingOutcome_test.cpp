@@ -124,6 +124,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 using BlockingOutcomeTest = SimEngineTest;
 
+// The server answers the working-order query with the orders' images, or with
+// an error when none works: either ends the wait, well before the time limit.
+TEST_F(BlockingOutcomeTest, TheWorkingOrderQueryIsAnsweredByTheOrdersImages) {
+    CAction_QuerySubOrder working;
+    working.m_account = "DEMO001";
+    KxOutcome none;
+    EXPECT_EQ(engine->DoBlockActionOutcome(working, none), KX_OUTCOME_SERVER_ERROR);
+    EXPECT_STREQ(none.code, "130");
+
+    for (const char* price : {"4480.00", "4470.00"}) {
+        CAction_AddOrder order = SimBuy(price);
+        ASSERT_EQ(engine->DoAction(order), 1);
+    }
+    ASSERT_TRUE(sim.WaitForReceived(kxsim::kIts, "ORD|add|0|FUTA|10|DEMO001|11|0|4|1|3|4470.00|", 2000));
+    KxOutcome some;
+    EXPECT_EQ(engine->DoBlockActionOutcome(working, some), KX_OUTCOME_ANSWERED);
+    EXPECT_LT(some.elapsedMs, limitMs);
+    // The plain blocking call has no outcome to copy for a query (it returns 0), but its wait
+    // ends with the images instead of running out the time limit.
+    const Clock::time_point start = Clock::now();
+    engine->DoBlockAction(working);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(limitMs));
+}
+
 TEST_F(BlockingOutcomeTest, ACancelIsAnsweredByItsOwnOrdersImage) {
     CAction_AddOrder first = SimBuy("4480.00");
     CAction_AddOrder second = SimBuy("4470.00");

@@ -78,13 +78,17 @@ TEST(LogProcesses, EveryAcknowledgedRecordSurvivesAKillMidBurst) {
     int status = WaitStatus(child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
+    // The child may run ahead of the acknowledgements by a pipe's worth of
+    // records, enough to rotate: read the backups too.
+    FolderRecords all = ReadEncryptedLogs(folder.Path(), "20260102.mrs");
+    std::set<std::string> inFiles(all.lines.begin(), all.lines.end());
+    EXPECT_EQ(inFiles.size(), all.lines.size()) << "no record twice";
+    for (const std::string& line : acknowledged) ASSERT_TRUE(inFiles.count(line)) << line << " was acknowledged";
+    // At most a record cut by the kill at the very end of the live file.
     ReadBack back = ReadLogBytes(ReadFileBytes(path));
-    std::set<std::string> inFile(back.lines.begin(), back.lines.end());
-    EXPECT_EQ(inFile.size(), back.lines.size()) << "no record twice";
-    for (const std::string& line : acknowledged) ASSERT_TRUE(inFile.count(line)) << line << " was acknowledged";
-    // At most a record cut by the kill at the very end.
-    ASSERT_LE(back.damageOffsets.size(), 1u);
-    if (!back.damageOffsets.empty()) {
+    ASSERT_LE(all.damage.size(), 1u) << all.damage.front();
+    ASSERT_EQ(all.damage.size(), back.damageOffsets.size()) << all.damage.front() << ": a backup is damaged";
+    if (!back.damageOffsets.empty() && !back.recordOffsets.empty()) {
         EXPECT_GT(back.damageOffsets[0], back.recordOffsets.back());
     }
 }

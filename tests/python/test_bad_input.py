@@ -62,3 +62,15 @@ def test_a_bar_in_the_login_is_refused_and_not_sent(sim: Simulator) -> None:
         assert engine.login("demo", "demo", **sim.servers).ok
     if sim.control_port:
         assert sim.received("ssm", "login|") == 1
+
+
+@pytest.mark.parametrize("order", [kestrix.AddOrder(), kestrix.OcoOrder(contract="FUTA", side="1", price="4480.00"),
+                                   kestrix.OaoOrder(leg1_contract="FUTA", leg1_side="0", leg1_quantity="1")],
+                         ids=["nothing set", "no quantity", "legs 2 and 3 empty"])
+def test_an_order_lacking_what_it_needs_is_refused_unsent(engine: kestrix.Engine, order: kestrix.Action) -> None:
+    result = engine.call(order)
+    assert (result.outcome, result.refusal) == (kestrix.Outcome.REFUSED, kestrix.Refusal.MISSING_VALUE)
+    assert "is empty" in result.text
+    with pytest.raises(kestrix.RefusedError, match="is empty"):
+        engine.send(order)
+    assert engine.call(limit_buy()).check().orders == ["100001"]

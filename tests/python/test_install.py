@@ -15,7 +15,10 @@ BUILD = os.environ.get("KESTRIX_BUILD_DIR")
 @pytest.mark.skipif(not BUILD, reason="needs the build folder (KESTRIX_BUILD_DIR)")
 def test_an_installed_package_loads_the_installed_library(tmp_path: Path) -> None:
     prefix = tmp_path / "prefix"
-    subprocess.run(["cmake", "--install", BUILD, "--prefix", str(prefix)], check=True, capture_output=True)
+    # cmake is no part of what is tested: it runs without a sanitizer runtime the suite may preload.
+    tool_env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+    subprocess.run(["cmake", "--install", BUILD, "--prefix", str(prefix)], check=True, capture_output=True,
+                   env=tool_env, timeout=120)
     site = prefix / "lib" / f"python{sys.version_info.major}.{sys.version_info.minor}" / "site-packages"
     env = {k: v for k, v in os.environ.items() if k not in ("KESTRIX_LIBRARY", "KESTRIX_SIM", "PYTHONPATH")}
     env["PYTHONPATH"] = str(site)

@@ -30,7 +30,8 @@ def test_a_server_error_carries_the_servers_code(engine: kestrix.Engine) -> None
 # (request the engine makes no line from, the reason it gives)
 UNSENDABLE = [
     (kestrix.CustomQuery(query_kind=0), kestrix.Refusal.MISSING_VALUE),
-    (kestrix.StopOrder(act_price="4480,00"), kestrix.Refusal.UNSAFE_VALUE),
+    (kestrix.StopOrder(contract="FUTA", side="1", quantity="1", stop_dir="1", act_price="4480,00"),
+     kestrix.Refusal.UNSAFE_VALUE),
 ]
 
 

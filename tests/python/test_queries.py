@@ -25,6 +25,8 @@ QUERIES: dict[str, tuple[kestrix.Action, Family, Callable[[list], bool]]] = {
                          lambda rows: [(p.contract, p.quantity, p.price) for p in rows] == [("FUTA", "2", "4490.00")]),
     "margin ratio": (kestrix.CustomQuery(query_kind=1, contract="FUTA"), Family.RATIOS,
                      lambda rows: [r.contract for r in rows] == ["FUTA"] and rows[0].ratio != ""),
+    "working orders": (kestrix.QuerySubOrder(account=ACCOUNT), Family.WORKING_ORDERS,
+                       lambda rows: [o.order_no for o in rows] == ["100002"]),
     "calculation": (kestrix.CalcOrder(contract="FUTA", price="4500.00", quantity=2, account=ACCOUNT),
                     Family.CALCULATION, lambda rows: rows[0].quantity == "2" and rows[0].tag100 != ""),
 }
@@ -46,13 +48,9 @@ def test_each_query_is_answered_and_fills_its_family(traded: kestrix.Engine, nam
     assert traded.wait_until(lambda: shows(traded.snapshot(family)), family, timeout=5), traded.snapshot(family)
 
 
-def test_the_working_order_query_answers_with_order_images(traded: kestrix.Engine) -> None:
-    # Its answer is order images, which are not the reply kind a blocking call
-    # of this request waits for: it is sent without waiting.
-    before = traded.counter(Family.ORDERS)
-    traded.send(kestrix.QuerySubOrder(account=ACCOUNT))
-    assert traded.wait_until(lambda: traded.counter(Family.ORDERS) != before)
-    assert {o.order_no for o in traded.working_orders()} == {"100002"}
+def test_the_working_order_query_of_a_book_with_none_is_the_servers_no_data(engine: kestrix.Engine) -> None:
+    result = engine.call(kestrix.QuerySubOrder(account=ACCOUNT))
+    assert (result.outcome, result.code) == (kestrix.Outcome.SERVER_ERROR, "130")
 
 
 def test_the_account_query_brings_every_currency(traded: kestrix.Engine) -> None:

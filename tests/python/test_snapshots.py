@@ -5,8 +5,10 @@ from __future__ import annotations
 import dataclasses
 import threading
 
+import pytest
+
 import kestrix
-from kestrix import Family
+from kestrix import Family, _native
 from kestrix.actions import ACTION_CLASSES
 from kestrix.engine import _field_table
 from kestrix.records import RECORD_CLASSES
@@ -45,9 +47,32 @@ def test_every_request_class_names_the_librarys_fields() -> None:
     results = {"error_code", "error_text", "done", "result_user_id"}
     for action_type, cls in ACTION_CLASSES.items():
         library = {name: number for name, number in _field_table(action_type).items() if name not in results}
-        ours = {f.name: f.type == "int" for f in dataclasses.fields(cls)}
+        ours = {f.name: f.type is int for f in dataclasses.fields(cls)}
         assert ours == library, cls.__name__
     assert set(ACTION_CLASSES) | {kestrix.ActionType.LOGIN, kestrix.ActionType.LOGOUT} == set(kestrix.ActionType)
+
+
+def test_every_type_and_family_of_the_library_has_its_python_name() -> None:
+    library_types = {code for code in range(0, 200) if _native.lib.kx_action_field_count(code) >= 0}
+    assert library_types == set(kestrix.ActionType)
+    library_families = {code for code in range(0, 100) if _native.lib.kx_family_column_count(code) >= 0}
+    assert library_families == set(kestrix.Family)
+
+
+def test_the_public_names_and_their_shapes_stay() -> None:
+    # Hosts wrote these by name before the classes were made from the library's tables.
+    assert kestrix.AddOrder(contract="FUTA", order_type=2).fields() == {"contract": "FUTA", "order_type": 2}
+    assert issubclass(kestrix.AddOrder41, kestrix.AddOrder) and issubclass(kestrix.StopOrder2, kestrix.StopOrder)
+    assert kestrix.AddOrder41.TYPE is kestrix.ActionType.ADD_ORDER_41 and kestrix.Verify.__doc__
+    assert {f.name for f in dataclasses.fields(kestrix.ChangePassword)} == {"user_id", "password", "new_password",
+                                                                           "tag157"}
+    summary = {f.name: f.type for f in dataclasses.fields(kestrix.PositionSummary)}
+    assert summary["average_price"] is float and summary["net_quantity"] is str
+    assert {f.name for f in dataclasses.fields(kestrix.Currency)} >= {"currency", "balance", "trading_limit"}
+    assert dataclasses.fields(kestrix.LogState)[-1].name == "lost_records"
+    assert RECORD_CLASSES[Family.BOD_POSITIONS] is kestrix.Position
+    with pytest.raises(dataclasses.FrozenInstanceError):
+        kestrix.Ratio("FUTA", "0.1").ratio = "0.2"  # type: ignore[misc]
 
 
 def test_the_library_is_the_packages_version() -> None:

@@ -142,7 +142,8 @@ TEST_P(Resilience, HookSeesConnectionsComeUpAndAppliedReplies) {
             return e.kind == kKxEventConnection && e.connection == connection && e.state == kOnline;
         })) << "connection " << connection;
     }
-    EXPECT_FALSE(recorder.OfKind(kKxEventSession).empty());
+    // The worker calls the hook after it woke the waiting Login: wait for it.
+    EXPECT_TRUE(recorder.WaitForKind(kKxEventSession));
     recorder.Clear();
     ASSERT_NO_FATAL_FAILURE(Buy("4480.00"));
     EXPECT_TRUE(recorder.WaitForKind(kKxEventOrders));

@@ -4,6 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -16,13 +18,39 @@ namespace {
 
 // Set by SIGINT; read and cleared on the main thread only.
 volatile std::sig_atomic_t g_interrupted = 0;
+// The engine's threads can take the signal as well as the main thread, whose
+// poll then goes on waiting: the handler also writes a byte into this pipe,
+// which the main thread's waits watch beside the input. Set before the handler
+// is installed, closed after it is removed.
+int g_wake[2] = {-1, -1};
 
-void OnInterrupt(int) { g_interrupted = 1; }
+void OnInterrupt(int) {
+    g_interrupted = 1;
+    if (g_wake[1] >= 0) {
+        int saved = errno;
+        [[maybe_unused]] ssize_t ignored = write(g_wake[1], "!", 1);
+        errno = saved;
+    }
+}
 
 bool TakeInterrupt() {
+    if (g_wake[0] >= 0) {
+        char drained[64];
+        while (read(g_wake[0], drained, sizeof drained) > 0) {
+        }
+    }
     bool was = g_interrupted != 0;
     g_interrupted = 0;
     return was;
+}
+
+// Waits up to ms (-1: no limit) for fd to be readable or for Ctrl-C: poll's
+// result for fd (1 ready, 0 not), -1 on a failure other than a signal.
+int WaitInput(int fd, int ms) {
+    pollfd wanted[2] = {{fd, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+    int ready = poll(wanted, g_wake[0] >= 0 ? 2 : 1, ms);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    return (wanted[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 ? 1 : 0;
 }
 
 #ifdef KESTRIX_CLI_HAVE_READLINE
@@ -56,6 +84,7 @@ LineInput::LineInput(FILE* in) : m_in(in), m_terminal(isatty(fileno(in)) != 0) {
         interrupt.sa_handler = OnInterrupt;
         sigemptyset(&interrupt.sa_mask);
         interrupt.sa_flags = 0;  // no SA_RESTART: a waiting poll returns at once
+        if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
         m_ownsInterrupt = sigaction(SIGINT, &interrupt, &m_savedInterrupt) == 0;
 #ifdef KESTRIX_CLI_HAVE_READLINE
         rl_catch_signals = 0;  // Ctrl-C is handled here, between keys
@@ -65,6 +94,11 @@ LineInput::LineInput(FILE* in) : m_in(in), m_terminal(isatty(fileno(in)) != 0) {
 
 LineInput::~LineInput() {
     if (m_ownsInterrupt) sigaction(SIGINT, &m_savedInterrupt, nullptr);
+    if (m_terminal && g_wake[0] >= 0) {
+        close(g_wake[0]);
+        close(g_wake[1]);
+        g_wake[0] = g_wake[1] = -1;
+    }
 }
 
 bool LineInput::Read(const char* prompt, std::string& line) {
@@ -88,8 +122,7 @@ bool LineInput::ReadEdited(const char* prompt, std::string& line) {
     g_edited = EditedLine{&line, false, false};
     rl_callback_handler_install(prompt, OnEditedLine);
     while (!g_edited.done) {
-        pollfd wanted{fileno(m_in), POLLIN, 0};
-        int ready = poll(&wanted, 1, -1);
+        int ready = WaitInput(fileno(m_in), -1);
         if (TakeInterrupt()) {  // Ctrl-C: drop what was typed, prompt again
             rl_free_line_state();
             rl_callback_sigcleanup();
@@ -101,7 +134,7 @@ bool LineInput::ReadEdited(const char* prompt, std::string& line) {
         }
         if (ready > 0) {
             rl_callback_read_char();
-        } else if (ready < 0 && errno != EINTR) {
+        } else if (ready < 0) {
             rl_callback_handler_remove();
             return false;
         }
@@ -125,9 +158,8 @@ bool LineInput::KeyWithin(int ms, bool& ended) {
         keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         tcsetattr(fd, TCSANOW, &keys);
     }
-    pollfd wanted{fd, POLLIN, 0};
     bool pressed = false;
-    if (poll(&wanted, 1, ms) > 0) {
+    if (WaitInput(fd, ms) > 0) {
         // A whole line from a pipe, a single key from a terminal.
         std::string ignored;
         if (raw) {

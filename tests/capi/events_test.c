@@ -1,0 +1,342 @@
+/* Events and reconnecting through the C interface, against the in-process
+ * simulator: what the hook sees on a drop and after the engine logged in
+ * again, a hook replaced or removed while events pour in, and the policies
+ * that are refused.
+ * Usage: kestrix_capi_event_tests [CASE...]; no argument runs every case. */
+#include <kestrix/kestrix_c.h>
+
+#include <pthread.h>
+#include <stdatomic.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "CHost.h"
+
+/* ---- a hook that records what it sees ---- */
+
+enum { MAX_SEEN = 4096 };
+
+struct recorder {
+    pthread_mutex_t lock;
+    kx_event seen[MAX_SEEN]; /* text not kept: it is valid only during the call */
+    int count;
+    int bad_size; /* events whose size or text was not as the header says */
+};
+
+static struct recorder g_recorder = {PTHREAD_MUTEX_INITIALIZER, {{0}}, 0, 0};
+
+static void KX_CALL record_event(const kx_event* event, void* context) {
+    struct recorder* recorder = (struct recorder*)context;
+    pthread_mutex_lock(&recorder->lock);
+    if (event->size != sizeof(kx_event) || event->text == NULL) ++recorder->bad_size;
+    if (recorder->count < MAX_SEEN) recorder->seen[recorder->count++] = *event;
+    pthread_mutex_unlock(&recorder->lock);
+}
+
+static void clear_recorder(void) {
+    pthread_mutex_lock(&g_recorder.lock);
+    g_recorder.count = 0;
+    g_recorder.bad_size = 0;
+    pthread_mutex_unlock(&g_recorder.lock);
+}
+
+/* What an awaited event must match; a field of -1 matches anything. */
+struct wanted {
+    int kind, connection, state, reason;
+};
+
+static int matches(const kx_event* event, struct wanted want) {
+    return event->kind == want.kind && (want.connection < 0 || event->connection == want.connection) &&
+           (want.state < 0 || event->state == want.state) && (want.reason < 0 || event->reason == want.reason);
+}
+
+/* The first recorded event that matches, copied into out; 0 when none came within timeout_ms. */
+static int wait_for_event(struct wanted want, int timeout_ms, kx_event* out) {
+    int waited, i;
+    for (waited = 0; waited <= timeout_ms; waited += 5) {
+        int found = 0;
+        pthread_mutex_lock(&g_recorder.lock);
+        for (i = 0; i < g_recorder.count && !found; ++i) {
+            if (matches(&g_recorder.seen[i], want)) {
+                if (out != NULL) *out = g_recorder.seen[i];
+                found = 1;
+            }
+        }
+        pthread_mutex_unlock(&g_recorder.lock);
+        if (found) return 1;
+        sleep_ms(5);
+    }
+    fprintf(stderr, "no event of kind %d (connection %d, state %d, reason %d) within %d ms\n", want.kind,
+            want.connection, want.state, want.reason, timeout_ms);
+    return 0;
+}
+
+static kx_reconnect_policy quick_policy(void) {
+    kx_reconnect_policy policy;
+    memset(&policy, 0, sizeof policy);
+    policy.size = sizeof policy;
+    policy.enabled = 1;
+    policy.initial_backoff_ms = 100;
+    policy.max_backoff_ms = 1000;
+    policy.jitter_percent = 20;
+    policy.account = "DEMO001";
+    return policy;
+}
+
+static int place_working_order(void) {
+    kx_call_info info = new_info();
+    kx_action* order = limit_order("0", "1", "4480.00");
+    int outcome = kx_engine_call(g_engine, order, &info);
+    kx_action_free(order);
+    CHECK(outcome == KX_ANSWERED);
+    return outcome == KX_ANSWERED;
+}
+
+/* ---- cases ---- */
+
+static void a_drop_and_the_reconnect_reach_the_hook(void) {
+    const struct wanted its_online = {KX_EVENT_CONNECTION, KX_SERVER_ITS, KX_ONLINE, -1};
+    const struct wanted its_dropped = {KX_EVENT_CONNECTION, KX_SERVER_ITS, KX_DISCONNECTED,
+                                       KX_EVENT_REASON_CLOSED_BY_SERVER};
+    const struct wanted reconnecting = {KX_EVENT_RECONNECTING, -1, -1, -1};
+    const struct wanted reconciled = {KX_EVENT_RECONCILED, -1, -1, -1};
+    kx_reconnect_policy policy = quick_policy();
+    kx_call_info info = new_info();
+    kx_event seen;
+    if (!set_up(0)) return;
+    clear_recorder();
+    CHECK(kx_engine_set_event_hook(g_engine, record_event, &g_recorder) == KX_OK);
+    CHECK(kx_engine_set_reconnect_policy(g_engine, &policy) == KX_OK);
+    CHECK(log_in(g_engine, "demo", "demo", &info) == KX_ANSWERED);
+    CHECK(wait_for_event(its_online, 5000, NULL));
+    if (!place_working_order()) {
+        tear_down();
+        return;
+    }
+    CHECK(wait_for_event((struct wanted){KX_EVENT_ORDERS, -1, -1, -1}, 5000, NULL));
+
+    sim_close_connections(SIM_ITS);
+    CHECK(wait_for_event(its_dropped, 10000, NULL));
+    CHECK(wait_for_event(reconnecting, 10000, &seen));
+    CHECK(seen.attempt == 1 && seen.delay_ms > 0 && seen.delay_ms <= policy.initial_backoff_ms);
+    CHECK(wait_for_event(reconciled, 20000, &seen));
+    CHECK(seen.count == 1); /* the order placed before the drop is working again in the book */
+    CHECK(kx_engine_server_status(g_engine, KX_SERVER_ITS) == KX_ONLINE);
+    pthread_mutex_lock(&g_recorder.lock);
+    CHECK(g_recorder.bad_size == 0);
+    pthread_mutex_unlock(&g_recorder.lock);
+
+    /* Turned off, the next drop stays a drop. */
+    policy.enabled = 0;
+    CHECK(kx_engine_set_reconnect_policy(g_engine, &policy) == KX_OK);
+    tear_down();
+}
+
+/* ---- a hook replaced and removed while events pour in ---- */
+
+struct counting_hook {
+    pthread_mutex_t lock;
+    int entered;
+    int left;
+};
+
+static struct counting_hook g_first = {PTHREAD_MUTEX_INITIALIZER, 0, 0};
+static struct counting_hook g_second = {PTHREAD_MUTEX_INITIALIZER, 0, 0};
+
+static void KX_CALL slow_hook(const kx_event* event, void* context) {
+    struct counting_hook* hook = (struct counting_hook*)context;
+    (void)event;
+    pthread_mutex_lock(&hook->lock);
+    ++hook->entered;
+    pthread_mutex_unlock(&hook->lock);
+    sleep_ms(1); /* widens the window in which a removal could overtake a call */
+    pthread_mutex_lock(&hook->lock);
+    ++hook->left;
+    pthread_mutex_unlock(&hook->lock);
+}
+
+static void read_hook(struct counting_hook* hook, int* entered, int* left) {
+    pthread_mutex_lock(&hook->lock);
+    *entered = hook->entered;
+    *left = hook->left;
+    pthread_mutex_unlock(&hook->lock);
+}
+
+static atomic_int g_pouring;
+
+static void* pour_orders(void* unused) {
+    (void)unused;
+    while (g_pouring) {
+        kx_action* order = limit_order("0", "1", "4470.00");
+        kx_engine_send(g_engine, order);
+        kx_action_free(order);
+        sleep_ms(1);
+    }
+    return NULL;
+}
+
+static int wait_for_calls(struct counting_hook* hook, int calls) {
+    int waited, entered, left;
+    for (waited = 0; waited < 10000; waited += 5) {
+        read_hook(hook, &entered, &left);
+        if (left >= calls) return 1;
+        sleep_ms(5);
+    }
+    return 0;
+}
+
+static void a_replaced_or_removed_hook_is_never_called_again(void) {
+    pthread_t pourer;
+    int entered, left, later_entered, later_left;
+    if (!set_up(1)) return;
+    CHECK(kx_engine_set_event_hook(g_engine, slow_hook, &g_first) == KX_OK);
+    g_pouring = 1;
+    if (pthread_create(&pourer, NULL, pour_orders, NULL) != 0) {
+        ++g_failures;
+        tear_down();
+        return;
+    }
+    CHECK(wait_for_calls(&g_first, 20));
+
+    /* Replaced: the first hook's call under way ended before the swap returned. */
+    CHECK(kx_engine_set_event_hook(g_engine, slow_hook, &g_second) == KX_OK);
+    read_hook(&g_first, &entered, &left);
+    CHECK(entered == left);
+    CHECK(wait_for_calls(&g_second, 20));
+    read_hook(&g_first, &later_entered, &later_left);
+    CHECK(later_entered == entered);
+
+    /* Removed: no call under way, none after. */
+    CHECK(kx_engine_set_event_hook(g_engine, NULL, NULL) == KX_OK);
+    read_hook(&g_second, &entered, &left);
+    CHECK(entered == left);
+    sleep_ms(200); /* orders keep pouring in */
+    read_hook(&g_second, &later_entered, &later_left);
+    CHECK(later_entered == entered);
+    CHECK(kx_engine_counter(g_engine, KX_ORDERS) > 0);
+
+    g_pouring = 0;
+    pthread_join(pourer, NULL);
+    tear_down();
+}
+
+/* ---- from inside the hook ---- */
+
+struct inside_hook {
+    pthread_mutex_t lock;
+    int done;
+    int call_outcome;
+    int call_refusal;
+    int stop_result;
+    int snapshot_rows;
+};
+
+static struct inside_hook g_inside = {PTHREAD_MUTEX_INITIALIZER, 0, -1, -1, 0, -1};
+
+static void KX_CALL call_from_inside(const kx_event* event, void* context) {
+    struct inside_hook* inside = (struct inside_hook*)context;
+    kx_call_info info = new_info();
+    kx_action* query;
+    kx_snapshot* book;
+    if (event->kind != KX_EVENT_ORDERS) return;
+    pthread_mutex_lock(&inside->lock);
+    if (inside->done) {
+        pthread_mutex_unlock(&inside->lock);
+        return;
+    }
+    pthread_mutex_unlock(&inside->lock);
+    query = kx_action_create(KX_ACTION_QUERY_POSITION);
+    kx_action_set(query, "account", "DEMO001");
+    book = kx_engine_snapshot(g_engine, KX_ORDERS);
+    pthread_mutex_lock(&inside->lock);
+    inside->call_outcome = kx_engine_call(g_engine, query, &info);
+    inside->call_refusal = info.refusal;
+    inside->stop_result = kx_engine_stop(g_engine);
+    inside->snapshot_rows = kx_snapshot_rows(book);
+    inside->done = 1;
+    pthread_mutex_unlock(&inside->lock);
+    kx_snapshot_free(book);
+    kx_action_free(query);
+}
+
+static void blocking_calls_from_inside_the_hook_are_refused_and_snapshots_work(void) {
+    int waited, done = 0;
+    if (!set_up(1)) return;
+    CHECK(kx_engine_set_event_hook(g_engine, call_from_inside, &g_inside) == KX_OK);
+    if (!place_working_order()) {
+        tear_down();
+        return;
+    }
+    for (waited = 0; waited < 5000 && !done; waited += 5) {
+        pthread_mutex_lock(&g_inside.lock);
+        done = g_inside.done;
+        pthread_mutex_unlock(&g_inside.lock);
+        if (!done) sleep_ms(5);
+    }
+    CHECK(done);
+    CHECK(g_inside.call_outcome == KX_REFUSED && g_inside.call_refusal == KX_REASON_BUSY);
+    CHECK(g_inside.stop_result == KX_E_FAILED);
+    CHECK(g_inside.snapshot_rows >= 1);
+    /* The refused stop left the engine running. */
+    CHECK(kx_engine_server_status(g_engine, KX_SERVER_ITS) == KX_ONLINE);
+    CHECK(place_working_order());
+    tear_down();
+}
+
+/* ---- policies ---- */
+
+static void bad_policies_are_refused_with_a_reason(void) {
+    struct bad_case {
+        const char* what;
+        kx_reconnect_policy policy;
+        int result;
+    };
+    struct bad_case cases[10];
+    kx_reconnect_policy off;
+    size_t i, n = 0;
+    kx_engine* engine = kx_engine_create();
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        cases[i].policy = quick_policy();
+        cases[i].result = KX_E_BAD_VALUE;
+    }
+    cases[n].what = "no first wait", cases[n++].policy.initial_backoff_ms = 0;
+    cases[n].what = "longest wait below the first", cases[n++].policy.max_backoff_ms = 50;
+    cases[n].what = "longest wait above ten minutes", cases[n++].policy.max_backoff_ms = 600001;
+    cases[n].what = "negative jitter", cases[n++].policy.jitter_percent = -1;
+    cases[n].what = "jitter above 100", cases[n++].policy.jitter_percent = 101;
+    cases[n].what = "negative attempts", cases[n++].policy.max_attempts = -1;
+    cases[n].what = "no account", cases[n++].policy.account = NULL;
+    cases[n].what = "an account with a bar", cases[n++].policy.account = "DEMO|001";
+    cases[n].what = "an older size", cases[n].result = KX_E_ARGUMENT;
+    cases[n++].policy.size = (uint32_t)offsetof(kx_reconnect_policy, account);
+
+    CHECK(kx_engine_start(engine, KX_MODE_PLAIN) == KX_OK);
+    for (i = 0; i < n; ++i) {
+        const int result = kx_engine_set_reconnect_policy(engine, &cases[i].policy);
+        if (result != cases[i].result || kx_last_error()[0] == '\0') {
+            ++g_failures;
+            fprintf(stderr, "%s: result %d, expected %d (%s)\n", cases[i].what, result, cases[i].result,
+                    kx_last_error());
+        }
+    }
+    CHECK(kx_engine_set_reconnect_policy(engine, NULL) == KX_E_ARGUMENT);
+    CHECK(kx_engine_set_reconnect_policy(NULL, &cases[0].policy) == KX_E_ARGUMENT);
+    CHECK(kx_engine_set_event_hook(NULL, record_event, NULL) == KX_E_ARGUMENT);
+
+    /* Turned off, the other values are not read. */
+    off = cases[0].policy;
+    off.enabled = 0;
+    CHECK(kx_engine_set_reconnect_policy(engine, &off) == KX_OK);
+    off = quick_policy();
+    CHECK(kx_engine_set_reconnect_policy(engine, &off) == KX_OK);
+    kx_engine_destroy(engine);
+}
+
+static const struct test_case kCases[] = {
+    {"drop_reconnect", a_drop_and_the_reconnect_reach_the_hook},
+    {"hook_removed", a_replaced_or_removed_hook_is_never_called_again},
+    {"inside_hook", blocking_calls_from_inside_the_hook_are_refused_and_snapshots_work},
+    {"bad_policies", bad_policies_are_refused_with_a_reason},
+};
+
+int main(int argc, char** argv) { return run_cases(kCases, sizeof kCases / sizeof kCases[0], argc, argv); }
