@@ -80,6 +80,8 @@ export WINDOWS_BUILD_PREFIX
 windows-deps: deps
 	@bash scripts/install-deps.sh windows
 
+# Each target's Wine server is started once before its tests, which start
+# side by side: several programs starting the server at once can hang.
 test-windows: windows-deps configure
 	cmake --build build -j$(JOBS) --target kestrix-sim
 	@set -e; for t in $(WINDOWS_TARGETS); do \
@@ -89,7 +91,10 @@ test-windows: windows-deps configure
 	@set -e; for t in $(WINDOWS_TARGETS); do \
 	  echo "== Windows $$t under Wine"; \
 	  if [ $$t = x86_64 ]; then dir=$(WINDOWS_BUILD_PREFIX)64; else dir=$(WINDOWS_BUILD_PREFIX)32; fi; \
-	  (cd $$dir && ctest $(CTEST_FLAGS)); \
+	  WINEPREFIX=$(CURDIR)/$$dir/wine-prefix wineserver --persistent=30; \
+	  status=0; (cd $$dir && ctest $(CTEST_FLAGS)) || status=$$?; \
+	  WINEPREFIX=$(CURDIR)/$$dir/wine-prefix wineserver -k || true; \
+	  [ $$status -eq 0 ]; \
 	done
 
 # One zip per target in dist/: the DLL, its import library, the headers,
