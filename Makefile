@@ -81,7 +81,7 @@ windows-deps: deps
 	@bash scripts/install-deps.sh windows
 
 # Each target's Wine server is started once before its tests, which start
-# side by side: several programs starting the server at once can hang.
+# side by side, so they do not each start and stop it.
 test-windows: windows-deps configure
 	cmake --build build -j$(JOBS) --target kestrix-sim
 	@set -e; for t in $(WINDOWS_TARGETS); do \
