@@ -14,6 +14,13 @@ MAKEFLAGS += --no-print-directory
 # What make demo builds: the library, the simulator and the shell (with the
 # log reader the demo uses), nothing of the tests or benchmarks.
 DEMO_TARGETS = kestrix kestrix-sim kestrix-cli kestrix-logcat
+# make demo configures a folder of its own with only what the demo needs: no
+# tests, benchmarks, examples or manual pages, no debug information, each
+# folder's sources compiled as one or two combined units, and a folder's units
+# compiled while the folders below it still build (ninja).
+DEMO_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=15 -DCMAKE_OPTIMIZE_DEPENDENCIES=ON -DKESTRIX_PCH=OFF \
+  -DKESTRIX_BUILD_TESTS=OFF -DKESTRIX_BUILD_BENCH=OFF -DKESTRIX_BUILD_EXAMPLES=OFF -DKESTRIX_BUILD_MAN=OFF
 # Everything make install copies.
 INSTALL_TARGETS = $(DEMO_TARGETS) kestrix_man
 
@@ -44,9 +51,10 @@ test-tsan: deps
 	cmake --build build-tsan -j$(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest $(CTEST_FLAGS)
 
-demo: configure
-	cmake --build build -j$(JOBS) --target $(DEMO_TARGETS)
-	build/tools/cli/kestrix-cli demo
+demo: deps
+	cmake -S . -B build-demo $(DEMO_CMAKE_FLAGS) $(CMAKE_FLAGS)
+	cmake --build build-demo -j$(JOBS) --target $(DEMO_TARGETS)
+	build-demo/tools/cli/kestrix-cli demo
 
 bench: deps
 	@bash scripts/install-bench-deps.sh
@@ -113,4 +121,4 @@ docs:
 	doxygen Doxyfile
 
 clean:
-	rm -rf build build-asan build-tsan build-release build-fuzz build-docs build-win64 build-win32
+	rm -rf build build-demo build-asan build-tsan build-release build-fuzz build-docs build-win64 build-win32

@@ -1,9 +1,13 @@
 // The logs under load, measured side by side in one process: 1, 4, 16 and 64
 // engines each doing blocking calls against its own loopback broker, with
-// logging on and off, the configurations taken in turn (interleaved) round
-// after round; and a record write against the open/append/close floor.
-// Each figure is the median over rounds; *_min and *_max give the spread.
+// logging on and off, and the floor beside them (as many seats of the same
+// threads passing the same bytes with no engine), the configurations taken
+// in turn (interleaved) round after round; and a record write against the
+// open/append/close floor. Each figure is the median over rounds; *_min and
+// *_max give the spread.
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,14 +16,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchMessages.h"
 #include "bench/support/BenchSupport.h"
 #include "bench/support/LoopbackBroker.h"
+#include "bench/support/PingPongSeat.h"
+#include "engine/ProtocolHandler.h"
 #include "kestrix/Kestrix.h"
 #include "logging/EncryptedLog.h"
 #include "logging/EventLog.h"
@@ -68,41 +76,131 @@ bool LogIn(Seat& seat) {
                               0) == 1;
 }
 
+CAction_Verify VerifyAction() {
+    CAction_Verify verify;
+    verify.m_sessionId = "S123456";
+    verify.m_userId = "user01";
+    return verify;
+}
+
+bool CallEngine(CKestrix& engine) {
+    CAction_Verify verify = VerifyAction();
+    return engine.DoBlockAction(verify) == 1 && verify.m_done == 1;
+}
+
+// The floor's bytes are the engine's: the request line it sends for the
+// call, and the broker's reply.
+std::string VerifyRequestLine() {
+    CDataStore store;
+    CProtocolHandler handler;
+    CAction_Verify verify = VerifyAction();
+    return std::string(handler.ComposeRequest(verify, store).View());
+}
+
+std::string SessionReplyLine() { return std::string(KxBenchMessage(kBenchSessionReply)) + "\r\n"; }
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+int UsableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
 struct Phase {
     double callsPerSecond = 0;
     double medianNs = 0;
+    double cpuNsPerCall = 0;  // the whole process's CPU time (servers included) per call
     bool failed = false;
 };
 
-// The first engines seats call for seconds, all at once.
-Phase RunPhase(std::vector<Seat>& seats, size_t engines, double seconds) {
-    std::vector<std::vector<double>> times(engines);
+// call(seat) for the first seats seats, each on its own thread, all at once, for seconds.
+Phase RunPhase(const std::function<bool(size_t)>& call, size_t seats, double seconds) {
+    std::vector<std::vector<double>> times(seats);
     std::atomic<bool> failed{false};
+    const double cpuBefore = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> callers;
-    for (size_t e = 0; e < engines; ++e) {
+    for (size_t e = 0; e < seats; ++e) {
         callers.emplace_back([&, e] {
             times[e].reserve(1 << 16);
             while (Clock::now() < end && !failed.load()) {
-                CAction_Verify verify;
-                verify.m_sessionId = "S123456";
-                verify.m_userId = "user01";
                 const Clock::time_point begin = Clock::now();
-                if (seats[e].engine->DoBlockAction(verify) != 1 || verify.m_done != 1) failed = true;
+                if (!call(e)) failed = true;
                 times[e].push_back(std::chrono::duration<double, std::nano>(Clock::now() - begin).count());
             }
         });
     }
     for (std::thread& caller : callers) caller.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
     std::vector<double> all;
     for (const std::vector<double>& t : times) all.insert(all.end(), t.begin(), t.end());
     Phase phase;
     phase.failed = failed.load();
     phase.callsPerSecond = static_cast<double>(all.size()) / elapsed;
+    phase.cpuNsPerCall = all.empty() ? 0 : cpu * 1e9 / static_cast<double>(all.size());
     phase.medianNs = Median(std::move(all));
     return phase;
+}
+
+enum class Metric { kRate, kMedian, kCpu };
+
+double ValueOf(const Phase& phase, Metric metric) {
+    switch (metric) {
+        case Metric::kRate: return phase.callsPerSecond;
+        case Metric::kMedian: return phase.medianNs;
+        case Metric::kCpu: return phase.cpuNsPerCall;
+    }
+    return 0;
+}
+
+// Per configuration: calls/s, median and CPU per call (median of rounds);
+// per round, the ratios the targets name, then their median and spread.
+void ReportScale(benchmark::State& state, const std::map<std::string, std::vector<Phase>>& results) {
+    for (const auto& [name, phases] : results) {
+        std::vector<double> rate, median, cpu;
+        for (const Phase& p : phases) {
+            rate.push_back(p.callsPerSecond);
+            median.push_back(p.medianNs);
+            cpu.push_back(p.cpuNsPerCall);
+        }
+        state.counters[name + "_calls/s"] = Median(rate);
+        state.counters[name + "_median_ns"] = Median(median);
+        state.counters[name + "_cpu_ns"] = Median(cpu);
+    }
+    auto ratio = [&](const std::string& counter, const std::string& a, const std::string& b, Metric metric) {
+        auto x = results.find(a), y = results.find(b);
+        if (x == results.end() || y == results.end()) return;
+        std::vector<double> out;
+        for (size_t r = 0; r < x->second.size() && r < y->second.size(); ++r)
+            out.push_back(ValueOf(x->second[r], metric) / ValueOf(y->second[r], metric));
+        ReportSpread(state, counter, out);
+    };
+    ratio("calls16_vs_1", "e16", "e1", Metric::kRate);
+    ratio("calls64_vs_1", "e64", "e1", Metric::kRate);
+    ratio("median64_vs_1", "e64", "e1", Metric::kMedian);
+    // The same ratios with logging off: what the machine and the engine allow.
+    ratio("calls16_vs_1_off", "e16_off", "e1_off", Metric::kRate);
+    ratio("median64_vs_1_off", "e64_off", "e1_off", Metric::kMedian);
+    ratio("median_on_vs_off", "e1", "e1_off", Metric::kMedian);
+    ratio("calls16_on_vs_off", "e16", "e16_off", Metric::kRate);
+    // The floor's own scaling: what the machine allows the same threads and bytes.
+    ratio("floor_calls16_vs_1", "floor16", "floor1", Metric::kRate);
+    ratio("floor_median64_vs_1", "floor64", "floor1", Metric::kMedian);
+    // What the engine adds over the floor, logging on.
+    ratio("e1_median_vs_floor", "e1", "floor1", Metric::kMedian);
+    ratio("e16_calls_vs_floor", "e16", "floor16", Metric::kRate);
+    ratio("e64_calls_vs_floor", "e64", "floor64", Metric::kRate);
+    ratio("e64_median_vs_floor", "e64", "floor64", Metric::kMedian);
+    ratio("e16_cpu_vs_floor", "e16", "floor16", Metric::kCpu);
+    state.counters["cpus"] = UsableCpus();
 }
 
 void BM_LoggingScale(benchmark::State& state) {
@@ -118,23 +216,36 @@ void BM_LoggingScale(benchmark::State& state) {
             return;
         }
     }
+    std::vector<std::unique_ptr<CPingPongSeat>> floorSeats;
+    for (size_t i = 0; i < maxEngines; ++i) {
+        floorSeats.push_back(std::make_unique<CPingPongSeat>(VerifyRequestLine(), SessionReplyLine()));
+        if (!floorSeats.back()->Ready()) {
+            state.SkipWithError("check failed: no loopback pair for the floor");
+            return;
+        }
+    }
+    const std::function<bool(size_t)> engineCall = [&](size_t e) { return CallEngine(*seats[e].engine); };
+    const std::function<bool(size_t)> floorCall = [&](size_t e) { return floorSeats[e]->Call(); };
     struct Config {
         size_t engines;
+        bool floor;
         bool logging;
         std::string name;
     };
     std::vector<Config> configs;
     for (size_t engines : {size_t{1}, size_t{4}, size_t{16}, size_t{64}}) {
         if (engines > maxEngines) continue;
-        configs.push_back({engines, true, "e" + std::to_string(engines)});
-        configs.push_back({engines, false, "e" + std::to_string(engines) + "_off"});
+        const std::string n = std::to_string(engines);
+        configs.push_back({engines, false, true, "e" + n});
+        configs.push_back({engines, false, false, "e" + n + "_off"});
+        configs.push_back({engines, true, false, "floor" + n});
     }
     std::map<std::string, std::vector<Phase>> results;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             for (const Config& config : configs) {
                 KxSetEventLogging(config.logging);
-                Phase phase = RunPhase(seats, config.engines, seconds);
+                Phase phase = RunPhase(config.floor ? floorCall : engineCall, config.engines, seconds);
                 KxSetEventLogging(true);
                 if (phase.failed) {
                     state.SkipWithError("check failed: a blocking call was not answered");
@@ -144,34 +255,8 @@ void BM_LoggingScale(benchmark::State& state) {
             }
         }
     }
-    // Per configuration: calls/s and median; per round: the ratios the targets name.
-    for (const auto& [name, phases] : results) {
-        std::vector<double> rate, median;
-        for (const Phase& p : phases) {
-            rate.push_back(p.callsPerSecond);
-            median.push_back(p.medianNs);
-        }
-        state.counters[name + "_calls/s"] = Median(rate);
-        state.counters[name + "_median_ns"] = Median(median);
-    }
-    auto ratios = [&](const std::string& a, const std::string& b, bool ofRate) {
-        std::vector<double> out;
-        if (!results.count(a) || !results.count(b)) return out;
-        for (size_t r = 0; r < results[a].size() && r < results[b].size(); ++r) {
-            const Phase& x = results[a][r];
-            const Phase& y = results[b][r];
-            out.push_back(ofRate ? x.callsPerSecond / y.callsPerSecond : x.medianNs / y.medianNs);
-        }
-        return out;
-    };
-    ReportSpread(state, "calls16_vs_1", ratios("e16", "e1", true));
-    ReportSpread(state, "calls64_vs_1", ratios("e64", "e1", true));
-    ReportSpread(state, "median64_vs_1", ratios("e64", "e1", false));
-    // The same ratios with logging off: what the machine and the engine allow.
-    ReportSpread(state, "calls16_vs_1_off", ratios("e16_off", "e1_off", true));
-    ReportSpread(state, "median64_vs_1_off", ratios("e64_off", "e1_off", false));
-    ReportSpread(state, "median_on_vs_off", ratios("e1", "e1_off", false));
-    ReportSpread(state, "calls16_on_vs_off", ratios("e16", "e16_off", true));
+    ReportScale(state, results);
+    floorSeats.clear();
     for (Seat& seat : seats) {
         seat.engine->StopNet();
         seat.engine->Stop();

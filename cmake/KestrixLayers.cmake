@@ -72,6 +72,12 @@ endfunction()
 set(KESTRIX_PCH_HEADERS <string> <string_view> <vector> <memory> <mutex> <atomic> <map> <chrono>
   <functional> <algorithm> <deque> <thread> <cstdint> <cstdio> <cstring>)
 
+# Sources that define an internal name a neighbour in their folder defines too: a unity build
+# (CMAKE_UNITY_BUILD, as make demo builds) compiles each of them on its own.
+set(KESTRIX_UNITY_ALONE capi/CallInfo.cpp capi/FamilyTable.cpp)
+list(TRANSFORM KESTRIX_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/)
+set_source_files_properties(${KESTRIX_UNITY_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
 # kestrix_layer_library(<folder> <target> [sources...]): the folder's static
 # library, compiled against its own include root and linking the libraries of
 # the folders below it. Nothing of its include root reaches who links it.

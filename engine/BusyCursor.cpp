@@ -1,5 +1,6 @@
 #include "engine/BusyCursor.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "kestrix/Kestrix.h"
@@ -13,8 +14,12 @@ struct BusyHook {
 
 std::mutex g_hookLock;
 BusyHook g_busyHook;  // g_hookLock
+// Whether a hook was ever registered: until then every blocking call skips
+// the process-wide lock. Set under g_hookLock, before the hook is stored.
+std::atomic<bool> g_hookEverSet{false};
 
 BusyHook CurrentHook() {
+    if (!g_hookEverSet.load(std::memory_order_acquire)) return BusyHook{};
     std::lock_guard<std::mutex> guard(g_hookLock);
     return g_busyHook;
 }
@@ -32,6 +37,7 @@ void CallHook(void (*hook)(int, void*), int busy, void* context) {
 
 void CKestrix::SetBusyCursorHook(void (*hook)(int busy, void* context), void* context) {
     std::lock_guard<std::mutex> guard(g_hookLock);
+    g_hookEverSet.store(true, std::memory_order_release);
     g_busyHook = BusyHook{hook, context};
 }
 

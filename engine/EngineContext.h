@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -123,7 +124,9 @@ public:
 using CEngineContextPtr = std::shared_ptr<CEngineContext>;
 
 // The process-wide map from an engine's address to its context. Reached from
-// host threads (register, unregister) and receive threads (look-ups).
+// host threads (register, unregister, and a look-up in most calls) and
+// receive threads (look-ups). Look-ups share the lock, so engines called at
+// once on many threads never queue behind each other's look-up.
 class CEngineContextMap {
 public:
     constexpr CEngineContextMap() = default;
@@ -141,7 +144,7 @@ public:
 
 private:
     using Map = std::unordered_map<const void*, CEngineContextPtr>;
-    KxConstantMutex m_lock;
+    KxConstantSharedMutex m_lock;  // shared: Find; exclusive: Register, Unregister
     std::unique_ptr<Map> m_map;  // m_lock; made on first use
 };
 

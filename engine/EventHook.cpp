@@ -1,6 +1,7 @@
 #include "engine/EventHook.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "logging/EventLog.h"
 #include "store/ReplyKind.h"
@@ -66,10 +67,12 @@ bool CEventHookSlot::Post(const KxEvent& event, const char* text) {
     return true;
 }
 
-std::deque<CPendingEvent> CEventHookSlot::TakeAll() {
-    std::deque<CPendingEvent> taken;
+std::vector<CPendingEvent> CEventHookSlot::TakeAll() {
+    std::vector<CPendingEvent> taken;
     std::lock_guard<std::mutex> guard(m_lock);
-    taken.swap(m_queue);
+    if (m_queue.empty()) return taken;
+    taken.assign(std::make_move_iterator(m_queue.begin()), std::make_move_iterator(m_queue.end()));
+    m_queue.clear();
     return taken;
 }
 

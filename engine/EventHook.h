@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "kestrix/DataStore.h"
 #include "kestrix/Events.h"
@@ -31,8 +32,9 @@ public:
     // Queues an event for the worker; the oldest are dropped past kQueueLimit
     // (a worker that is not running must not let it grow). False: no hook.
     bool Post(const KxEvent& event, const char* text = "");
-    // Takes every queued event, oldest first.
-    std::deque<CPendingEvent> TakeAll();
+    // Takes every queued event, oldest first. Allocates nothing when none
+    // is queued: the worker asks after every wake-up.
+    std::vector<CPendingEvent> TakeAll();
 
     // Calls the hook with event, marking this thread as inside the hook while
     // it runs. Call with no engine lock held.

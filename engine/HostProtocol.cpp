@@ -17,17 +17,23 @@ CNetConnection& KxConnectionFor(CKestrix& engine, int type) {
 }
 
 CString KxComposeRequest(CKestrix& engine, CAction& action, KxRefusalReason* why) {
+    return KxComposeRequest(engine, g_engineContexts.Find(&engine).get(), action, why);
+}
+
+CString KxComposeRequest(CKestrix& engine, CEngineContext* context, CAction& action, KxRefusalReason* why) {
     KxRefusalReason reason = KX_REFUSAL_NOT_STARTED;
     CString line;
-    if (CEngineContextPtr context = g_engineContexts.Find(&engine))
-        line = context->protocol.ComposeRequest(action, CKestrixInternals::Data(engine), reason);
+    if (context != nullptr) line = context->protocol.ComposeRequest(action, CKestrixInternals::Data(engine), reason);
     if (line.IsEmpty()) KxRecordRefusal(engine, action.GetActionType(), reason);
     if (why != nullptr) *why = reason;
     return line;
 }
 
 int KxCopyReply(CKestrix& engine, CAction& action, uint64_t since) {
-    CEngineContextPtr context = g_engineContexts.Find(&engine);
-    if (!context) return 1;
+    return KxCopyReply(engine, g_engineContexts.Find(&engine).get(), action, since);
+}
+
+int KxCopyReply(CKestrix& engine, CEngineContext* context, CAction& action, uint64_t since) {
+    if (context == nullptr) return 1;
     return context->protocol.CopyReply(action, CKestrixInternals::Data(engine), since);
 }

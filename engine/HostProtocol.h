@@ -6,6 +6,7 @@
 #include "kestrix/CString.h"
 #include "kestrix/Outcome.h"
 
+class CEngineContext;
 class CKestrix;
 class CNetConnection;
 
@@ -18,6 +19,11 @@ CString KxComposeRequest(CKestrix& engine, CAction& action, KxRefusalReason* why
 
 // CopyReply judged by the replies applied after since: 0 copied, 1 nothing to copy.
 int KxCopyReply(CKestrix& engine, CAction& action, uint64_t since);
+
+// The same with the engine's context already in hand (null: none), for a
+// call that looks it up once: the look-up takes the process-wide map's lock.
+CString KxComposeRequest(CKestrix& engine, CEngineContext* context, CAction& action, KxRefusalReason* why = nullptr);
+int KxCopyReply(CKestrix& engine, CEngineContext* context, CAction& action, uint64_t since);
 
 // The connection a request of type goes out on: SSM for the session requests
 // (1, 2, 4, 5, 6), ITS for every other type.

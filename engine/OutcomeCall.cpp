@@ -9,6 +9,7 @@
 #include "engine/OrderWatch.h"
 #include "engine/Refusal.h"
 #include "engine/ReplyWait.h"
+#include "engine/SpinBudget.h"
 #include "kestrix/Kestrix.h"
 #include "platform/ConnectionState.h"
 
@@ -41,7 +42,7 @@ void Run(CKestrix& engine, CEngineContext& context, CAction& action, Clock::time
     if (!turn.AcquireUntil(deadline)) return Refuse(engine, type, KX_REFUSAL_BUSY, outcome, false);
 
     KxRefusalReason why = KX_REFUSAL_NONE;
-    CString line = KxComposeRequest(engine, action, &why);
+    CString line = KxComposeRequest(engine, &context, action, &why);
     if (line.IsEmpty()) return Refuse(engine, type, why, outcome, true);
     if (!CKestrixInternals::SsmAndItsOnline(engine)) {
         CKestrixInternals::Data(engine).netStatus = kNetOffline;
@@ -62,10 +63,10 @@ void Run(CKestrix& engine, CEngineContext& context, CAction& action, Clock::time
     const KxRefusalReason full = KxSendRefusal(KxConnectionFor(engine, type).SendChecked(line));
     if (full != KX_REFUSAL_NONE) return Refuse(engine, type, full, outcome, false);
     outcome.kind = KX_OUTCOME_NO_ANSWER;  // from here on the request may be on its way
-    const KxWaitEnd end = KxWaitUntil(engine, deadline, [&watch](CDataStore& s) { return watch.Ended(s); });
+    const KxWaitEnd end = KxWaitUntil(engine, &context, deadline, [&watch](CDataStore& s) { return watch.Ended(s); });
     watch.Read(store, end == KxWaitEnd::kStopped, outcome);
     if (outcome.kind == KX_OUTCOME_ANSWERED || outcome.kind == KX_OUTCOME_SERVER_ERROR)
-        KxCopyReply(engine, action, watch.Since());
+        KxCopyReply(engine, &context, action, watch.Since());
     CopyIntoAction(outcome, action);
 }
 
@@ -81,6 +82,7 @@ int CKestrix::DoBlockActionOutcome(CAction& action, KxOutcome& outcome) {
             return outcome.kind;
         }
         CBusyCursor busy;  // cleared on every return below
+        CCallInFlight inFlight;  // for the workers' spin budget
         CEngineContextPtr context = g_engineContexts.Find(this);
         if (!context) {
             Refuse(*this, action.GetActionType(), KX_REFUSAL_NOT_STARTED, outcome, false);

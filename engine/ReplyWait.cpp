@@ -7,6 +7,7 @@
 #include "engine/EventHook.h"
 #include "engine/Globals.h"
 #include "engine/KestrixInternals.h"
+#include "engine/SpinBudget.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 
@@ -18,7 +19,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kQuietSlice{3500};
 
 // Counts this wait in the context's replyWaits for as long as it lasts, on
-// every way out, so the worker never goes on spinning for a wait that ended.
+// every way out, so the worker never goes on spinning for a wait that ended;
+// and as a call in flight for the spin budget (once, when the call around it
+// already counts).
 class CReplyWaitMark {
 public:
     explicit CReplyWaitMark(CEngineContext& context) : m_context(context) { m_context.replyWaits.fetch_add(1); }
@@ -27,6 +30,7 @@ public:
     CReplyWaitMark& operator=(const CReplyWaitMark&) = delete;
 
 private:
+    CCallInFlight m_inFlight;
     CEngineContext& m_context;
 };
 
@@ -48,8 +52,12 @@ Clock::time_point KxDeadlineFrom(CKestrix& engine, Clock::time_point start) {
 }
 
 KxWaitEnd KxWaitUntil(CKestrix& engine, Clock::time_point deadline, const KxReplyTest& arrived) {
-    CEngineContextPtr context = g_engineContexts.Find(&engine);
-    if (!context) return KxWaitEnd::kStopped;
+    return KxWaitUntil(engine, g_engineContexts.Find(&engine).get(), deadline, arrived);
+}
+
+KxWaitEnd KxWaitUntil(CKestrix& engine, CEngineContext* context, Clock::time_point deadline,
+                      const KxReplyTest& arrived) {
+    if (context == nullptr) return KxWaitEnd::kStopped;
     CDataStore& store = CKestrixInternals::Data(engine);
     CReplyNotice& notice = context->replyNotice;
     CReplyWaitMark mark(*context);
@@ -86,7 +94,11 @@ int KxWaitForReply(CKestrix& engine, int code, uint64_t since) {
 }
 
 int KxWaitForReply(CKestrix& engine, int code, uint64_t since, Clock::time_point deadline) {
-    const KxWaitEnd end = KxWaitUntil(engine, deadline, [code, since](CDataStore& store) {
+    return KxWaitForReply(engine, g_engineContexts.Find(&engine).get(), code, since, deadline);
+}
+
+int KxWaitForReply(CKestrix& engine, CEngineContext* context, int code, uint64_t since, Clock::time_point deadline) {
+    const KxWaitEnd end = KxWaitUntil(engine, context, deadline, [code, since](CDataStore& store) {
         CLockGuard guard(store.storeLock);
         return KxLatestReplySince(store, since, {code, kReplyError, kReplyRejectedOrder}) != 0;
     });

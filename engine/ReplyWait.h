@@ -6,6 +6,7 @@
 
 #include "kestrix/DataStore.h"
 
+class CEngineContext;
 class CKestrix;
 
 // How a reply wait ended.
@@ -27,6 +28,9 @@ using KxReplyTest = std::function<bool(CDataStore& store)>;
 // items keep arriving; with the stop flag set, after a quiet slice of 3500 ms
 // (or at the deadline when that comes first).
 KxWaitEnd KxWaitUntil(CKestrix& engine, std::chrono::steady_clock::time_point deadline, const KxReplyTest& arrived);
+// The same with the engine's context in hand (null: none, the wait ends as stopped).
+KxWaitEnd KxWaitUntil(CKestrix& engine, CEngineContext* context, std::chrono::steady_clock::time_point deadline,
+                      const KxReplyTest& arrived);
 
 // The engine's time limit (SetTimeOut) from start, as an unsigned number of
 // milliseconds like the tick difference it stands for.
@@ -39,3 +43,5 @@ std::chrono::steady_clock::time_point KxDeadlineFrom(CKestrix& engine, std::chro
 // from now.
 int KxWaitForReply(CKestrix& engine, int code, uint64_t since);
 int KxWaitForReply(CKestrix& engine, int code, uint64_t since, std::chrono::steady_clock::time_point deadline);
+int KxWaitForReply(CKestrix& engine, CEngineContext* context, int code, uint64_t since,
+                   std::chrono::steady_clock::time_point deadline);

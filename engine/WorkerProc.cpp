@@ -3,6 +3,7 @@
 #include "engine/EngineContext.h"
 #include "engine/KestrixInternals.h"
 #include "engine/ProtocolHandler.h"
+#include "engine/SpinBudget.h"
 #include "engine/TestQueue.h"
 #include "logging/EventLog.h"
 #include "platform/ConnectionState.h"
@@ -16,12 +17,26 @@ constexpr int kStopRoundMs = 1000;
 
 // While a blocking call waits, its answer is due shortly: the worker looks
 // for it this long before it sleeps, which saves the wake-up across cores.
-// Never while no call waits.
+// Never while no call waits, nor while no CPU is free for it (CSpinSlot).
 constexpr int kReplyDueSpinMicros = 80;
 
 enum WaitSlot { kStopSlot = 0, kLineSlot = 1, kCurrLineSlot = 2, kSlotCount = 3 };
 
 void DeliverTaken(CEngineContext& context);
+
+// The wait-list index of the event that ended the wait, or kWaitTimeout after
+// the refresh interval. The spin slot is held for the spin only, never
+// through the sleep behind it.
+int WaitForWork(CEngineContext& context, CEvent* const* waitList) {
+    if (context.replyWaits.load() > 0) {
+        CSpinSlot slot;
+        if (slot.Held()) {
+            const int hit = SpinForEvents(waitList, kSlotCount, kReplyDueSpinMicros);
+            if (hit != kWaitTimeout) return hit;
+        }
+    }
+    return WaitForEvents(waitList, kSlotCount, kRefreshIntervalMs);
+}
 
 // Online when SSM and then ITS are online, else offline. False: cut off.
 bool RefreshNetStatus(CKestrix& engine, CWorkerState& state) {
@@ -80,10 +95,11 @@ bool IsDrop(const CEngineContext::CConnectionNote& note) {
 // Connection changes become events; a drop wakes blocking calls (they get
 // no answer) and starts reconnecting when the policy is on.
 void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
-    std::deque<CEngineContext::CConnectionNote> notes;
+    std::vector<CEngineContext::CConnectionNote> notes;  // allocated only when there are some
     {
         CLockGuard guard(context.queueLock);
-        notes.swap(context.connectionNotes);
+        notes.assign(context.connectionNotes.begin(), context.connectionNotes.end());
+        context.connectionNotes.clear();
     }
     for (const CEngineContext::CConnectionNote& note : notes) {
         KxEvent event{};
@@ -114,7 +130,7 @@ void DeliverTaken(CEngineContext& context) {
 
 // False: cut off.
 bool DeliverEvents(CEngineContext& context, CWorkerState& state) {
-    std::deque<CPendingEvent> pending = context.events.TakeAll();
+    const std::vector<CPendingEvent> pending = context.events.TakeAll();
     if (pending.empty()) return true;
     std::lock_guard<std::mutex> gate(state.gate);
     if (!state.engineReachable) return false;
@@ -150,8 +166,7 @@ int WorkerProc(CKestrix* engine, CWorkerState& state) {
 
     for (;;) {
         // Earliest signalled wins, so stop comes before any line.
-        const int spin = context->replyWaits.load() > 0 ? kReplyDueSpinMicros : 0;
-        const int hit = WaitForEvents(waitList, kSlotCount, kRefreshIntervalMs, spin);
+        const int hit = WaitForWork(*context, waitList);
         if (!RefreshNetStatus(*engine, state)) return 0;
         if (hit == kStopSlot) return 0;
         if (hit == kLineSlot || hit == kCurrLineSlot) {

@@ -5,7 +5,14 @@
 
 static_assert(sizeof(SRWLOCK) == sizeof(void*), "an SRWLOCK is one pointer");
 
-void KxConstantMutex::lock() { ::AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&m_srw)); }
-void KxConstantMutex::unlock() { ::ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&m_srw)); }
-bool KxConstantMutex::try_lock() { return ::TryAcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&m_srw)) != 0; }
+namespace {
+PSRWLOCK Srw(void*& lock) { return reinterpret_cast<PSRWLOCK>(&lock); }
+}  // namespace
+
+void KxConstantSharedMutex::lock() { ::AcquireSRWLockExclusive(Srw(m_srw)); }
+void KxConstantSharedMutex::unlock() { ::ReleaseSRWLockExclusive(Srw(m_srw)); }
+bool KxConstantSharedMutex::try_lock() { return ::TryAcquireSRWLockExclusive(Srw(m_srw)) != 0; }
+void KxConstantSharedMutex::lock_shared() { ::AcquireSRWLockShared(Srw(m_srw)); }
+void KxConstantSharedMutex::unlock_shared() { ::ReleaseSRWLockShared(Srw(m_srw)); }
+bool KxConstantSharedMutex::try_lock_shared() { return ::TryAcquireSRWLockShared(Srw(m_srw)) != 0; }
 #endif

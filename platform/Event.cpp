@@ -76,14 +76,39 @@ inline void CpuRelax() {
 #endif
 }
 
+// The earliest signalled event's index (its signal consumed), or kWaitTimeout.
+int FirstSignalled(CEvent* const* events, int count) {
+    for (int i = 0; i < count; ++i)
+        if (events[i] != nullptr && events[i]->TryAcquire()) return i;
+    return kWaitTimeout;
+}
+
+// Polls until spinEnd. Bounded: one clock read per round of looks. The
+// mutex is taken only once a view shows a signal, so the setter is not
+// slowed by the spin.
+int SpinUntil(CEvent* const* events, int count, Clock::time_point spinEnd) {
+    while (Clock::now() < spinEnd) {
+        for (int i = 0; i < count; ++i) {
+            if (events[i] == nullptr || !events[i]->SignalledView()) continue;
+            const int hit = FirstSignalled(events, count);
+            if (hit != kWaitTimeout) return hit;
+            break;
+        }
+        for (int k = 0; k < 16; ++k) CpuRelax();
+    }
+    return kWaitTimeout;
+}
+
 }  // namespace
 
+int SpinForEvents(CEvent* const* events, int count, int spinMicros) {
+    const int hit = FirstSignalled(events, count);
+    if (hit != kWaitTimeout || spinMicros <= 0) return hit;
+    return SpinUntil(events, count, Clock::now() + std::chrono::microseconds(spinMicros));
+}
+
 int WaitForEvents(CEvent* const* events, int count, int timeoutMs, int spinMicros) {
-    auto firstSignalled = [&]() -> int {
-        for (int i = 0; i < count; ++i)
-            if (events[i] != nullptr && events[i]->TryAcquire()) return i;
-        return kWaitTimeout;
-    };
+    auto firstSignalled = [&] { return FirstSignalled(events, count); };
     int hit = firstSignalled();
     if (hit != kWaitTimeout || timeoutMs == 0) return hit;
 
@@ -94,17 +119,8 @@ int WaitForEvents(CEvent* const* events, int count, int timeoutMs, int spinMicro
     if (spinMicros > 0) {
         Clock::time_point spinEnd = start + std::chrono::microseconds(spinMicros);
         if (!forever && deadline < spinEnd) spinEnd = deadline;
-        // Bounded: one clock read per round of looks. The mutex is taken only
-        // once a view shows a signal, so the setter is not slowed by the spin.
-        while (Clock::now() < spinEnd) {
-            for (int i = 0; i < count; ++i) {
-                if (events[i] == nullptr || !events[i]->m_signalledView.load(std::memory_order_acquire)) continue;
-                hit = firstSignalled();
-                if (hit != kWaitTimeout) return hit;
-                break;
-            }
-            for (int k = 0; k < 16; ++k) CpuRelax();
-        }
+        hit = SpinUntil(events, count, spinEnd);
+        if (hit != kWaitTimeout) return hit;
     }
 
     CEvent::Waiter waiter;

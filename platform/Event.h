@@ -27,6 +27,10 @@ public:
     // Consumes the signal if set (auto-reset) or just reports it (manual-reset).
     bool TryAcquire();
 
+    // The signal as last set or reset, read without the mutex: a hint for a
+    // spinning waiter, which still takes the signal with TryAcquire.
+    bool SignalledView() const { return m_signalledView.load(std::memory_order_acquire); }
+
 private:
     friend int WaitForEvents(CEvent* const* events, int count, int timeoutMs, int spinMicros);
     struct Waiter;
@@ -56,5 +60,11 @@ constexpr int kWaitTimeout = -1;
 // where a signal is due soon: a waiter with nothing in flight should block at
 // once.
 int WaitForEvents(CEvent* const* events, int count, int timeoutMs, int spinMicros = 0);
+
+// Only the spin of WaitForEvents: polls the events for at most spinMicros
+// and returns the earliest signalled one's index (its signal consumed) or
+// kWaitTimeout, never blocking. For a caller that holds something for the
+// length of the spin only and then blocks with WaitForEvents.
+int SpinForEvents(CEvent* const* events, int count, int spinMicros);
 
 using CEventPtr = std::shared_ptr<CEvent>;

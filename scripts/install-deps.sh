@@ -7,7 +7,7 @@
 # With the argument "docs": also doxygen (make docs).
 # With other package names: installs those instead.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libreadline-dev help2man
+packages=(cmake g++ make ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libreadline-dev help2man
   python3 python3-pytest python3-setuptools)
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
@@ -18,9 +18,11 @@ elif [ "${1:-}" = "docs" ]; then
 elif [ $# -gt 0 ]; then
   packages=("$@")
 fi
+# One query for all of them: the packages installed, each on a line.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/install ok installed$/ {print $1}' || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then

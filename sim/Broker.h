@@ -10,8 +10,8 @@
 #include "sim/CurrService.h"
 #include "sim/ItsService.h"
 #include "sim/Market.h"
-#include "sim/OrderMatcher.h"
 #include "sim/OrderDesk.h"
+#include "sim/OrderMatcher.h"
 #include "sim/Portfolio.h"
 #include "sim/SimClock.h"
 #include "sim/SimRng.h"
@@ -34,6 +34,8 @@ public:
     SimClock& Clock() { return clock_; }
     SimRng& Rng() { return rng_; }
     const OrderMatcher& Orders() const { return book_; }
+    // The state file taken up again at start (see OrderMatcher::Restore).
+    bool RestoreOrders(const BookState& state, std::string& error) { return book_.Restore(state, error); }
 
     // Sets a price (in the contract's decimal text) and runs the market rules; false when the
     // contract or the price is not valid. Setting the same price again runs the rules again.

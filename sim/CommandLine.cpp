@@ -56,6 +56,8 @@ std::string CommandLine::Help() {
            "      --seed=N            seed of the market and the session identifiers, default 1\n"
            "      --tick-ms=N         move prices one random tick every N ms, default 1000; 0 = never\n"
            "      --clock=STAMP       start a hand-set clock at YYYYMMDDHHMMSS (default: local time)\n"
+           "      --state=FILE        keep prices, clock, orders, order numbers, positions and fills\n"
+           "                          in FILE: read at start, rewritten whole within 0.1 s of a change\n"
            "      --verbose           trace every line in and out on standard error\n"
            "  -h, --help              display this help and exit\n"
            "  -V, --version           output version information and exit\n"
@@ -68,8 +70,8 @@ std::string CommandLine::Help() {
            "Demo users (without --account): demo/demo (DEMO001, USD and HKD) and trader/trader\n"
            "(DEMO002). Contracts: FUTA (USD, tick 0.25), FUTB (USD, tick 0.5), FUTH (HKD, tick 1).\n"
            "\n"
-           "Exit status: 0 when stopped by SIGINT or SIGTERM, 1 when a port cannot be bound or the\n"
-           "cipher set-up fails, 2 for a bad option or value.\n";
+           "Exit status: 0 when stopped by SIGINT or SIGTERM, 1 when a port cannot be bound, the\n"
+           "cipher set-up fails or the state file cannot be read, 2 for a bad option or value.\n";
 }
 
 std::string CommandLine::Version() {
@@ -94,6 +96,7 @@ enum OptionId : int {
     kSeed,
     kTickMs,
     kClock,
+    kState,
     kVerbose,
 };
 
@@ -110,6 +113,7 @@ const option kOptions[] = {
     {"seed", required_argument, nullptr, kSeed},
     {"tick-ms", required_argument, nullptr, kTickMs},
     {"clock", required_argument, nullptr, kClock},
+    {"state", required_argument, nullptr, kState},
     {"verbose", no_argument, nullptr, kVerbose},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -215,6 +219,10 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
             case kTickMs:
                 ok = ReadNumber(value, 0, 3600000, number);
                 options.tickMs = static_cast<int>(number);
+                break;
+            case kState:
+                ok = !value.empty();
+                options.stateFile = value;
                 break;
             case kClock:
                 ok = ReadNumber(value, 0, INT64_MAX, number) && SimClock().SetManual(number);

@@ -118,6 +118,13 @@ void EventLoop::RunTasks() {
     for (auto& task : tasks) task();
 }
 
+void EventLoop::SaveIfDue(SimTime now) {
+    if (!changed_ || !hooks_.save || now < nextSave_) return;
+    changed_ = false;
+    nextSave_ = now + milliseconds(kSaveEveryMs);
+    hooks_.save();
+}
+
 Service& EventLoop::ServiceOf(int server) {
     if (server == kSsm) return broker_.Ssm();
     if (server == kIts) return broker_.Its();
@@ -129,6 +136,7 @@ int EventLoop::TimeoutMs(SimTime now) const {
     if (tickMs_ > 0) wake = std::min(wake, nextTick_);
     if (!broker_.Clock().Manual()) wake = std::min(wake, nextClock_);
     if (reopenAt_) wake = std::min(wake, *reopenAt_);
+    if (changed_ && hooks_.save) wake = std::min(wake, nextSave_);
     for (const auto& [id, conn] : conns_) {
         if (faults_[conn->Server()].Paused()) continue;
         if (auto due = conn->NextDue(); due && !conn->Blocked()) wake = std::min(wake, *due);
@@ -204,20 +212,27 @@ void EventLoop::Run() {
             Outbox out;
             broker_.Step(1, out);
             Deliver(out);
+            changed_ = true;
         }
         if (!broker_.Clock().Manual() && now >= nextClock_) {
             nextClock_ = now + milliseconds(1000);
             Outbox out;
             broker_.ClockTick(out);
             Deliver(out);
+            changed_ = true;
         }
         std::vector<int> closing;
         for (auto& [id, conn] : conns_) {
             if (!faults_[conn->Server()].Paused() && !conn->Flush(now)) closing.push_back(id);
         }
         for (int id : closing) Drop(id);
+        SaveIfDue(now);
     }
     RunTasks();  // nobody waits forever on a task posted just before the stop
+    if (changed_ && hooks_.save) {
+        changed_ = false;
+        hooks_.save();
+    }
 }
 
 void EventLoop::Accept(int server) {
@@ -256,6 +271,7 @@ void EventLoop::HandleLine(int id, ClientConnection& conn, const std::string& li
     if (hooks_.trace) hooks_.trace(std::string(ServerName(server)) + " < " + line);
     FaultPlan& faults = faults_[server];
     if (faults.Muted()) return;
+    if (server == kIts) changed_ = true;  // orders and their queries: the only requests that change the book
     RequestLine request = RequestLine::Parse(line);
     Outbox out;
     int code = 0;

@@ -39,11 +39,15 @@ struct LoopHooks {
     std::function<void(int server, const std::string& line)> received;
     std::function<void(int server, const std::string& bytes)> sent;
     std::function<void(const std::string& text)> trace;
+    // Saves the broker's state: called on the loop's thread at most every kSaveEveryMs while
+    // something changes, and once more when the loop ends after a change. Null = nothing saved.
+    std::function<void()> save;
 };
 
 class EventLoop {
 public:
     static constexpr size_t kMaxConnectionsPerServer = 64;
+    static constexpr int kSaveEveryMs = 100;
 
     EventLoop(Broker& broker, LoopHooks hooks, int tickMs);
     ~EventLoop();
@@ -67,6 +71,9 @@ public:
     bool OnLoopThread() const { return loopThread_.load() == std::this_thread::get_id(); }
 
     // The operations below run on the loop's thread only (inside posted tasks).
+    // The broker's state may have changed: it is saved soon (LoopHooks::save). Also called
+    // before the loop runs or after it ended.
+    void MarkChanged() { changed_ = true; }
     FaultPlan& Faults(int server) { return faults_[server]; }
     // Sends each message through its connection's fault plan. In cipher mode the messages are
     // sealed first, unless `raw` asks for the bytes to go on the wire as they are.
@@ -83,6 +90,7 @@ private:
     void HandleLine(int id, ClientConnection& conn, const std::string& line);
     void Drop(int id);
     void RunTasks();
+    void SaveIfDue(SimTime now);
     void Wake();
     int TimeoutMs(SimTime now) const;
     Service& ServiceOf(int server);
@@ -103,6 +111,8 @@ private:
     int wakeFd_ = -1;
     SimTime nextTick_;
     SimTime nextClock_;
+    bool changed_ = false;  // since the last save
+    SimTime nextSave_;
 
     std::mutex taskLock_;  // guards tasks_ and stop_
     std::vector<std::function<void()>> tasks_;

@@ -4,14 +4,6 @@
 #include "sim/SimText.h"
 
 namespace kxsim {
-namespace {
-
-constexpr int kBadRequest = 100;
-constexpr int kNoSession = 103;
-constexpr int kUnknownAccount = 110;
-constexpr int kNoData = 130;
-
-}  // namespace
 
 void ItsService::OnLine(int conn, const RequestLine& request, Outbox& out) {
     if (request.Prefix() == "DDS" || request.Key() == "ping") return;  // accepted, never answered
@@ -36,7 +28,7 @@ void ItsService::OnLine(int conn, const RequestLine& request, Outbox& out) {
             account = accounts_.FindAccount(user->accounts.front());
         }
         if (account == nullptr || !ssm_.LoggedIn(account->user)) {
-            out.push_back({conn, ReplyFormats::Error("BODDATA", kNoSession, "not logged in")});
+            out.push_back({conn, ReplyFormats::Error("BODDATA", reject::kNoSession, "not logged in")});
             return;
         }
         return SendPages(conn, Bod(*account), "BODDATA", out);
@@ -54,7 +46,7 @@ void ItsService::OnLine(int conn, const RequestLine& request, Outbox& out) {
     }
     auto query = kQueries.find(key);
     if (query == kQueries.end()) {
-        out.push_back({conn, ReplyFormats::Error(kind, kBadRequest, "unknown request")});
+        out.push_back({conn, ReplyFormats::Error(kind, reject::kBadRequest, "unknown request")});
         return;
     }
     const SimAccount* account = AccountFor(conn, request, kind.c_str(), out);
@@ -80,7 +72,7 @@ std::string ItsService::ErrorFor(const RequestLine& request, int code, const std
 void ItsService::Verify(int conn, const RequestLine& request, Outbox& out, const char* name, const char* kind) {
     SimUser* user = accounts_.FindUser(request.Value(13));
     if (user == nullptr || !ssm_.SessionValid(request.Value(0), user->name)) {
-        out.push_back({conn, ReplyFormats::Error(kind, kNoSession, "session not valid")});
+        out.push_back({conn, ReplyFormats::Error(kind, reject::kNoSession, "session not valid")});
         return;
     }
     for (const std::string& account : user->accounts) followers_[conn].insert(account);
@@ -90,11 +82,11 @@ void ItsService::Verify(int conn, const RequestLine& request, Outbox& out, const
 const SimAccount* ItsService::AccountFor(int conn, const RequestLine& request, const char* kind, Outbox& out) {
     const SimAccount* account = accounts_.FindAccount(request.Value(10));
     if (account == nullptr) {
-        out.push_back({conn, ReplyFormats::Error(kind, kUnknownAccount, "unknown account")});
+        out.push_back({conn, ReplyFormats::Error(kind, reject::kUnknownAccount, "unknown account")});
         return nullptr;
     }
     if (!ssm_.LoggedIn(account->user)) {
-        out.push_back({conn, ReplyFormats::Error(kind, kNoSession, "not logged in")});
+        out.push_back({conn, ReplyFormats::Error(kind, reject::kNoSession, "not logged in")});
         return nullptr;
     }
     followers_[conn].insert(account->number);
@@ -103,7 +95,7 @@ const SimAccount* ItsService::AccountFor(int conn, const RequestLine& request, c
 
 void ItsService::SendPages(int conn, const Pages& pages, const char* kind, Outbox& out) const {
     if (pages.empty()) {
-        out.push_back({conn, ReplyFormats::Error(kind, kNoData, "no data")});
+        out.push_back({conn, ReplyFormats::Error(kind, reject::kNoData, "no data")});
         return;
     }
     std::string all;
@@ -179,7 +171,7 @@ void ItsService::CustomQuery(int conn, const RequestLine& request, Outbox& out) 
     if (name == "GetMarginRatio") {
         const Contract* contract = market_.Find(request.Value(0));
         out.push_back({conn, contract ? ReplyFormats::MarginRatio(contract->code, contract->marginRatio)
-                                      : ReplyFormats::Error("CUSTOMQUERY", kNoData, "no data")});
+                                      : ReplyFormats::Error("CUSTOMQUERY", reject::kNoData, "no data")});
         return;
     }
     if (name == "GetAccountInfo") {
@@ -188,7 +180,7 @@ void ItsService::CustomQuery(int conn, const RequestLine& request, Outbox& out) 
         }
         return;
     }
-    out.push_back({conn, ReplyFormats::Error("CUSTOMQUERY", kBadRequest, "unknown query")});
+    out.push_back({conn, ReplyFormats::Error("CUSTOMQUERY", reject::kBadRequest, "unknown query")});
 }
 
 }  // namespace kxsim

@@ -5,11 +5,6 @@
 #include "sim/SimText.h"
 
 namespace kxsim {
-namespace {
-
-constexpr int kNoSession = 103;
-
-}  // namespace
 
 void OrderDesk::Handle(const RequestLine& request, std::vector<AccountMessage>& out) {
     using Handler = void (OrderDesk::*)(const RequestLine&, std::vector<AccountMessage>&);
@@ -50,7 +45,7 @@ bool OrderDesk::AccountUsable(const std::string& number, Rejection& why) const {
         return false;
     }
     if (!ssm_.LoggedIn(account->user)) {
-        why = {kNoSession, "not logged in"};
+        why = {reject::kNoSession, "not logged in"};
         return false;
     }
     return true;

@@ -331,4 +331,49 @@ std::vector<const SimOrder*> OrderMatcher::OrdersOf(const std::string& account) 
     return found;
 }
 
+BookState OrderMatcher::Save() const {
+    BookState state;
+    state.nextOrderNo = nextOrderNo_;
+    state.nextFillNo = nextFillNo_;
+    state.orders.reserve(orders_.size());
+    for (const auto& order : orders_) state.orders.push_back(*order);
+    state.oaoLeadOutcome = oaoLeadOutcome_;
+    return state;
+}
+
+bool OrderMatcher::Restore(const BookState& state, std::string& error) {
+    std::vector<std::unique_ptr<SimOrder>> orders;
+    orders.reserve(state.orders.size());
+    for (const SimOrder& saved : state.orders) {
+        const Contract* contract = market_.Find(saved.ticket.contract);
+        if (contract == nullptr) {
+            error = "order " + saved.orderNo + ": unknown contract " + saved.ticket.contract;
+            return false;
+        }
+        auto order = std::make_unique<SimOrder>(saved);
+        std::string why;
+        if (!ConditionParser::Parse(saved.ticket.condition, contract->decimals, order->condition, why)) {
+            error = "order " + saved.orderNo + ": " + why;
+            return false;
+        }
+        orders.push_back(std::move(order));
+    }
+    orders_ = std::move(orders);
+    nextOrderNo_ = state.nextOrderNo;
+    nextFillNo_ = state.nextFillNo;
+    oaoLeadOutcome_ = state.oaoLeadOutcome;
+    byNo_.clear();
+    liveByContract_.clear();
+    ocoGroups_.clear();
+    oaoGroups_.clear();
+    for (const auto& owned : orders_) {
+        SimOrder* order = owned.get();
+        byNo_[order->orderNo] = order;
+        if (order->Live()) liveByContract_[order->ticket.contract].push_back(order);
+        if (!order->condition.oco.group.empty()) ocoGroups_[order->condition.oco.group].push_back(order);
+        if (!order->condition.oao.group.empty()) oaoGroups_[order->condition.oao.group].push_back(order);
+    }
+    return true;
+}
+
 }  // namespace kxsim

@@ -14,6 +14,7 @@
 #include "sim/Market.h"
 #include "sim/OrderCondition.h"
 #include "sim/Portfolio.h"
+#include "sim/ReplyCodes.h"
 #include "sim/SimClock.h"
 
 namespace kxsim {
@@ -28,18 +29,6 @@ constexpr char kCancelled = '4';
 constexpr char kExpired = '5';
 constexpr char kRejected = '6';
 }  // namespace status
-
-// Reasons a request is refused, with the code sent in tag 39.
-namespace reject {
-constexpr int kUnknownAccount = 110;
-constexpr int kUnknownContract = 140;
-constexpr int kBadQuantity = 141;
-constexpr int kBadPrice = 142;
-constexpr int kUnknownOrder = 143;
-constexpr int kOrderFinished = 144;
-constexpr int kBadCondition = 145;
-constexpr int kBadSide = 146;
-}  // namespace reject
 
 struct OrderTicket {
     std::string account;
@@ -91,6 +80,15 @@ struct Rejection {
     std::string text;
 };
 
+// Everything the book keeps, as the state file saves it: the next numbers and every order in
+// order of arrival (the conditions are read again from each order's ticket).
+struct BookState {
+    int64_t nextOrderNo = 100001;
+    int64_t nextFillNo = 1;
+    std::vector<SimOrder> orders;
+    std::map<std::string, char> oaoLeadOutcome;  // final status of each chain's leg 1
+};
+
 class OrderMatcher {
 public:
     OrderMatcher(Market& market, SimClock& clock) : market_(market), clock_(clock) {}
@@ -111,6 +109,10 @@ public:
     void OnClock(std::vector<BookEvent>& events);
 
     const SimOrder* Find(const std::string& orderNo) const;
+    BookState Save() const;
+    // Replaces the whole book; false with the reason (and the book as it was) when an order's
+    // contract is unknown or its condition does not read.
+    bool Restore(const BookState& state, std::string& error);
     std::vector<const SimOrder*> OrdersOf(const std::string& account) const;
 
 private:

@@ -18,16 +18,16 @@ double Scale(int decimals) { return std::pow(10.0, decimals); }
 }  // namespace
 
 void Portfolio::Open(const SimAccount& account) {
-    Book& book = books_[account.number];
+    AccountRecords& book = books_[account.number];
     for (const std::string& currency : account.currencies) {
-        Money& money = book.money[currency];
+        CurrencyMoney& money = book.money[currency];
         money.cash = account.cash;
         money.creditLimit = account.creditLimit;
     }
 }
 
 void Portfolio::AddBod(const std::string& account, const BodRecord& bod) {
-    Book& book = books_[account];
+    AccountRecords& book = books_[account];
     book.bod.push_back(bod);
     Holding& holding = book.holdings[bod.contract];
     holding.quantity = bod.quantity;
@@ -35,9 +35,9 @@ void Portfolio::AddBod(const std::string& account, const BodRecord& bod) {
 }
 
 void Portfolio::ApplyFill(const FillRecord& fill, const Contract& contract) {
-    Book& book = books_[fill.account];
+    AccountRecords& book = books_[fill.account];
     book.fills.push_back(fill);
-    Money& money = book.money[contract.currency];
+    CurrencyMoney& money = book.money[contract.currency];
     Holding& holding = book.holdings[fill.contract];
     int64_t signedQty = fill.side == "0" ? fill.quantity : -fill.quantity;
     double price = static_cast<double>(fill.price);
@@ -78,7 +78,7 @@ const std::vector<BodRecord>& Portfolio::Bod(const std::string& account) const {
 }
 
 AccountFigures Portfolio::Figures(const std::string& account, const std::string& currency, const Market& market) const {
-    Money money;
+    CurrencyMoney money;
     double margin = 0;
     double open = 0;
     auto it = books_.find(account);

@@ -49,6 +49,22 @@ struct AccountFigures {
     std::string creditLimit;      // 996
 };
 
+// The money of one currency of an account.
+struct CurrencyMoney {
+    double cash = 0;
+    double creditLimit = 0;
+    double realised = 0;
+    double commission = 0;
+};
+
+// Everything kept for one account.
+struct AccountRecords {
+    std::map<std::string, Holding> holdings;
+    std::vector<FillRecord> fills;
+    std::vector<BodRecord> bod;
+    std::map<std::string, CurrencyMoney> money;
+};
+
 class Portfolio {
 public:
     void Open(const SimAccount& account);
@@ -61,21 +77,12 @@ public:
     const std::vector<BodRecord>& Bod(const std::string& account) const;
     AccountFigures Figures(const std::string& account, const std::string& currency, const Market& market) const;
     static std::string AverageText(const Holding& holding, const Contract& contract);
+    // Every account's records, as the state file saves them; Restore replaces one account's.
+    const std::map<std::string, AccountRecords>& Accounts() const { return books_; }
+    void Restore(const std::string& account, AccountRecords records) { books_[account] = std::move(records); }
 
 private:
-    struct Money {
-        double cash = 0;
-        double creditLimit = 0;
-        double realised = 0;
-        double commission = 0;
-    };
-    struct Book {
-        std::map<std::string, Holding> holdings;
-        std::vector<FillRecord> fills;
-        std::vector<BodRecord> bod;
-        std::map<std::string, Money> money;
-    };
-    std::map<std::string, Book> books_;
+    std::map<std::string, AccountRecords> books_;
 };
 
 }  // namespace kxsim

@@ -30,6 +30,10 @@ struct SimOptions {
     int tickMs = 0;                                 // market random-walk period; 0 = prices move only on command
     int64_t clockStart = 20240102090000;            // hand-set clock; 0 = follow the local time
     std::function<void(const std::string&)> trace;  // every line in and out, and connection events
+    // The state file (see StateFile): read at Start, written while the state changes. "" = none.
+    std::string stateFile;
+    // Problems no request answers for, such as a state file that cannot be written; null = ignored.
+    std::function<void(const std::string&)> warn;
     size_t trafficLimit = 0;  // lines and messages kept per server for inspection; 0 = all
 
     static Market DemoMarket();

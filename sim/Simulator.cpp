@@ -1,10 +1,14 @@
 #include "sim/Simulator.h"
 
+#include <exception>
 #include <future>
+#include <optional>
+#include <type_traits>
 
 #include "cipher/SessionCipher.h"
 #include "sim/ControlCommands.h"
 #include "sim/SimText.h"
+#include "sim/StateFile.h"
 
 namespace kxsim {
 namespace {
@@ -33,6 +37,7 @@ Simulator::Simulator(SimOptions options) : options_(std::move(options)), log_(op
     hooks.received = [this](int server, const std::string& line) { log_.AddReceived(server, line); };
     hooks.sent = [this](int server, const std::string& bytes) { log_.AddSent(server, bytes); };
     hooks.trace = options_.trace;
+    if (!options_.stateFile.empty()) hooks.save = [this] { SaveState(); };
     loop_ = std::make_unique<EventLoop>(*broker_, std::move(hooks), options_.tickMs);
 }
 
@@ -43,6 +48,7 @@ bool Simulator::Start(std::string* error) {
     std::shared_ptr<const CServerIdentity> identity;
     if (thread_.joinable()) {
         reason = "already started";
+    } else if (!options_.stateFile.empty() && !StateFile::Load(options_.stateFile, *broker_, reason)) {
     } else if (options_.cipher && !(identity = LoadIdentity(options_, reason))) {
     } else if (!loop_->Listen({options_.ssmPort, options_.itsPort, options_.currPort}, reason)) {
     } else if (options_.controlPort >= 0 && !ListenControl(reason)) {
@@ -67,19 +73,49 @@ bool Simulator::ListenControl(std::string& reason) {
     return true;
 }
 
+void Simulator::SaveState() {
+    std::string error;
+    const bool saved = StateFile::Write(options_.stateFile, StateFile::Encode(*broker_), error);
+    // Each new problem once, and once when it has gone, not every save.
+    if (error != saveError_ && options_.warn) options_.warn(saved ? "state file written again" : error);
+    saveError_ = saved ? "" : error;
+}
+
 void Simulator::Stop() {
     if (!thread_.joinable()) return;
     loop_->RequestStop();
     thread_.join();
 }
 
+void Simulator::RunOnLoop(const std::function<void()>& task) {
+    if (loop_->OnLoopThread() || !thread_.joinable()) {
+        loop_->MarkChanged();
+        task();
+        return;
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    loop_->Post([this, &task, &done] {
+        try {
+            loop_->MarkChanged();
+            task();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
+
 template <typename T, typename F>
 T Simulator::Call(F&& task) {
-    if (loop_->OnLoopThread() || !thread_.joinable()) return task();
-    std::packaged_task<T()> job(std::forward<F>(task));
-    std::future<T> result = job.get_future();
-    loop_->Post([&job] { job(); });
-    return result.get();
+    if constexpr (std::is_void_v<T>) {
+        RunOnLoop(task);
+    } else {
+        std::optional<T> result;
+        RunOnLoop([&] { result.emplace(task()); });
+        return std::move(*result);
+    }
 }
 
 bool Simulator::WaitForReceived(int server, const std::string& prefix, int timeoutMs, std::string* line) const {

@@ -21,6 +21,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,7 +43,8 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     // Binds the listeners and starts the loop thread; false (with a reason) when a port is taken,
-    // the set-up is invalid or cipher mode lacks a usable certificate and key. Start once per object.
+    // the set-up is invalid, cipher mode lacks a usable certificate and key or the state file
+    // (SimOptions::stateFile) cannot be read. Start once per object.
     bool Start(std::string* error = nullptr);
     void Stop();
     bool Running() const { return thread_.joinable(); }
@@ -133,10 +135,14 @@ public:
 
 private:
     // Runs `task` on the loop's thread and waits for it (directly when the loop is not running, or
-    // when called on the loop's thread: a control command).
+    // when called on the loop's thread: a control command). An exception it throws is thrown here.
     template <typename T, typename F>
     T Call(F&& task);
+    // What every Call shares, written once: each call site adds only its small lambda.
+    void RunOnLoop(const std::function<void()>& task);
     bool ListenControl(std::string& reason);
+    // Writes the state file (the loop's save hook).
+    void SaveState();
 
     SimOptions options_;
     std::unique_ptr<Broker> broker_;
@@ -146,6 +152,7 @@ private:
     // afterwards; the server itself is used on the loop's thread only.
     std::unique_ptr<ControlServer> control_;
     std::thread thread_;
+    std::string saveError_;  // the last state file failure; used on the loop's thread only
 };
 
 }  // namespace kxsim

@@ -8,12 +8,6 @@
 namespace kxsim {
 namespace {
 
-constexpr int kBadRequest = 100;
-constexpr int kUnknownUser = 101;
-constexpr int kWrongPassword = 102;
-constexpr int kNoSession = 103;
-constexpr int kBadNewPassword = 104;
-
 bool UsableSecret(const std::string& text) {
     if (text.empty() || text.size() > 64) return false;
     for (unsigned char c : text) {
@@ -36,7 +30,8 @@ void SsmService::OnLine(int conn, const RequestLine& request, Outbox& out) {
     auto it = request.Prefix().empty() ? kHandlers.find(request.Key()) : kHandlers.end();
     if (it == kHandlers.end()) {
         if (request.Key() == "ping") return;
-        out.push_back({conn, ReplyFormats::Error(SimText::Upper(request.Verb()), kBadRequest, "unknown request")});
+        out.push_back(
+            {conn, ReplyFormats::Error(SimText::Upper(request.Verb()), reject::kBadRequest, "unknown request")});
         return;
     }
     (this->*(it->second))(conn, request, out);
@@ -79,11 +74,11 @@ void SsmService::Login(int conn, const RequestLine& request, Outbox& out) {
     std::string name = request.Value(13);
     SimUser* user = accounts_.FindUser(name);
     if (user == nullptr) {
-        out.push_back({conn, ReplyFormats::Error("LOGIN", kUnknownUser, "unknown user")});
+        out.push_back({conn, ReplyFormats::Error("LOGIN", reject::kUnknownUser, "unknown user")});
         return;
     }
     if (request.Value(21) != user->password) {
-        out.push_back({conn, ReplyFormats::Error("LOGIN", kWrongPassword, "wrong password")});
+        out.push_back({conn, ReplyFormats::Error("LOGIN", reject::kWrongPassword, "wrong password")});
         return;
     }
     auto existing = sessions_.find(name);
@@ -98,7 +93,7 @@ void SsmService::Verify(int conn, const RequestLine& request, Outbox& out) {
     std::string name = request.Value(13);
     SimUser* user = accounts_.FindUser(name);
     if (user == nullptr || !SessionValid(request.Value(0), name)) {
-        out.push_back({conn, ReplyFormats::Error("VERIFY", kNoSession, "session not valid")});
+        out.push_back({conn, ReplyFormats::Error("VERIFY", reject::kNoSession, "session not valid")});
         return;
     }
     out.push_back({conn, ReplyFormats::Session("session", request.Value(0), *user)});
@@ -107,7 +102,7 @@ void SsmService::Verify(int conn, const RequestLine& request, Outbox& out) {
 void SsmService::Logout(int conn, const RequestLine& request, Outbox& out) {
     std::string name = request.Value(13);
     if (!SessionValid(request.Value(0), name)) {
-        out.push_back({conn, ReplyFormats::Error("LOGOUT", kNoSession, "session not valid")});
+        out.push_back({conn, ReplyFormats::Error("LOGOUT", reject::kNoSession, "session not valid")});
         return;
     }
     sessions_.erase(name);
@@ -117,7 +112,7 @@ void SsmService::Logout(int conn, const RequestLine& request, Outbox& out) {
 void SsmService::CheckPassword(int conn, const RequestLine& request, Outbox& out) {
     SimUser* user = accounts_.FindUser(request.Value(13));
     if (user == nullptr || request.Value(21) != user->password) {
-        out.push_back({conn, ReplyFormats::Error("CHECKPWD", user ? kWrongPassword : kUnknownUser,
+        out.push_back({conn, ReplyFormats::Error("CHECKPWD", user ? reject::kWrongPassword : reject::kUnknownUser,
                                                  user ? "wrong password" : "unknown user")});
         return;
     }
@@ -127,13 +122,13 @@ void SsmService::CheckPassword(int conn, const RequestLine& request, Outbox& out
 void SsmService::ChangePassword(int conn, const RequestLine& request, Outbox& out) {
     SimUser* user = accounts_.FindUser(request.Value(13));
     if (user == nullptr || request.Value(21) != user->password) {
-        out.push_back({conn, ReplyFormats::Error("PASSWORD", user ? kWrongPassword : kUnknownUser,
+        out.push_back({conn, ReplyFormats::Error("PASSWORD", user ? reject::kWrongPassword : reject::kUnknownUser,
                                                  user ? "wrong password" : "unknown user")});
         return;
     }
     std::string next = request.Value(25);
     if (!UsableSecret(next)) {
-        out.push_back({conn, ReplyFormats::Error("PASSWORD", kBadNewPassword, "new password not acceptable")});
+        out.push_back({conn, ReplyFormats::Error("PASSWORD", reject::kBadNewPassword, "new password not acceptable")});
         return;
     }
     user->password = next;

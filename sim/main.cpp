@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
             break;
     }
     if (verbose) options.trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    options.warn = [](const std::string& text) { std::fprintf(stderr, "kestrix-sim: %s\n", text.c_str()); };
     options.trafficLimit = kTrafficKept;
     const bool cipher = options.cipher;
     std::signal(SIGINT, OnSignal);

@@ -52,6 +52,9 @@ CLoopbackBroker::~CLoopbackBroker() {
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        // Wakes the accept threads' polls at once.
+        if (m_ssmListener >= 0) shutdown(m_ssmListener, SHUT_RDWR);
+        if (m_itsListener >= 0) shutdown(m_itsListener, SHUT_RDWR);
         for (int fd : m_sockets) shutdown(fd, SHUT_RDWR);
         threads.swap(m_threads);
     }
@@ -63,11 +66,13 @@ CLoopbackBroker::~CLoopbackBroker() {
     if (m_itsListener >= 0) close(m_itsListener);
 }
 
-// Polls so the destructor's flag ends it within 50 ms.
+// The destructor's shutdown of the listener wakes the poll; the time-out
+// is only a fallback. Never a periodic wake-up: 64 brokers' accept threads
+// polling every few milliseconds would take CPU from the calls measured.
 void CLoopbackBroker::Accept(int listener, bool its) {
     while (!m_stopping) {
         pollfd p{listener, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
+        if (poll(&p, 1, 1000) <= 0 || m_stopping) continue;
         int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         int one = 1;

@@ -123,6 +123,43 @@ TEST(Event, SpinNeverOutlastsTheTimeOut) {
     EXPECT_LT(KxTickCount() - start, 5000u);
 }
 
+// The spin alone: the earliest signalled event wins and only its signal is
+// taken, a signal given while it spins is taken, and with none it gives up
+// after its spin without ever blocking. Null entries are skipped.
+TEST(Event, SpinForEventsTakesTheEarliestSignalAndNeverBlocks) {
+    constexpr int kStop = 0, kLine = 2;
+    struct Case {
+        const char* name;
+        bool stopSet, lineSet;
+        int setLineAfterMs;  // negative: not set meanwhile
+        int spinMicros;
+        int expected;
+        bool lineLeftSet;
+    };
+    const Case cases[] = {
+        {"stop before line", true, true, -1, 0, kStop, true},
+        {"line alone, no spin", false, true, -1, 0, kLine, false},
+        {"nothing, no spin", false, false, -1, 0, kWaitTimeout, false},
+        {"nothing, the spin runs out", false, false, -1, 20000, kWaitTimeout, false},
+        {"set while spinning", false, false, 10, 5000000, kLine, false},
+    };
+    for (const Case& c : cases) {
+        CEvent stop(true, c.stopSet), line(false, c.lineSet);
+        CEvent* list[] = {&stop, nullptr, &line};
+        std::thread setter([&] {
+            if (c.setLineAfterMs < 0) return;
+            KxSleep(c.setLineAfterMs);
+            line.Set();
+        });
+        const uint32_t start = KxTickCount();
+        EXPECT_EQ(SpinForEvents(list, 3, c.spinMicros), c.expected) << c.name;
+        EXPECT_LT(KxTickCount() - start, 4000u) << c.name;
+        setter.join();
+        EXPECT_EQ(stop.TryAcquire(), c.stopSet) << c.name << ": a manual-reset signal stays";
+        EXPECT_EQ(line.TryAcquire(), c.lineLeftSet) << c.name;
+    }
+}
+
 TEST(Event, ManyProducersNoLostWakeUps) {
     // Every Set must be matched by a successful wait: with an auto-reset
     // event a consumer may see fewer signals than sets, but never hang while

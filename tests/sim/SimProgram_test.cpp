@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -23,12 +24,15 @@ const std::string kSim = KESTRIX_SIM_PATH;
 // A kestrix-sim process on free ports with a control port; the ports come from its start-up line.
 class SimProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
-        child_ = std::make_unique<ChildProcess>(
-            kSim,
-            std::vector<std::string>{"--ssm-port=0", "--its-port", "0", "--curr-port=0", "--control=0", "--tick-ms=0",
-                                     "--clock=20240102090000"},
-            folder_.Path() + "sim.out", folder_.Path() + "sim.err");
+    void SetUp() override { Launch({}); }
+
+    // Starts the program with `extra` options after the usual ones, reads its ports and connects
+    // the controller.
+    void Launch(const std::vector<std::string>& extra) {
+        std::vector<std::string> args{
+            "--ssm-port=0", "--its-port", "0", "--curr-port=0", "--control=0", "--tick-ms=0", "--clock=20240102090000"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        child_ = std::make_unique<ChildProcess>(kSim, args, folder_.Path() + "sim.out", folder_.Path() + "sim.err");
         ASSERT_TRUE(child_->Started());
         const std::regex line(
             "SSM 127\\.0\\.0\\.1:(\\d+), ITS 127\\.0\\.0\\.1:(\\d+), curr 127\\.0\\.0\\.1:(\\d+), plain mode, "
@@ -259,6 +263,69 @@ TEST_F(SimProgram, ServesEightControllersAndRefusesANinth) {
         if (answer != "ok 4502.00") std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(answer, "ok 4502.00");
+}
+
+// A simulator with a state file, killed (SIGKILL: no chance to save on the way out) in the middle
+// of a day and started again on the same file, takes up its book, positions, prices and order
+// numbers where they were.
+class SimProgramWithState : public SimProgram {
+protected:
+    void SetUp() override { Launch({"--state=" + StatePath()}); }
+    std::string StatePath() const { return folder_.Path() + "sim.state"; }
+    // The file is rewritten whole shortly after each change; waits until it holds `text`.
+    bool WaitForState(const std::string& text) {
+        for (int wait = 0; wait < 500; ++wait) {
+            if (ReadFileBytes(StatePath()).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+TEST_F(SimProgramWithState, TakesUpTheDayAfterAKill) {
+    LogIn();
+    ASSERT_NE(Place("0", 3, "4490.00").find("|6|100001|"), std::string::npos);
+    ASSERT_NE(Place("1", 1, "4510.00").find("|6|100002|"), std::string::npos);
+    ASSERT_EQ(control_->Ask("fill 100001 2"), "ok 2 2");
+    ASSERT_EQ(control_->Ask("cancel 100002"), "ok 4");
+    ASSERT_EQ(control_->Ask("advance 60"), "ok 20240102090100");
+    ASSERT_EQ(control_->Ask("price FUTA 4495.00"), "ok 4495.00");  // the last change: the file holds all before it
+    const std::string position = control_->Ask("position DEMO001 FUTA");
+    ASSERT_TRUE(WaitForState("price|FUTA|449500|")) << ReadFileBytes(StatePath());
+
+    ssm_.reset();
+    its_.reset();
+    curr_.reset();
+    control_.reset();
+    child_->Kill();
+    Launch({"--state=" + StatePath()});
+
+    EXPECT_EQ(control_->Ask("orders DEMO001"), "ok 100001 100002");
+    EXPECT_EQ(control_->Ask("status 100001"), "ok 2 2 3");
+    EXPECT_EQ(control_->Ask("status 100002"), "ok 4 0 1");
+    EXPECT_EQ(control_->Ask("position DEMO001 FUTA"), position);
+    EXPECT_EQ(control_->Ask("price FUTA"), "ok 4495.00");
+    EXPECT_EQ(control_->Ask("advance 0"), "ok 20240102090100");  // the saved clock, not --clock
+    // Sessions are not kept: the client logs in again, and the order numbers go on.
+    LogIn();
+    EXPECT_NE(Place("0", 1, "4480.00").find("|6|100003|"), std::string::npos);
+    EXPECT_EQ(control_->Ask("fill 100001"), "ok 3 3");
+}
+
+TEST(SimProgramStateFile, AStateFileThatDoesNotReadStopsTheStart) {
+    TempFolder folder;
+    const std::string path = folder.Path() + "broken.state";
+    {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("kestrix-sim state 1\nprice|FUTA|449500|0\n", file);
+        std::fclose(file);
+    }
+    RunResult run = RunToEnd(kSim, {"--ssm-port=0", "--its-port=0", "--curr-port=0", "--state=" + path}, folder.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("state file " + path + ": line 2: the file ends before its end line"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFileBytes(path), "kestrix-sim state 1\nprice|FUTA|449500|0\n");  // left as it was
 }
 
 #endif  // KESTRIX_SIM_PATH

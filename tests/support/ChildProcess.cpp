@@ -47,6 +47,12 @@ void ChildProcess::Stop() {
     Wait();
 }
 
+void ChildProcess::Kill() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    Wait();
+}
+
 RunResult RunToEnd(const std::string& program, const std::vector<std::string>& args, const std::string& folder) {
     return RunWithInput(program, args, folder, "");
 }

@@ -20,6 +20,8 @@ public:
     int Wait();
     // Asks the program to end (SIGTERM) and waits.
     void Stop();
+    // Ends the program at once (SIGKILL: nothing of it runs any more) and waits.
+    void Kill();
 
 private:
     pid_t m_pid = -1;

@@ -25,7 +25,7 @@ Outcome Outcome::Nothing() {
 
 namespace {
 
-std::string Words(OutcomeKind kind, const std::string& code, const std::string& text, OutcomeSubject subject) {
+std::string Cause(OutcomeKind kind, const std::string& code, const std::string& text, OutcomeSubject subject) {
     switch (kind) {
         case OutcomeKind::kAnswered:
             return "";
@@ -51,7 +51,7 @@ std::string Words(OutcomeKind kind, const std::string& code, const std::string& 
 
 std::string Message(OutcomeKind kind, const std::string& code, const std::string& text, OutcomeSubject subject) {
     // What the failure is about comes first: "order rejected: ...", "login failed: ...".
-    const std::string words = Words(kind, code, text, subject);
+    const std::string words = Cause(kind, code, text, subject);
     switch (subject) {
         case OutcomeSubject::kOrder:
             return kind == OutcomeKind::kRejected ? "order " + words : words;
