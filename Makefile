@@ -5,6 +5,9 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DKESTRIX_WERROR=ON
 endif
 CTEST_FLAGS ?= --output-on-failure -j$(JOBS)
+# CPUs make bench pins its run to (a taskset list such as 2,3); empty: the
+# last two CPUs, or KESTRIX_BENCH_CPUS when that is set.
+BENCH_CPUS ?=
 # Seconds each fuzz target runs under make fuzz.
 FUZZ_SECONDS ?= 60
 # make install PREFIX=DIR installs there instead of the configured prefix.
@@ -60,7 +63,7 @@ bench: deps
 	@bash scripts/install-bench-deps.sh
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKESTRIX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-release -j$(JOBS)
-	@if [ -x bench/run.sh ]; then bench/run.sh build-release; else echo "no benchmarks yet"; fi
+	@if [ -x bench/run.sh ]; then $(if $(BENCH_CPUS),KESTRIX_BENCH_CPUS=$(BENCH_CPUS)) bench/run.sh build-release; else echo "no benchmarks yet"; fi
 
 # libFuzzer programs, built with clang under AddressSanitizer+UBSan, each run
 # for FUZZ_SECONDS from its seed corpus.

@@ -22,7 +22,7 @@ void BM_DispatchItem(benchmark::State& state) {
     CProtocolHandler handler;
     CDataStore store;
     handler.Dispatch(item, store, nullptr);
-    if (store.order.rows.GetSize() != std::min(8, (messages + 1) / 2) || store.dataId != 1) {
+    if (store.orderRows.GetSize() != std::min(8, (messages + 1) / 2) || store.dataId != 1) {
         state.SkipWithError("check failed: the item's order images were not applied");
         return;
     }

@@ -131,7 +131,7 @@ void BM_InboundThroughput(benchmark::State& state) {
         int rows, id;
         {
             CLockGuard guard(store.order.lock);
-            rows = store.order.rows.GetSize();
+            rows = store.orderRows.GetSize();
             id = store.order.id;
         }
         if (!seen || rows != 1001 || id != ExpectedOrderId(images + 1)) {

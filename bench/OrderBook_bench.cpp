@@ -34,7 +34,7 @@ bool FillBook(COrderImageParser& parser, CDataStore& store, size_t count) {
         if (parser.Parse(CString(KxBenchOrderImage(kFirstOrderNo + static_cast<long>(i)))) != 0) return false;
         parser.Apply(store);
     }
-    return static_cast<size_t>(store.order.rows.GetSize()) == count;
+    return static_cast<size_t>(store.orderRows.GetSize()) == count;
 }
 
 // Images of orders drawn uniformly from a book: one text whose order number
@@ -76,7 +76,7 @@ void BM_OrderMerge(benchmark::State& state) {
         else
             ++refused;
     }
-    if (refused != 0 || static_cast<size_t>(store.order.rows.GetSize()) != orders)
+    if (refused != 0 || static_cast<size_t>(store.orderRows.GetSize()) != orders)
         state.SkipWithError("check failed: an image was refused or a merge added a row");
     state.SetItemsProcessed(state.iterations());
 }
@@ -104,10 +104,16 @@ BENCHMARK(BM_GetOrderSnapshot)->Arg(10000)->Arg(100000)->ArgNames({"orders"})->U
 
 // The worker's stall: a thread applies images of the book's orders as the
 // worker does while the host takes GetOrder snapshots, one after another
-// with the worker's images between them; stall_ns is the longest single
-// parse and apply seen (waiting for order.lock included).
-// apply_alone_ns is the same figure with no snapshot taken, over as many
-// images: what the machine's own hiccups add.
+// with the worker's images between them. Before each image it takes and
+// releases order.lock: when a snapshot holds it, the wait is timed, and
+// stall_ns is the longest such wait, how long a snapshot kept the worker
+// from applying (a lock taken at once waits nothing, so the machine's own
+// preemption of the worker counts only while the lock is really held).
+// apply_ns is the longest single parse and apply seen meanwhile, the
+// lock's wait and every hiccup of the machine included, and apply_alone_ns
+// the same over as many images with no snapshot taken: with two busy
+// threads on the two pinned CPUs of a shared machine, the gap between these
+// two is mostly time the scheduler gave to other programs.
 void BM_GetOrderWorkerStall(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const size_t orders = KxBenchScale(static_cast<size_t>(state.range(0)), 100);
@@ -121,18 +127,29 @@ void BM_GetOrderWorkerStall(benchmark::State& state) {
     std::atomic<bool> stop{false};
     std::atomic<long> applied{0};
     UniformImages images(orders);
+    struct Longest {
+        double wait = 0;
+        double apply = 0;
+    };
     auto longestApply = [&](long count) {  // count < 0: until stop
-        Clock::duration longest{};
+        Clock::duration wait{};
+        Clock::duration apply{};
         for (long i = 0; count < 0 ? !stop.load(std::memory_order_relaxed) : i < count; ++i) {
             const Clock::time_point start = Clock::now();
+            if (!store.order.lock.TryLock()) {  // a snapshot holds it
+                store.order.lock.Lock();
+                wait = std::max(wait, Clock::now() - start);
+            }
+            store.order.lock.Unlock();
             if (parser.Parse(CString(images.Next())) == 0) parser.Apply(store);
-            longest = std::max(longest, Clock::now() - start);
+            apply = std::max(apply, Clock::now() - start);
             applied.fetch_add(1, std::memory_order_relaxed);
         }
-        return std::chrono::duration<double, std::nano>(longest).count();
+        return Longest{std::chrono::duration<double, std::nano>(wait).count(),
+                       std::chrono::duration<double, std::nano>(apply).count()};
     };
-    double stall = 0;
-    std::thread worker([&] { stall = longestApply(-1); });
+    Longest during;
+    std::thread worker([&] { during = longestApply(-1); });
     size_t wrong = 0;
     for (auto _ : state) {
         USER_QX_DATA::order out;
@@ -146,13 +163,14 @@ void BM_GetOrderWorkerStall(benchmark::State& state) {
     }
     stop = true;
     worker.join();
-    const long during = applied.load();
-    const double alone = longestApply(during);
-    if (wrong != 0 || store.order.rows.GetSize() != static_cast<int>(orders))
+    const long count = applied.load();
+    const Longest alone = longestApply(count);
+    if (wrong != 0 || store.orderRows.GetSize() != static_cast<int>(orders))
         state.SkipWithError("check failed: a snapshot lost orders or a merge added a row");
-    state.counters["stall_ns"] = stall;
-    state.counters["apply_alone_ns"] = alone;
-    state.counters["applied"] = static_cast<double>(during);
+    state.counters["stall_ns"] = during.wait;
+    state.counters["apply_ns"] = during.apply;
+    state.counters["apply_alone_ns"] = alone.apply;
+    state.counters["applied"] = static_cast<double>(count);
 }
 BENCHMARK(BM_GetOrderWorkerStall)->Arg(100000)->ArgNames({"orders"})->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -188,7 +206,7 @@ void BM_MemoryPerOrder(benchmark::State& state) {
         }
         const size_t after = HeapInUse();
         size_t text = 0;
-        for (int i = 0; i < store->order.rows.GetSize(); ++i) text += FieldText(store->order.rows[i]);
+        for (int i = 0; i < store->orderRows.GetSize(); ++i) text += FieldText(store->orderRows[i]);
         state.counters["bytes_per_order"] = static_cast<double>(after - before) / static_cast<double>(orders);
         state.counters["text_per_order"] = static_cast<double>(text) / static_cast<double>(orders);
     }

@@ -15,7 +15,7 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 results="$root/bench/results"
 mkdir -p "$results"
 repetitions="${KESTRIX_BENCH_REPETITIONS:-5}"
-cpus_online="$(nproc)"
+cpus_online="$(nproc --all)"  # all of them, also when run under taskset
 if [ "$cpus_online" -ge 2 ]; then default_cpus="$((cpus_online - 2)),$((cpus_online - 1))"; else default_cpus=0; fi
 cpus="${KESTRIX_BENCH_CPUS:-$default_cpus}"
 program="$build/bench/kestrix_bench_all"

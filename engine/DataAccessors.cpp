@@ -7,38 +7,24 @@
 // reads; nothing is removed by reading. A snapshot that cannot be allocated
 // answers 0 (out may then hold part of it): no exception reaches the host.
 
-namespace {
-
-// Working orders (status "1" or "2") or finished ones (status other than
-// "1"), filtered from one snapshot taken without holding order.lock after.
-template <class Keep>
-int FilterOrders(CKestrix& engine, USER_QX_DATA::order& out, Keep keep) try {
-    USER_QX_DATA::order snapshot;
-    if (engine.GetOrder(snapshot) == 0) {
-        out.id = 0;
-        return 0;
-    }
-    return KxFilterRows(snapshot, out, keep);
-} catch (...) {  // out of memory
-    return 0;
-}
-
-}  // namespace
-
 int CKestrix::GetPosition(USER_QX_DATA::position& out) { return KxCopyRows(m_data.position.lock, m_data.position, out); }
 
 int CKestrix::GetPositionID() { return KxReadLocked(m_data.position.lock, m_data.position.id); }
 
-int CKestrix::GetOrder(USER_QX_DATA::order& out) { return KxCopyRows(m_data.order.lock, m_data.order, out); }
+int CKestrix::GetOrder(USER_QX_DATA::order& out) {
+    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out);
+}
 
 int CKestrix::GetOrderID() { return KxReadLocked(m_data.order.lock, m_data.order.id); }
 
 int CKestrix::GetModifyOrder(USER_QX_DATA::order& out) {
-    return FilterOrders(*this, out, [](const CString& status) { return KxIsWorkingStatus(status); });
+    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
+                            [](const USER_QX_DATA::orderItem& row) { return KxIsWorkingStatus(row.status); });
 }
 
 int CKestrix::GetFinishOrder(USER_QX_DATA::order& out) {
-    return FilterOrders(*this, out, [](const CString& status) { return status != "1"; });
+    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
+                            [](const USER_QX_DATA::orderItem& row) { return row.status != "1"; });
 }
 
 int CKestrix::GetAccount(USER_QX_DATA::accountInfo& out) {
@@ -68,7 +54,7 @@ CString CKestrix::GetWebTradingLimit() {
 }
 
 int CKestrix::GetTrade(USER_QX_DATA::tradeQuery& out) {
-    return KxCopyRows(m_data.tradeQuery.lock, m_data.tradeQuery, out, kKxWithRowCount);
+    return KxCopySharedRows(m_data.tradeQuery.lock, m_data.tradeRows, m_data.tradeQuery, out, kKxWithRowCount);
 }
 
 int CKestrix::GetTradeID() { return KxReadLocked(m_data.tradeQuery.lock, m_data.tradeQuery.id); }
@@ -80,7 +66,7 @@ int CKestrix::GetBODPosition(USER_QX_DATA::bodPosition& out) {
 int CKestrix::GetBODPositionID() { return KxReadLocked(m_data.storeLock, m_data.bodPosition.id); }
 
 int CKestrix::GetHistoryOrder(USER_QX_DATA::orderHistory& out) {
-    return KxCopyRows(m_data.storeLock, m_data.orderHistory, out, kKxWithRowCount);
+    return KxCopySharedRows(m_data.storeLock, m_data.historyRows, m_data.orderHistory, out, kKxWithRowCount);
 }
 
 int CKestrix::GetHistoryOrderID() { return KxReadLocked(m_data.storeLock, m_data.orderHistory.id); }

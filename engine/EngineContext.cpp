@@ -1,5 +1,8 @@
 #include "engine/EngineContext.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "logging/EventLog.h"
 #include "platform/ConnectionState.h"
 
@@ -31,6 +34,18 @@ void CEngineContext::ConnectionChanged(int connectionId, int state, int cause) {
     if (connectionNotes.size() >= CEventHookSlot::kQueueLimit) connectionNotes.pop_front();
     connectionNotes.push_back(CConnectionNote{connectionId, state, cause});
     if (hLineEvent) hLineEvent->Set();
+}
+
+void CEngineContext::SendStalled(int connectionId, size_t unsent) {
+    KxEvent event{};
+    event.kind = kKxEventSendStalled;
+    event.connection = connectionId;
+    event.count = static_cast<int>(std::min<size_t>(unsent, INT_MAX));
+    try {
+        if (events.Post(event)) WakeWorker();
+    } catch (...) {
+        // Out of memory: the stall is still in the log.
+    }
 }
 
 void CEngineContext::WakeWorker() {

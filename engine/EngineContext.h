@@ -32,7 +32,8 @@ struct CWorkerState;
 // four events). outcomeTurn is taken before any of the store's locks and never
 // while holding one of the three above; replyNotice's and outcomeTurn's own
 // mutexes are innermost (nothing is taken while holding them). The event
-// slot's and the reconnector's own locks are leaves.
+// slot's and the reconnector's own locks are leaves, as is the list of
+// engines told of log failures (LogFailureEvents.h).
 class CEngineContext final : public IConnectionOwner {
 public:
     CEngineContext() = default;
@@ -113,6 +114,8 @@ public:
     void LogThen(const char* plainText, const char* cipherText, void (*then)(void* context), void* context) override;
     // Queues the change for the worker (when anyone wants it) and wakes it.
     void ConnectionChanged(int connectionId, int state, int cause) override;
+    // An event for the hook (when one is registered) and the worker woken.
+    void SendStalled(int connectionId, size_t unsent) override;
 
     // Sets the line event so the worker delivers queued events.
     void WakeWorker();

@@ -3,6 +3,7 @@
 #include "engine/EngineContext.h"
 #include "engine/EventHook.h"
 #include "engine/KestrixInternals.h"
+#include "engine/LogFailureEvents.h"
 #include "kestrix/Kestrix.h"
 
 namespace {
@@ -15,7 +16,10 @@ void WakeWorkerOf(CKestrix* engine) {
 
 void CKestrix::SetEventHook(KxEventHook hook, void* context) {
     try {
-        if (CEngineContextPtr shared = g_engineContexts.Find(this)) shared->events.Set(hook, context);
+        CEngineContextPtr shared = g_engineContexts.Find(this);
+        if (!shared) return;
+        shared->events.Set(hook, context);
+        if (hook != nullptr) KxWatchLogFailures(shared);
     } catch (...) {
     }
 }

@@ -46,8 +46,8 @@ bool SameRow(const orderItem& a, const orderItem& b) {
 
 const orderItem* FindRow(const CDataStore& store, const CString& orderNo) {
     auto it = store.orderIndex.find(orderNo);
-    if (it == store.orderIndex.end() || it->second < 0 || it->second >= store.order.rows.GetSize()) return nullptr;
-    return &store.order.rows.GetAt(it->second);
+    if (it == store.orderIndex.end() || it->second < 0 || it->second >= store.orderRows.GetSize()) return nullptr;
+    return &store.orderRows.GetAt(it->second);
 }
 
 void CopyText(char* to, size_t size, std::string_view text) {
@@ -69,7 +69,7 @@ COrderWatch::COrderWatch(CAction& action, CDataStore& store) {
     if (newOrder != std::end(kNewOrderTypes)) {
         m_how = kNewOrder;
         m_legs = newOrder->legs;
-        m_rowsBefore = store.order.rows.GetSize();
+        m_rowsBefore = store.orderRows.GetSize();
         return;
     }
     const CAction_CancelOrder* cancel = type == kCancelType ? KxActionAs<CAction_CancelOrder>(action) : nullptr;
@@ -87,7 +87,7 @@ COrderWatch::Verdict COrderWatch::Judge(CDataStore& store) {
     verdict.rejected = m_orderRequest && applied.lastOfKind[kReplyRejectedOrder] > m_since;
     switch (m_how) {
         case kNewOrder:
-            verdict.answered = store.order.rows.GetSize() - m_rowsBefore >= m_legs;
+            verdict.answered = store.orderRows.GetSize() - m_rowsBefore >= m_legs;
             break;
         case kExistingOrder: {
             const bool imaged = applied.lastOfKind[kReplyOrderImage] > m_since;
@@ -116,10 +116,10 @@ void COrderWatch::Read(CDataStore& store, bool stopped, KxOutcome& outcome) {
     const Verdict verdict = Judge(store);
     // The order numbers that answered so far, also of a group only partly answered.
     if (m_how == kNewOrder) {
-        const int rows = store.order.rows.GetSize();
+        const int rows = store.orderRows.GetSize();
         for (int row = m_rowsBefore; row < rows && outcome.orderCount < m_legs; ++row)
             CopyText(outcome.orderNo[outcome.orderCount++], KX_OUTCOME_ORDER_SIZE,
-                     store.order.rows.GetAt(row).orderNo.View());
+                     store.orderRows.GetAt(row).orderNo.View());
     } else if (m_how == kExistingOrder && verdict.answered) {
         CopyText(outcome.orderNo[outcome.orderCount++], KX_OUTCOME_ORDER_SIZE, m_orderNo.View());
     }

@@ -23,10 +23,10 @@ int CKestrix::GetStoreState() {
     const int orderCap = KxStoreCaps().orders.load();
     const int rowCap = KxStoreCaps().pagedRows.load();
     int state = 0;
-    if (AtCap(m_data.order.lock, m_data.order.rows, orderCap)) state |= kStoreOrderCapReached;
+    if (AtCap(m_data.order.lock, m_data.orderRows, orderCap)) state |= kStoreOrderCapReached;
     if (AtCap(m_data.position.lock, m_data.position.pendingRows, rowCap) ||
-        AtCap(m_data.tradeQuery.lock, m_data.tradeQuery.rows, rowCap) ||
-        AtCap(m_data.storeLock, m_data.orderHistory.rows, rowCap) ||
+        AtCap(m_data.tradeQuery.lock, m_data.tradeRows, rowCap) ||
+        AtCap(m_data.storeLock, m_data.historyRows, rowCap) ||
         AtCap(m_data.storeLock, m_data.bodPosition.rows, rowCap))
         state |= kStoreRowCapReached;
     return state;

@@ -8,6 +8,7 @@
 #include "logging/EventLog.h"
 #include "platform/ConnectionState.h"
 #include "store/DataStoreReset.h"
+#include "store/StoreCaps.h"
 
 namespace {
 
@@ -123,6 +124,27 @@ void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
     }
 }
 
+// A store table reached its cap while this worker applied an item: an event
+// for the hook, delivered with the item's own events.
+void PostCapReached(const char* line, void* context) {
+    try {
+        KxEvent event{};
+        event.kind = kKxEventStoreCapReached;
+        static_cast<CEngineContext*>(context)->events.Post(event, line);
+    } catch (...) {
+        // Out of memory: the cap is still logged and in GetStoreState.
+    }
+}
+
+// The cap observer of this worker thread, for as long as the worker runs.
+class CCapReport {
+public:
+    explicit CCapReport(CEngineContext& context) { KxSetCapReachedObserver(PostCapReached, &context); }
+    ~CCapReport() { KxSetCapReachedObserver(nullptr, nullptr); }
+    CCapReport(const CCapReport&) = delete;
+    CCapReport& operator=(const CCapReport&) = delete;
+};
+
 // Hands every queued event to the hook; the caller holds the gate.
 void DeliverTaken(CEngineContext& context) {
     for (const CPendingEvent& pending : context.events.TakeAll()) context.events.Deliver(pending);
@@ -162,6 +184,7 @@ int WorkerProc(CKestrix* engine, CWorkerState& state) {
 
     std::vector<std::unique_ptr<CReplyParser>> extraParsers = KxMakeExtraParsers();
     CProtocolHandler handler;
+    const CCapReport capReport(*context);
     for (auto it = extraParsers.rbegin(); it != extraParsers.rend(); ++it) handler.m_registry.RegisterFirst(it->get());
 
     for (;;) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "parsing/ReplyScan.h"
+#include "parsing/TagIndex.h"
 #include "store/ReplyState.h"
 #include "store/ChangeCounter.h"
 
@@ -14,6 +15,8 @@ const KxTagField<CQX_Currency> kCurrencyTags[] = {
     {606, &CQX_Currency::tag606},       {468, &CQX_Currency::webTradingLimit}, {607, &CQX_Currency::tag607},
     {23, &CQX_Currency::currency},
 };
+
+const KxTagIndex kCurrencyIndex(kCurrencyTags);
 
 // Account images carry a header token that begins with this.
 constexpr std::string_view kAccountHeader = "ACCT";
@@ -27,7 +30,7 @@ int CAccountImageParser::Parse(const CString& message) {
     // so the header token is what is checked.
     if (!KxScanHead(text, nullptr, true, head)) return 1;
     if (!head.header.starts_with(kAccountHeader)) return 1;
-    return KxScanTagged(text, head.position, kCurrencyTags, m_currency) ? 0 : 1;
+    return KxScanIndexed(text, head.position, kCurrencyIndex, m_currency) ? 0 : 1;
 }
 
 int CAccountImageParser::Apply(CDataStore& store) {

@@ -29,10 +29,11 @@ int CHistoryParser::Apply(CDataStore& store) {
     CLockGuard storeGuard(store.storeLock);
     USER_QX_DATA::orderHistory& history = store.orderHistory;
     history.rowCount = pageCount;
-    if (pageNo == 1) history.rows.RemoveAll();
-    if (KxRoomForRow(history.rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
+    CSharedRows<historyItem>& rows = store.historyRows;
+    if (pageNo == 1) rows.RemoveAll();
+    if (KxRoomForRow(rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
                      "a paged history reply"))
-        history.rows.Add(item);
+        rows.Add(item);
     KxSetReplyState(store, kReplyHistory);
     history.id = KxNextChangeId(history.id);
     history.historyFlag = 1;

@@ -4,7 +4,7 @@
 #include "parsing/ReplyParser.h"
 
 // The paged answer to an order history query: one order per "history"
-// message, written straight into orderHistory.rows. The counter and
+// message, written straight into the store's history rows. The counter and
 // historyFlag announce every page.
 class CHistoryParser : public CReplyParser {
 public:

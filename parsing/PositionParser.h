@@ -24,5 +24,10 @@ public:
     int pageCount = 0;
 
 private:
+    void Publish(USER_QX_DATA::position& position, bool added, const USER_QX_DATA::positionItem& item);
+
     bool m_capLogged = false;  // the cap on a paged reply's rows was reached and logged
+    // The positions whose published rows were, when this parser last wrote
+    // them, a copy of the pending rows; null when the pending rows moved on.
+    const USER_QX_DATA::position* m_rowsMirror = nullptr;
 };

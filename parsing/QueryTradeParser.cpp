@@ -26,10 +26,11 @@ int CQueryTradeParser::Apply(CDataStore& store) {
     tradeItem item = values;
     USER_QX_DATA::tradeQuery& trades = store.tradeQuery;
     CLockGuard tradeGuard(trades.lock);  // tradeQuery.lock first, storeLock inside it
-    if (pageNo == 1) trades.rows.RemoveAll();
-    if (KxRoomForRow(trades.rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
+    CSharedRows<tradeItem>& rows = store.tradeRows;
+    if (pageNo == 1) rows.RemoveAll();
+    if (KxRoomForRow(rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
                      "a paged fill reply"))
-        trades.rows.Add(item);
+        rows.Add(item);
     trades.rowCount = pageCount;
     KxSetReplyState(store, kReplyFills);  // storeLock inside tradeQuery.lock
     // The wrap is checked on every page; the counter moves only on the last.

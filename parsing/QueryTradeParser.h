@@ -4,7 +4,7 @@
 #include "parsing/ReplyParser.h"
 
 // The paged answer to a fill query: one fill per "querytrade" message,
-// written straight into tradeQuery.rows. The counter advances once per
+// written straight into the store's fill rows. The counter advances once per
 // complete reply.
 class CQueryTradeParser : public CReplyParser {
 public:

@@ -132,19 +132,18 @@ CString& CString::operator=(CString&& other) noexcept {
     return *this;
 }
 
+// Assign copies text before it releases the old buffer, so text may point
+// into this string's own buffer.
 CString& CString::operator=(const char* text) {
-    if (text == nullptr) {
+    if (text == nullptr)
         Empty();
-    } else {
-        CString copy(text);  // text may point into this string's own buffer
-        *this = std::move(copy);
-    }
+    else
+        Assign(text, std::strlen(text));
     return *this;
 }
 
 CString& CString::operator=(std::string_view text) {
-    CString copy(text);
-    *this = std::move(copy);
+    Assign(text.data(), text.size());
     return *this;
 }
 
@@ -437,7 +436,8 @@ void CString::ReleaseBuffer(int newLength) {
     if (newLength == 0) Empty();
 }
 
-bool operator==(const CString& a, const CString& b) noexcept { return a.View() == b.View(); }
+// Strings sharing a buffer are equal without reading it.
+bool operator==(const CString& a, const CString& b) noexcept { return a.GetString() == b.GetString() || a.View() == b.View(); }
 bool operator==(const CString& a, const char* b) noexcept { return a.Compare(b) == 0; }
 bool operator==(const char* a, const CString& b) noexcept { return b.Compare(a) == 0; }
 bool operator<(const CString& a, const CString& b) noexcept { return a.View() < b.View(); }

@@ -30,6 +30,7 @@ void KxResetDataStore(CDataStore& store) {
         USER_QX_DATA::tradeQuery& trade = store.tradeQuery;
         CLockGuard guard(trade.lock);
         trade.rows.RemoveAll();
+        store.tradeRows.RemoveAll();
         trade.rowCount = 0;
         trade.id = 0;
     }
@@ -61,6 +62,7 @@ void KxResetDataStore(CDataStore& store) {
     store.session.channel = "";
     store.session.orderTypes.RemoveAll();
     store.orderHistory.rows.RemoveAll();
+    store.historyRows.RemoveAll();
     store.orderHistory.rowCount = 0;
     store.orderHistory.id = 0;
     store.orderHistory.historyFlag = 0;

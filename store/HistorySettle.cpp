@@ -30,18 +30,18 @@ int KxSettleFromHistory(CDataStore& store) {
     CLockGuard orderGuard(store.order.lock);  // order.lock before storeLock
     CLockGuard storeGuard(store.storeLock);
     std::unordered_map<CString, const USER_QX_DATA::historyItem*> finished;
-    const auto& history = store.orderHistory.rows;
+    const auto& history = store.historyRows;
     for (int i = 0; i < history.GetSize(); ++i) {
-        const USER_QX_DATA::historyItem& row = history.ElementAt(i);
+        const USER_QX_DATA::historyItem& row = history[i];
         if (!row.orderNo.IsEmpty() && !KxIsWorkingStatus(row.status)) finished[row.orderNo] = &row;
     }
     int settled = 0;
-    auto& rows = store.order.rows;
+    auto& rows = store.orderRows;
     for (int i = 0; i < rows.GetSize(); ++i) {
-        USER_QX_DATA::orderItem& order = rows.ElementAt(i);
-        auto found = finished.find(order.orderNo);
+        auto found = finished.find(rows[i].orderNo);
         if (found == finished.end()) continue;
-        if (KxIsWorkingStatus(order.status)) {
+        if (KxIsWorkingStatus(rows[i].status)) {
+            USER_QX_DATA::orderItem& order = rows.Edit(i);  // only the rows settled are cloned from a snapshot's
             order.status = found->second->status;
             order.filledQuantity = found->second->filledQuantity;
             ++settled;
@@ -50,7 +50,7 @@ int KxSettleFromHistory(CDataStore& store) {
     }
     // What is left finished while no image of it arrived: it joins the book, in history order.
     for (int i = 0; i < history.GetSize(); ++i) {
-        const USER_QX_DATA::historyItem& row = history.ElementAt(i);
+        const USER_QX_DATA::historyItem& row = history[i];
         if (finished.erase(row.orderNo) == 0) continue;
         KxMergeOrderImage(store, OrderFromHistory(row), KxStoreCaps().orders.load(std::memory_order_relaxed));
         ++settled;
@@ -62,7 +62,6 @@ int KxSettleFromHistory(CDataStore& store) {
 int KxCountWorkingOrders(CDataStore& store) {
     CLockGuard orderGuard(store.order.lock);
     int working = 0;
-    for (int i = 0; i < store.order.rows.GetSize(); ++i)
-        working += KxIsWorkingStatus(store.order.rows.ElementAt(i).status) ? 1 : 0;
+    store.orderRows.ForEach([&](const USER_QX_DATA::orderItem& row) { working += KxIsWorkingStatus(row.status) ? 1 : 0; });
     return working;
 }

@@ -3,7 +3,7 @@
 #include "kestrix/DataStore.h"
 #include "kestrix/Records.h"
 
-// The account's order book: order.rows with the index from order number to
+// The account's order book: orderRows with the index from order number to
 // the first row carrying it (CDataStore::orderIndex). Every function here
 // expects the caller to hold order.lock.
 

@@ -2,7 +2,10 @@
 
 #include "kestrix/CMap.h"
 #include "kestrix/RecursiveLock.h"
+#include "kestrix/SharedRows.h"
 
+#include <cstddef>
+#include <type_traits>
 #include <utility>
 
 // How the host's snapshots copy a family out of the store. Nothing is removed
@@ -59,18 +62,38 @@ inline void KxMergeMap(const CMapStringToString& source, CMapStringToString& out
     }
 }
 
-// Keeps the rows of snapshot whose status keep accepts: out ends with those
-// rows and the snapshot's counter. An empty snapshot reports id 0 and leaves
-// out's rows alone.
-template <class Orders, class Keep>
-int KxFilterRows(Orders& snapshot, Orders& out, Keep keep) {
-    if (snapshot.rows.IsEmpty()) {
-        out.id = 0;
-        return 0;
+// A family whose rows are shared copy-on-write (the order book, fills,
+// order history): under lock only a reference to the rows and the family's
+// counter (and rowCount when asked) are taken, whatever the number of rows;
+// the rows that keep accepts (all when keep is null) are copied into out
+// after the lock is released, in order. Answers as KxCopyRows: empty leaves
+// out's rows alone and reports id 0; a copy that cannot be allocated answers
+// 0 with out as it was.
+template <class Row, class Family, class Keep = std::nullptr_t>
+int KxCopySharedRows(CRecursiveLock& lock, const CSharedRows<Row>& rows, const Family& family, Family& out,
+                     KxRowCount rowCount = kKxRowsOnly, Keep keep = nullptr) try {
+    CSharedRows<Row> view;
+    int id = 0;
+    int count = 0;
+    {
+        CLockGuard guard(lock);
+        if (rows.IsEmpty()) {
+            out.id = 0;
+            return 0;
+        }
+        view = rows;
+        id = family.id;
+        if constexpr (requires { family.rowCount; }) count = family.rowCount;
     }
-    out.rows.RemoveAll();
-    for (auto& item : snapshot.rows)
-        if (keep(item.status)) out.rows.Add(item);
-    out.id = snapshot.id;
+    if constexpr (std::is_same_v<Keep, std::nullptr_t>)
+        view.CopyTo(out.rows);
+    else
+        view.CopyTo(out.rows, keep);
+    out.id = id;
+    if constexpr (requires { out.rowCount; }) {
+        if (rowCount == kKxWithRowCount) out.rowCount = count;
+    }
     return 1;
+} catch (...) {  // out of memory
+    return 0;
 }

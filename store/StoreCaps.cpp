@@ -4,6 +4,18 @@
 
 #include "logging/EventLog.h"
 
+namespace {
+
+thread_local KxCapReachedObserver t_observer = nullptr;
+thread_local void* t_observerContext = nullptr;
+
+}  // namespace
+
+void KxSetCapReachedObserver(KxCapReachedObserver observer, void* context) {
+    t_observer = observer;
+    t_observerContext = context;
+}
+
 CStoreCaps& KxStoreCaps() {
     static CStoreCaps caps;
     return caps;
@@ -19,6 +31,7 @@ bool KxNoteRoom(bool room, int cap, bool& logged, const char* what) {
         char line[160];
         std::snprintf(line, sizeof line, "Store: %s reached its cap of %d rows; further rows are not stored", what, cap);
         KxLogEvent(line);
+        if (t_observer != nullptr) t_observer(line, t_observerContext);
     }
     return false;
 }

@@ -15,10 +15,17 @@ struct CStoreCaps {
 
 CStoreCaps& KxStoreCaps();
 
+// Told, on the thread that stores, each time a table reaches its cap, with
+// the line that was logged. The engine's worker sets one for itself, to
+// report the cap through the engine's event hook; null: none.
+using KxCapReachedObserver = void (*)(const char* line, void* context);
+void KxSetCapReachedObserver(KxCapReachedObserver observer, void* context);
+
 // Notes whether a table (named by what) had room for a row under cap. The
-// first row refused logs one line and sets logged; a row stored clears it, so
-// the log gets one line each time the cap is reached, not one per row.
-// Returns room. Worker thread; logged belongs to the caller.
+// first row refused logs one line (and tells this thread's observer) and sets
+// logged; a row stored clears it, so the log gets one line each time the cap
+// is reached, not one per row. Returns room. Worker thread; logged belongs to
+// the caller.
 bool KxNoteRoom(bool room, int cap, bool& logged, const char* what);
 
 // Whether a table of size rows may take one more under cap, noted as above.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "kestrix/CString.h"
@@ -39,12 +40,25 @@ public:
     // Connection connectionId is now in state (KxConnectionState) because of
     // cause (KxConnectionCause). Called once per change, after the status
     // getter shows it; from Connect and Close with the connection's
-    // m_threadLock held, so the owner only queues it (never calls back into
-    // the connection). By default ignored.
+    // m_threadLock held, from a send that failed (with the cipher session's
+    // lock held in cipher mode) and from the receive thread, so the owner
+    // only queues it (never calls back into the connection). By default
+    // ignored.
     virtual void ConnectionChanged(int connectionId, int state, int cause) {
         (void)connectionId;
         (void)state;
         (void)cause;
+    }
+
+    // Connection connectionId's peer is not taking what is sent: a send was
+    // refused because unsent bytes reached the bound, or none went out for
+    // kSendStallReportMs. Once per stall (a new one starts after the queue
+    // drained to half the bound); unsent is the byte count then. From host
+    // threads (with the connection's locks held, as above) and the receive
+    // thread, so the owner only queues it. By default ignored.
+    virtual void SendStalled(int connectionId, size_t unsent) {
+        (void)connectionId;
+        (void)unsent;
     }
 
 protected:

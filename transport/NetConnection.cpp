@@ -211,6 +211,7 @@ int CNetConnection::PushLine(std::string_view line) {
     if (m_thread != nullptr && m_thread->sendQueue.Unsent() + line.size() + kSealedExtra > CSendQueue::kMaxUnsent) {
         LogNetEventFormat("Send(): %zu bytes wait for a peer that does not read; a line of %zu refused",
                           m_thread->sendQueue.Unsent(), line.size());
+        KxReportSendStall(*m_thread);
         return kSendQueueFull;
     }
     try {
@@ -218,6 +219,7 @@ int CNetConnection::PushLine(std::string_view line) {
     } catch (...) {
         SetStatu(kNetOffline);
         LogNetEvent("Send(): PushOutgoingMsg() error.");
+        if (m_thread != nullptr) KxSendFailed(*m_thread, kCauseCipherFailure);
         return kSendNotSent;
     }
     return kSendTaken;

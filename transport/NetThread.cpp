@@ -108,34 +108,52 @@ void CloseConnectionSocket(CNetConnection& net) {
 }
 
 int KxQueueSend(CNetThreadHandle& h, const char* data, size_t length) {
-    CLockGuard sendGuard(h.net.m_sendLock);  // the socket is not closed meanwhile; m_sendLock before m_statusLock
-    if (h.net.m_SI.socket != h.socket) {
-        h.net.SetStatu(kNetOffline);
-        return CNetConnection::kSendNotSent;
-    }
     int taken = CNetConnection::kSendQueueFull;
-    try {
-        if (h.sendQueue.Push(data, length)) {
-            taken = CNetConnection::kSendTaken;
-        } else {
-            LogNetEventFormatTo(h.owner.get(), "Send(): %zu bytes wait for a peer that does not read; %zu more refused",
-                                h.sendQueue.Unsent(), length);
+    int error = 0;
+    {
+        CLockGuard sendGuard(h.net.m_sendLock);  // the socket is not closed meanwhile; m_sendLock before m_statusLock
+        if (h.net.m_SI.socket != h.socket) {
+            h.net.SetStatu(kNetOffline);
+            return CNetConnection::kSendNotSent;
         }
-    } catch (...) {  // out of memory
-        taken = CNetConnection::kSendNoMemory;
-        LogNetEventSplitTo(h.owner.get(), "Send(): no memory to queue the bytes; refused",
-                           "Send(): no memory to queue the bytes; refused");
+        try {
+            if (h.sendQueue.Push(data, length)) {
+                taken = CNetConnection::kSendTaken;
+            } else {
+                LogNetEventFormatTo(h.owner.get(),
+                                    "Send(): %zu bytes wait for a peer that does not read; %zu more refused",
+                                    h.sendQueue.Unsent(), length);
+            }
+        } catch (...) {  // out of memory
+            taken = CNetConnection::kSendNoMemory;
+            LogNetEventSplitTo(h.owner.get(), "Send(): no memory to queue the bytes; refused",
+                               "Send(): no memory to queue the bytes; refused");
+        }
+        if (taken == CNetConnection::kSendTaken) {
+            error = h.sendQueue.Flush(h.socket);
+            if (error != 0) {
+                h.net.SetStatu(kNetOffline);  // before the line, which shows it
+                LogSendFailure(h, error);
+            }
+        }
     }
-    if (taken != CNetConnection::kSendTaken) {
-        if (h.mode != 0) h.net.SetStatu(kNetOffline);
-        return taken;
-    }
-    const int error = h.sendQueue.Flush(h.socket);
-    if (error != 0) {
-        h.net.SetStatu(kNetOffline);
-        LogSendFailure(h, error);
-    }
-    return CNetConnection::kSendTaken;
+    // The owner is told with the send lock released.
+    if (taken == CNetConnection::kSendQueueFull) KxReportSendStall(h);
+    if (taken != CNetConnection::kSendTaken && h.mode != 0) KxSendFailed(h, kCauseReset);
+    if (error != 0) KxSendFailed(h, kCauseReset);
+    return taken;
+}
+
+void KxReportSendStall(CNetThreadHandle& h) {
+    if (!h.sendQueue.TakeStallReport()) return;
+    const size_t unsent = h.sendQueue.Unsent();
+    LogNetEventFormatTo(h.owner.get(), "Send(): port=%d stalled: %zu bytes unsent", h.port, unsent);
+    if (h.owner) h.owner->SendStalled(h.id, unsent);
+}
+
+void KxSendFailed(CNetThreadHandle& h, KxConnectionCause cause) {
+    h.net.SetStatu(kNetOffline);
+    if (h.lost.exchange(1) == 0 && h.owner) h.owner->ConnectionChanged(h.id, kNetOffline, cause);
 }
 
 namespace {
@@ -149,7 +167,11 @@ int WriteQueued(CNetThreadHandle& h, bool writable) {
         CLockGuard sendGuard(h.net.m_sendLock);
         error = h.sendQueue.Flush(h.socket);
     }
-    if (error == 0 && h.sendQueue.StalledMs() >= kSendStallLimitMs) error = kSocketTimedOut;
+    if (error == 0) {
+        const long long stalledMs = h.sendQueue.StalledMs();
+        if (stalledMs >= kSendStallLimitMs) error = kSocketTimedOut;
+        else if (stalledMs >= kSendStallReportMs) KxReportSendStall(h);
+    }
     if (error == 0) return kNetThreadRunning;
     const int code = Lost(h, kCauseReset);
     LogSendFailure(h, error);

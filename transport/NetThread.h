@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kestrix/NetConnection.h"
+#include "platform/ConnectionState.h"
 #include "transport/ConnectionOwner.h"
 #include "transport/PlainFramer.h"
 #include "transport/SendQueue.h"
@@ -17,6 +18,10 @@ constexpr int kReceiveWaitMs = 100;
 
 // A connection whose queued bytes make no progress for this long is lost.
 constexpr int kSendStallLimitMs = 30000;
+
+// Queued bytes that make no progress for this long are reported to the
+// owner as a stall (IConnectionOwner::SendStalled), well before the limit.
+constexpr int kSendStallReportMs = 5000;
 
 // NetThreadStep's answer while the thread goes on; otherwise it answers the
 // thread's exit code (0 stopped on request, 1 connection lost).
@@ -51,10 +56,22 @@ struct CNetThreadHandle {
 // the receive thread writes the rest as room comes. Never waits for the
 // socket. Takes h.net's send lock (after the session's lock when a cipher
 // session sends). Returns one of CNetConnection's kSend values: not taken
-// when there is no socket any more, the queue is full (logged) or memory ran
-// out; the status is then 3 in cipher mode (a sealed record lost breaks the
-// stream) and unchanged in plain mode, where the line alone is dropped.
+// when there is no socket any more, the queue is full (logged, and reported
+// as a stall) or memory ran out; the status is then 3 in cipher mode (a
+// sealed record lost breaks the stream) and unchanged in plain mode, where
+// the line alone is dropped. A write that fails for good sets the status 3.
+// Whenever this sets the status 3 the owner is told the connection is lost
+// (once: the receive thread does not tell it again).
 int KxQueueSend(CNetThreadHandle& h, const char* data, size_t length);
+
+// The stall of h's queue, reported to its owner once per stall. Call without
+// h.net's send lock.
+void KxReportSendStall(CNetThreadHandle& h);
+
+// A send on h failed for good: the status is 3 and the owner told once, with
+// cause, unless the receive thread already found the connection lost. The
+// socket stays open: the receive thread closes it when it finds it gone.
+void KxSendFailed(CNetThreadHandle& h, KxConnectionCause cause);
 
 // One round of the receive loop: ends on a stop request, waits at most waitMs
 // for the socket, takes one receive and queues what it completes. Returns

@@ -24,7 +24,10 @@ int CSendQueue::Flush(KxSocketHandle socket) {
         }
         m_written += static_cast<size_t>(sent);
         m_unsent -= static_cast<size_t>(sent);
-        if (sent > 0) m_lastProgress = Clock::now();
+        if (sent > 0) {
+            m_lastProgress = Clock::now();
+            if (m_unsent <= kMaxUnsent / 2) m_stallReported = false;
+        }
         if (m_written == chunk.size()) {
             m_chunks.pop_front();
             m_written = 0;
@@ -33,6 +36,13 @@ int CSendQueue::Flush(KxSocketHandle socket) {
         }
     }
     return 0;
+}
+
+bool CSendQueue::TakeStallReport() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_stallReported) return false;
+    m_stallReported = true;
+    return true;
 }
 
 size_t CSendQueue::Unsent() {

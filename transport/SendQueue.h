@@ -27,6 +27,11 @@ public:
     // failure for good (errno on POSIX systems, a Winsock code on Windows).
     int Flush(KxSocketHandle socket);
 
+    // True once per stall: the first time it is asked after the queue was
+    // refused or made no progress, until bytes go out again with the queue
+    // at most half full. The caller reports the stall when it answers true.
+    bool TakeStallReport();
+
     size_t Unsent();
     // Milliseconds since bytes were last written while some were waiting; 0
     // when none wait.
@@ -40,4 +45,5 @@ private:
     size_t m_written = 0;  // bytes of the first chunk already written
     size_t m_unsent = 0;
     Clock::time_point m_lastProgress;  // when bytes were last written, or the queue last became non-empty
+    bool m_stallReported = false;      // the current stall was reported; cleared by progress as above
 };

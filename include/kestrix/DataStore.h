@@ -8,6 +8,7 @@
 #include "kestrix/CMap.h"
 #include "kestrix/Records.h"
 #include "kestrix/RecursiveLock.h"
+#include "kestrix/SharedRows.h"
 
 // What the replies applied so far were, so a blocking call can judge by the
 // replies that came after its request went out. Written only through
@@ -47,17 +48,25 @@ public:
     CString errorText;                            // storeLock
     USER_QX_DATA::position position;              // position.lock
     USER_QX_DATA::bodPosition bodPosition;        // storeLock
-    USER_QX_DATA::tradeQuery tradeQuery;          // tradeQuery.lock
+    USER_QX_DATA::tradeQuery tradeQuery;          // tradeQuery.lock: id, rowCount; its rows stay empty
+    CSharedRows<USER_QX_DATA::tradeItem> tradeRows;  // tradeQuery.lock: the fills, shared with snapshots
     USER_QX_DATA::accountInfo accountInfo;        // accountInfo.lock
     CArray<CQX_Currency, CQX_Currency&> currencies;  // accountInfo.lock
     CArray<USER_QX_DATA::updateItem, USER_QX_DATA::updateItem&> updateList;  // worker thread only
     USER_QX_DATA::errorder errorder;              // storeLock
-    USER_QX_DATA::order order;                    // order.lock
-    USER_QX_DATA::orderHistory orderHistory;      // storeLock
+    USER_QX_DATA::order order;                    // order.lock: id; its rows stay empty (orderRows holds them)
+    USER_QX_DATA::orderHistory orderHistory;      // storeLock: all but its rows, which stay empty
+    CSharedRows<USER_QX_DATA::historyItem> historyRows;  // storeLock: the history, shared with snapshots
     USER_QX_DATA::commission commission;          // storeLock
     CMapStringToString ratioMap{10};              // storeLock
 
-    // order.lock: position in order.rows of the first row with each order
+    // order.lock: the book's rows in order of first appearance, shared
+    // copy-on-write with the host's snapshots, so a GetOrder holds order.lock
+    // for a reference and copies the rows after releasing it (so do GetTrade
+    // and GetHistoryOrder with tradeRows and historyRows).
+    CSharedRows<USER_QX_DATA::orderItem> orderRows;
+
+    // order.lock: position in orderRows of the first row with each order
     // number, so merging an image does not scan the book. Rows are only
     // appended or replaced in place, and emptied only by InitData.
     std::unordered_map<CString, int> orderIndex;

@@ -32,8 +32,14 @@ enum KxEventKind {
     kKxEventReconnectStopped = 24,        // no more attempts: reason tells why
 
     // Reported by other parts of the library.
-    kKxEventLogFailure = 30,       // a log line could not be written; text tells which log
-    kKxEventStoreCapReached = 31,  // a store table reached its limit; text tells which
+    kKxEventLogFailure = 30,       // a log loses records; text names the log, its file and the cause. Once
+                                   // per log and cause in the process, to every engine with a hook
+    kKxEventStoreCapReached = 31,  // a store table reached its limit; text tells which. Once each time it is reached
+    // The server is not taking what is sent on connection: a send was refused
+    // (its unsent bytes reached the bound) or none went out for a while; count
+    // is the unsent byte count. Once per stall. A stall that lasts ends in
+    // kKxEventConnection, offline.
+    kKxEventSendStalled = 32,
 };
 
 // Why a connection changed state (KxEvent::reason).
@@ -52,10 +58,10 @@ enum KxEventReason {
 /// One event. Fields that do not apply to a kind are 0 (text: "").
 struct KxEvent {
     int kind;        ///< KxEventKind
-    int connection;  ///< 1 SSM, 2 ITS, 3 curr (kKxEventConnection)
+    int connection;  ///< 1 SSM, 2 ITS, 3 curr (kKxEventConnection, kKxEventSendStalled)
     int state;       ///< 1 connecting, 2 online, 3 offline, as GetSSMStatu and GetITSStatu
     int reason;      ///< KxEventReason
-    int count;       ///< kKxEventReconciled, kKxEventUnknownUntilReconciled
+    int count;       ///< kKxEventReconciled, kKxEventUnknownUntilReconciled; unsent bytes (kKxEventSendStalled)
     int attempt;     ///< kKxEventReconnecting
     int delayMs;     ///< kKxEventReconnecting
     const char* text;  ///< never null; valid only during the call

@@ -248,7 +248,12 @@ public:
     /// - on every state change of the SSM, ITS and curr connections
     ///   (kKxEventConnection) with the reason: closed by the server, reset,
     ///   cipher failure, stopped on this side, connect failed;
-    /// - while reconnecting (see SetReconnectPolicy).
+    /// - while reconnecting (see SetReconnectPolicy);
+    /// - when a log loses records (kKxEventLogFailure, once per log and
+    ///   cause in the process, to every engine with a hook), a store table
+    ///   reaches its cap (kKxEventStoreCapReached, see SetStoreCaps) or a
+    ///   server stops taking what is sent (kKxEventSendStalled, once per
+    ///   stall, with the unsent byte count).
     ///
     /// Rules: the hook is called with no engine lock held and may call the
     /// Get... accessors, DoAction and the Set... calls. A blocking call

@@ -246,7 +246,9 @@ typedef enum kx_event_kind {
     KX_EVENT_UNKNOWN_UNTIL_RECONCILED = 23, /**< count requests had no answer when the connection dropped */
     KX_EVENT_RECONNECT_STOPPED = 24,        /**< no more attempts: reason tells why */
     KX_EVENT_LOG_FAILURE = 30,       /**< a log line could not be written; text tells which log */
-    KX_EVENT_STORE_CAP_REACHED = 31  /**< a store table reached its limit; text tells which */
+    KX_EVENT_STORE_CAP_REACHED = 31, /**< a store table reached its limit; text tells which */
+    KX_EVENT_SEND_STALLED = 32       /**< sends to connection stalled (queue full, or nothing went out for a
+                                          while): count is the unsent byte count; once per stall */
 } kx_event_kind;
 
 /** @brief Why a connection changed state, or why reconnecting stopped (kx_event::reason). */
@@ -273,10 +275,11 @@ typedef enum kx_event_reason {
 typedef struct kx_event {
     uint32_t size;      /**< the bytes of this struct the library filled */
     int32_t kind;       /**< a ::kx_event_kind, or a kind this header does not name yet */
-    int32_t connection; /**< the ::kx_server of a ::KX_EVENT_CONNECTION */
+    int32_t connection; /**< the ::kx_server of a ::KX_EVENT_CONNECTION or ::KX_EVENT_SEND_STALLED */
     int32_t state;      /**< the ::kx_connection state the connection went into */
     int32_t reason;     /**< a ::kx_event_reason */
-    int32_t count;      /**< ::KX_EVENT_RECONCILED, ::KX_EVENT_UNKNOWN_UNTIL_RECONCILED */
+    int32_t count;      /**< ::KX_EVENT_RECONCILED, ::KX_EVENT_UNKNOWN_UNTIL_RECONCILED; unsent bytes
+                             (::KX_EVENT_SEND_STALLED) */
     int32_t attempt;    /**< ::KX_EVENT_RECONNECTING */
     int32_t delay_ms;   /**< ::KX_EVENT_RECONNECTING */
     const char* text;   /**< never null */

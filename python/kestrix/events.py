@@ -45,6 +45,7 @@ class EventKind(enum.IntEnum):
     RECONNECT_STOPPED = 24
     LOG_FAILURE = 30
     STORE_CAP_REACHED = 31
+    SEND_STALLED = 32
 
 
 class EventReason(enum.IntEnum):

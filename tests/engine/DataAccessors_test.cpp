@@ -15,30 +15,35 @@ using namespace USER_QX_DATA;
 struct PositionFamily {
     using Family = position;
     static Family& Of(CDataStore& d) { return d.position; }
+    static auto& Rows(CDataStore& d) { return d.position.rows; }
     static int Get(CKestrix& k, Family& out) { return k.GetPosition(out); }
     static int Id(CKestrix& k) { return k.GetPositionID(); }
 };
 struct OrderFamily {
     using Family = order;
     static Family& Of(CDataStore& d) { return d.order; }
+    static auto& Rows(CDataStore& d) { return d.orderRows; }  // the book keeps its rows shared with snapshots
     static int Get(CKestrix& k, Family& out) { return k.GetOrder(out); }
     static int Id(CKestrix& k) { return k.GetOrderID(); }
 };
 struct TradeFamily {
     using Family = tradeQuery;
     static Family& Of(CDataStore& d) { return d.tradeQuery; }
+    static auto& Rows(CDataStore& d) { return d.tradeRows; }
     static int Get(CKestrix& k, Family& out) { return k.GetTrade(out); }
     static int Id(CKestrix& k) { return k.GetTradeID(); }
 };
 struct BodFamily {
     using Family = bodPosition;
     static Family& Of(CDataStore& d) { return d.bodPosition; }
+    static auto& Rows(CDataStore& d) { return d.bodPosition.rows; }
     static int Get(CKestrix& k, Family& out) { return k.GetBODPosition(out); }
     static int Id(CKestrix& k) { return k.GetBODPositionID(); }
 };
 struct HistoryFamily {
     using Family = orderHistory;
     static Family& Of(CDataStore& d) { return d.orderHistory; }
+    static auto& Rows(CDataStore& d) { return d.historyRows; }
     static int Get(CKestrix& k, Family& out) { return k.GetHistoryOrder(out); }
     static int Id(CKestrix& k) { return k.GetHistoryOrderID(); }
 };
@@ -82,7 +87,7 @@ TYPED_TEST(ListFamilyTest, EmptyFamilyReportsIdZeroAndLeavesTheHostRows) {
 
 TYPED_TEST(ListFamilyTest, CopiesExactlyTheStoreRowsAndCounterAsASnapshot) {
     auto& family = TypeParam::Of(this->data);
-    AddRows(family.rows, {"A", "B"});
+    AddRows(TypeParam::Rows(this->data), {"A", "B"});
     family.id = 5;
     typename TypeParam::Family out;
     AddRows(out.rows, {"X", "Y", "Z"});
@@ -92,7 +97,7 @@ TYPED_TEST(ListFamilyTest, CopiesExactlyTheStoreRowsAndCounterAsASnapshot) {
     EXPECT_EQ(TypeParam::Id(this->engine), 5);
 
     out.rows[0].contract = "CHANGED";
-    EXPECT_EQ(family.rows[0].contract, "A");
+    EXPECT_EQ(TypeParam::Rows(this->data)[0].contract, "A");
     typename TypeParam::Family again;
     TypeParam::Get(this->engine, again);
     EXPECT_EQ(again.rows.GetSize(), 2) << "reading removed rows";
@@ -105,7 +110,7 @@ protected:
             orderItem item;
             item.status = status;
             item.orderNo = CString("N") + status;
-            data.order.rows.Add(item);
+            data.orderRows.Add(item);
         }
         data.order.id = 12;
         AddRows(out.rows, {"HOST"});

@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineContext.h"
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
 #include "parsing/OrderImageParser.h"
 #include "parsing/PositionParser.h"
+#include "platform/Clock.h"
+#include "platform/ConnectionState.h"
 #include "store/StoreCaps.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/EventRecorder.h"
 #include "tests/support/OrderFlood.h"
 #include "tests/support/ParserHarness.h"
 
@@ -101,7 +105,7 @@ TEST_F(StoreCapsTest, CapsStopStoringLogOnceAndShowInTheState) {
     CapturedLog log;
     EXPECT_EQ(engine.GetStoreState(), 0);
     FeedNewOrders(0, kOrderCap + 500);
-    EXPECT_EQ(Data().order.rows.GetSize(), kOrderCap);
+    EXPECT_EQ(Data().orderRows.GetSize(), kOrderCap);
     EXPECT_EQ(engine.GetStoreState(), CKestrix::kStoreOrderCapReached);
     // An order already stored still takes its images.
     KxFeed(orders, Data(), kxtest::OrderFlood::Image("N7", 42).c_str());
@@ -123,11 +127,40 @@ TEST_F(StoreCapsTest, CapsStopStoringLogOnceAndShowInTheState) {
     EXPECT_EQ(engine.GetStoreState(), 0);
 }
 
+// Applied by the worker, as a server's items are: the hook hears of each
+// cap once when it is reached, with the table named, not once per row.
+TEST_F(StoreCapsTest, ACapReachedIsOneEventForTheHook) {
+    kxtest::EventRecorder recorder;
+    recorder.Attach(engine);
+    ASSERT_EQ(engine.Start(0), 1);
+    CEngineContextPtr context = g_engineContexts.Find(&engine);
+    ASSERT_TRUE(context);
+    const kxtest::OrderFlood flood(kOrderCap + 1000);  // every image a new order
+    context->QueueReceived(kItsConnection, flood.Item(0, kOrderCap + 500));
+    std::string pages;
+    for (int page = 1; page <= 3 * kRowCap; ++page)
+        pages += "position|" + std::to_string(page) + "/999999|0|C" + std::to_string(page) + "|4|1|\r\n";
+    context->QueueReceived(kItsConnection, CString(pages.c_str()));
+    context->QueueReceived(kItsConnection, flood.Item(kOrderCap + 500, 100));  // still refused: no new event
+    context->QueueReceived(kItsConnection, CString("position|1/1|0|C1|4|1|\r\n"));  // applied after all the rest
+    for (int i = 0; i < 2000 && recorder.OfKind(kKxEventPositions).size() < 2; ++i) KxSleep(10);
+    ASSERT_EQ(recorder.OfKind(kKxEventPositions).size(), 2u) << "the items were not applied";
+    const std::vector<kxtest::SeenEvent> caps = recorder.OfKind(kKxEventStoreCapReached);
+    engine.Stop();
+    ASSERT_EQ(caps.size(), 2u);
+    EXPECT_NE(caps[0].text.find("the order book reached its cap of " + std::to_string(kOrderCap)), std::string::npos)
+        << caps[0].text;
+    EXPECT_NE(caps[1].text.find("a paged position reply reached its cap of " + std::to_string(kRowCap)),
+              std::string::npos)
+        << caps[1].text;
+    EXPECT_EQ(Data().order.rows.GetSize(), kOrderCap);
+}
+
 TEST_F(StoreCapsTest, CapsBelowOneAreRefused) {
     EXPECT_EQ(CKestrix::SetStoreCaps(0, 10), 0);
     EXPECT_EQ(CKestrix::SetStoreCaps(10, -1), 0);
     FeedNewOrders(0, kOrderCap + 1);
-    EXPECT_EQ(Data().order.rows.GetSize(), kOrderCap) << "a refused setting changed the caps";
+    EXPECT_EQ(Data().orderRows.GetSize(), kOrderCap) << "a refused setting changed the caps";
 }
 
 // The host's snapshots in a child process whose address space is nearly

@@ -33,11 +33,11 @@ void CheckCounters(CDataStore& store) {
     KX_FUZZ_CHECK(InRange(store.commission.id));
     KX_FUZZ_CHECK(store.session.id >= 0);
     KX_FUZZ_CHECK(store.dataId >= 0 && store.dataId <= 32000);
-    const int rows = store.order.rows.GetSize();
+    const int rows = store.orderRows.GetSize();
     KX_FUZZ_CHECK(static_cast<int>(store.orderIndex.size()) <= rows);
     for (const auto& [number, row] : store.orderIndex) {
         KX_FUZZ_CHECK(row >= 0 && row < rows);
-        KX_FUZZ_CHECK(store.order.rows[row].orderNo == number);
+        KX_FUZZ_CHECK(store.orderRows[row].orderNo == number);
     }
 }
 
@@ -62,12 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t end = input.find(kItemSeparator, start);
         if (end == std::string_view::npos) end = input.size();
         const std::string_view item = input.substr(start, end - start);
-        const int rowsBefore = store.order.rows.GetSize();
+        const int rowsBefore = store.orderRows.GetSize();
         const int dataIdBefore = store.dataId;
 
         KX_FUZZ_CHECK(worker.Dispatch(CString(item), store, nullptr) == 0);
         CheckCounters(store);
-        KX_FUZZ_CHECK(store.order.rows.GetSize() >= rowsBefore);
+        KX_FUZZ_CHECK(store.orderRows.GetSize() >= rowsBefore);
         KX_FUZZ_CHECK(store.dataId != dataIdBefore);  // password and update replies add their own 1
 
         ParseDirectly(item, direct, worker, directStore);

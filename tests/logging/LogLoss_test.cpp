@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,8 @@
 #include "logging/LogPaths.h"
 #include "logging/LogSetup.h"
 #include "logging/PlainLog.h"
+#include "platform/Clock.h"
+#include "tests/support/EventRecorder.h"
 #include "tests/support/FixedLogClock.h"
 #include "tests/support/LogRecords.h"
 #include "tests/support/LoopbackServer.h"
@@ -117,6 +120,73 @@ TEST_F(LogLossTest, AFolderThatCannotBeMadeIsReportedAndTradingGoesOn) {
     EXPECT_GE(state.lostRecords, 1u);
     engine.StopNet();
     engine.Stop();
+}
+
+// The logs are the process's, the hooks each engine's: every engine with a
+// hook hears of each cause once, whichever thread was writing, and trades on.
+TEST_F(LogLossTest, EveryEngineWithAHookIsToldOncePerCauseAndTradingGoesOn) {
+    struct Trader {
+        CKestrix engine;
+        kxtest::EventRecorder recorder;
+        LoopbackServer ssm, its;
+    };
+    Trader traders[2];
+    CKestrix silent;  // no hook: told nothing, and nothing breaks
+    for (Trader& t : traders) {
+        t.recorder.Attach(t.engine);
+        ASSERT_EQ(t.engine.Start(0), 1);
+        ASSERT_EQ(CKestrixInternals::Ssm(t.engine).Connect("127.0.0.1", t.ssm.Port()), 0);
+        ASSERT_EQ(CKestrixInternals::Its(t.engine).Connect("127.0.0.1", t.its.Port()), 0);
+        ASSERT_TRUE(t.ssm.WaitForClient());
+        for (int i = 0; i < 500 && t.engine.GetSSMStatu() != 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(silent.Start(0), 1);
+
+    ASSERT_EQ(CKestrix::SetLogFolder(Unmakeable().c_str()), 1);  // this thread finds the folder missing
+    // The engines' own threads and this one write (and lose) records.
+    for (int round = 0; round < 3; ++round) {
+        for (Trader& t : traders) {
+            CAction_Verify verify;
+            verify.m_sessionId = "S1";
+            verify.m_userId = "U1";
+            EXPECT_EQ(t.engine.DoAction(verify), 1) << "trading goes on";
+            t.ssm.Send("alpha|" + std::to_string(round) + "|\r\n");
+        }
+    }
+    for (Trader& t : traders) {
+        EXPECT_TRUE(t.ssm.WaitForReceived(1)) << "the requests went out";
+        ASSERT_TRUE(t.recorder.WaitFor([](const KxEvent& e) {
+            return e.kind == kKxEventLogFailure;
+        }));
+    }
+    KxSleep(300);  // time for any repeat to arrive
+    const KxLogHealthState health = KxGetLogHealth();
+    EXPECT_GE(health.lostRecords, 6u);
+    std::vector<std::string> first;
+    for (Trader& t : traders) {
+        std::vector<std::string> texts;
+        for (const kxtest::SeenEvent& seen : t.recorder.OfKind(kKxEventLogFailure)) texts.push_back(seen.text);
+        std::vector<std::string> distinct = texts;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        EXPECT_EQ(distinct.size(), texts.size()) << "a cause is told once";
+        const auto names = [&](const std::string& what) {
+            return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+                return text.find(what) != std::string::npos;
+            });
+        };
+        EXPECT_TRUE(names("encrypted log: cannot make the log folder for")) << ::testing::PrintToString(texts);
+        EXPECT_TRUE(names("encrypted log: cannot open")) << ::testing::PrintToString(texts);
+        if (first.empty()) {
+            first = distinct;
+        } else {
+            EXPECT_EQ(distinct, first) << "every engine hears the same";
+        }
+        t.engine.StopNet();
+        t.engine.Stop();
+    }
+    silent.Stop();
 }
 
 TEST_F(LogLossTest, TheFolderSettingWinsOverTheEnvironmentAndBothOverTheDefault) {

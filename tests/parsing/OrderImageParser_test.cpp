@@ -21,9 +21,10 @@ struct RowView {
 
 std::vector<RowView> Book(const CDataStore& store) {
     std::vector<RowView> rows;
-    for (const USER_QX_DATA::orderItem& item : store.order.rows)
+    store.orderRows.ForEach([&](const USER_QX_DATA::orderItem& item) {
         rows.push_back({item.orderNo.ToStdString(), item.status.ToStdString(), item.tag41.ToStdString(),
                         item.tag1118.ToStdString(), item.contract.ToStdString()});
+    });
     return rows;
 }
 
@@ -80,17 +81,17 @@ TEST(OrderImageParser, ImageReplacesAllTwentyMembers) {
     KxFeedParser(parser, store,
                  {"image|ORD_1|6|A|0|ES|11|1|4|5|3|4100|5|1|33|x|34|2|39|y|501|z|25|t|440|c|400|p|23|q|122|r|42|s|"
                   "40|u|41|v|490|w|"});
-    const USER_QX_DATA::orderItem& first = store.order.rows[0];
+    const USER_QX_DATA::orderItem& first = store.orderRows[0];
     EXPECT_EQ(first.contract, "ES");
     EXPECT_EQ(first.condition, "c");
     EXPECT_EQ(first.tag490, "w");
 
     KxFeedParser(parser, store, {"image|ORD_2|6|A|5|4|"});
-    ASSERT_EQ(store.order.rows.GetSize(), 1);
+    ASSERT_EQ(store.orderRows.GetSize(), 1);
     USER_QX_DATA::orderItem expected;
     expected.orderNo = "A";
     expected.status = "4";
-    const USER_QX_DATA::orderItem& row = store.order.rows[0];
+    const USER_QX_DATA::orderItem& row = store.orderRows[0];
     const CString USER_QX_DATA::orderItem::*members[] = {
         &USER_QX_DATA::orderItem::orderNo, &USER_QX_DATA::orderItem::contract,
         &USER_QX_DATA::orderItem::side,    &USER_QX_DATA::orderItem::quantity,
@@ -146,7 +147,7 @@ TEST(OrderImageParser, RejectedMessageChangesNothing) {
     EXPECT_EQ(parser.Parse("image|XYZ_1|6|B|"), 1);
     EXPECT_EQ(parser.orderValues.orderNo, "A");  // order values are cleared only for an order image
     EXPECT_EQ(parser.kind, COrderImageParser::kCalculation);
-    EXPECT_EQ(store.order.rows.GetSize(), 1);
+    EXPECT_EQ(store.orderRows.GetSize(), 1);
     EXPECT_EQ(store.replyState, 13);
 }
 
@@ -196,7 +197,7 @@ TEST(OrderImageParser, CalculationValuesCarryOverButOrderValuesDoNot) {
     EXPECT_EQ(store.replyState, 13);
 
     KxFeedParser(parser, store, {"image|ORD_1|6|A|0|ES|", "image|ORD_2|6|B|"});
-    EXPECT_EQ(store.order.rows[1].contract, "");
+    EXPECT_EQ(store.orderRows[1].contract, "");
 }
 
 TEST(OrderImageParser, RejectedOrderFillsCurrentAndKeepsAbsentValues) {
@@ -213,7 +214,7 @@ TEST(OrderImageParser, RejectedOrderFillsCurrentAndKeepsAbsentValues) {
     EXPECT_EQ(store.errorder.id, 2);
     EXPECT_EQ(store.errorder.list.GetSize(), 0);
     EXPECT_EQ(store.replyState, 12);
-    EXPECT_EQ(store.order.rows.GetSize(), 0);
+    EXPECT_EQ(store.orderRows.GetSize(), 0);
 }
 
 TEST(OrderImageParser, CountersWrapAfter32001) {
@@ -257,7 +258,7 @@ TEST(OrderImageParser, HostReadsWhileImagesArrive) {
         USER_QX_DATA::order copy;
         {
             CLockGuard guard(store.order.lock);
-            copy.rows.Copy(store.order.rows);
+            store.orderRows.CopyTo(copy.rows);
             copy.id = store.order.id;
         }
         EXPECT_GE(copy.rows.GetSize(), lastSize);
@@ -266,7 +267,7 @@ TEST(OrderImageParser, HostReadsWhileImagesArrive) {
         EXPECT_TRUE(store.replyState == 0 || store.replyState == 7);
     }
     worker.join();
-    EXPECT_EQ(store.order.rows.GetSize(), 50);
+    EXPECT_EQ(store.orderRows.GetSize(), 50);
     EXPECT_EQ(store.order.id, 2000);
 }
 

@@ -62,8 +62,46 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  2},
         PageCase{"ZeroOfZeroPublishesAtOnce", {"position|1/2|0|A|", "position|0/0|0|B|"}, {"A", "B"}, {"A", "B"}, 1, 0},
-        PageCase{"CounterWithoutSlashIsATotal", {"position|2|0|A|"}, {}, {"A"}, 0, 0}),
+        PageCase{"CounterWithoutSlashIsATotal", {"position|2|0|A|"}, {}, {"A"}, 0, 0},
+        // Last pages with no first page: each publishes everything gathered so far.
+        PageCase{"ZeroTotalsKeepGathering",
+                 {"position|0|0|A|", "position|0|0|B|", "position|0/0|0|C|"},
+                 {"A", "B", "C"},
+                 {"A", "B", "C"},
+                 3,
+                 0},
+        // A new reply as long as the published one, then its last page: all of it, none of the old.
+        PageCase{"AReplyOfTheSameLengthReplacesTheOld",
+                 {"position|1/2|0|A|", "position|2/2|0|B|", "position|1/3|0|C|", "position|2/3|0|D|",
+                  "position|3/3|0|E|"},
+                 {"C", "D", "E"},
+                 {"C", "D", "E"},
+                 2,
+                 3},
+        PageCase{"APageBetweenLastPagesIsPublishedWithThem",
+                 {"position|0|0|A|", "position|1/3|0|B|", "position|0|0|C|"},
+                 {"B", "C"},
+                 {"B", "C"},
+                 2,
+                 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An error reply clears the published rows and keeps the pending ones: the
+// next last page publishes all the pending rows again, not only its own.
+TEST(PositionParser, LastPagesAfterTheRowsWereClearedPublishEverythingPending) {
+    CPositionParser parser;
+    CDataStore store;
+    KxFeedParser(parser, store, {"position|0|0|A|", "position|0|0|B|"});
+    store.position.rows.RemoveAll();
+    KxFeedParser(parser, store, {"position|0|0|C|"});
+    EXPECT_EQ(ContractsOf(store.position.rows), (Contracts{"A", "B", "C"}));
+    // Another store with the same parser starts from its own rows.
+    CDataStore other;
+    KxFeedParser(parser, other, {"position|0|0|D|"});
+    EXPECT_EQ(ContractsOf(other.position.rows), Contracts{"D"});
+    KxFeedParser(parser, store, {"position|0|0|E|"});
+    EXPECT_EQ(ContractsOf(store.position.rows), (Contracts{"A", "B", "C", "E"}));
+}
 
 TEST(PositionParser, MissingTagRepeatsThePreviousPage) {
     CPositionParser parser;

@@ -11,7 +11,7 @@ namespace {
 
 std::vector<std::string> ContractsOf(const CDataStore& store) {
     std::vector<std::string> contracts;
-    for (const USER_QX_DATA::tradeItem& item : store.tradeQuery.rows) contracts.push_back(item.contract.ToStdString());
+    store.tradeRows.ForEach([&](const USER_QX_DATA::tradeItem& item) { contracts.push_back(item.contract.ToStdString()); });
     return contracts;
 }
 
@@ -45,12 +45,12 @@ TEST(QueryTradeParser, FillCarriesAllTenTagsAndRepeatsMissingOnes) {
     KxFeedParser(parser, store,
                  {"querytrade|1/2|0|ES|3|4100.25|4|2|5|a|7|b|8|c|10|ACC1|11|0|13|d|33|e|99|skipped|",
                   "querytrade|2/2|0|NQ|4|1|11|1|"});
-    ASSERT_EQ(store.tradeQuery.rows.GetSize(), 2);
-    const USER_QX_DATA::tradeItem& first = store.tradeQuery.rows[0];
+    ASSERT_EQ(store.tradeRows.GetSize(), 2);
+    const USER_QX_DATA::tradeItem& first = store.tradeRows[0];
     EXPECT_EQ(first.price, "4100.25");
     EXPECT_EQ(first.account, "ACC1");
     EXPECT_EQ(first.tag33, "e");
-    const USER_QX_DATA::tradeItem& second = store.tradeQuery.rows[1];
+    const USER_QX_DATA::tradeItem& second = store.tradeRows[1];
     EXPECT_EQ(second.contract, "NQ");
     EXPECT_EQ(second.side, "1");
     EXPECT_EQ(second.price, "4100.25");

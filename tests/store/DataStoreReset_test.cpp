@@ -10,7 +10,7 @@ using namespace USER_QX_DATA;
 class DataStoreResetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        store.order.rows.SetSize(1);
+        store.orderRows.Add(orderItem());
         store.order.id = 4;
         store.orderIndex["N1"] = 0;
         store.position.rows.SetSize(1);
@@ -18,7 +18,7 @@ protected:
         store.position.rowCount = 2;
         store.position.id = 5;
         store.position.extra.SetAt("k", "v");
-        store.tradeQuery.rows.SetSize(1);
+        store.tradeRows.Add(tradeItem());
         store.tradeQuery.rowCount = 1;
         store.tradeQuery.id = 6;
         store.accountInfo.tradingLimit = "1";
@@ -48,7 +48,7 @@ protected:
         store.session.channel = "InternetTrade";
         store.session.orderTypes.SetAt("OEAO", "OEAO");
         store.session.id = 40000;
-        store.orderHistory.rows.SetSize(1);
+        store.historyRows.Add(historyItem());
         store.orderHistory.rowCount = 3;
         store.orderHistory.id = 8;
         store.orderHistory.historyFlag = 1;
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(DataStoreResetTest, EmptiesEveryFamilyAndResetsTheSessionState) {
     KxResetDataStore(store);
-    EXPECT_TRUE(store.order.rows.IsEmpty());
+    EXPECT_TRUE(store.orderRows.IsEmpty());
     EXPECT_EQ(store.order.id, 0);
     EXPECT_TRUE(store.orderIndex.empty());
     EXPECT_TRUE(store.position.rows.IsEmpty());
@@ -79,7 +79,7 @@ TEST_F(DataStoreResetTest, EmptiesEveryFamilyAndResetsTheSessionState) {
     EXPECT_EQ(store.position.rowCount, 0);
     EXPECT_EQ(store.position.id, 0);
     EXPECT_TRUE(store.position.extra.IsEmpty());
-    EXPECT_TRUE(store.tradeQuery.rows.IsEmpty());
+    EXPECT_TRUE(store.tradeRows.IsEmpty());
     EXPECT_EQ(store.tradeQuery.rowCount, 0);
     EXPECT_EQ(store.tradeQuery.id, 0);
     for (const CString* field : {&store.accountInfo.tradingLimit, &store.accountInfo.balance, &store.accountInfo.tag185,
@@ -97,7 +97,7 @@ TEST_F(DataStoreResetTest, EmptiesEveryFamilyAndResetsTheSessionState) {
     EXPECT_EQ(store.replyState, 0);
     EXPECT_TRUE(store.updateList.IsEmpty());
     EXPECT_TRUE(store.session.orderTypes.IsEmpty());
-    EXPECT_TRUE(store.orderHistory.rows.IsEmpty());
+    EXPECT_TRUE(store.historyRows.IsEmpty());
     EXPECT_EQ(store.orderHistory.rowCount, 0);
     EXPECT_EQ(store.orderHistory.id, 0);
     EXPECT_EQ(store.orderHistory.historyFlag, 0);

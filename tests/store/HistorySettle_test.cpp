@@ -28,8 +28,8 @@ USER_QX_DATA::historyItem History(const char* orderNo, const char* status, const
 
 std::map<std::string, std::string> Book(CDataStore& store) {
     std::map<std::string, std::string> book;
-    for (int i = 0; i < store.order.rows.GetSize(); ++i) {
-        const USER_QX_DATA::orderItem& row = store.order.rows.ElementAt(i);
+    for (int i = 0; i < store.orderRows.GetSize(); ++i) {
+        const USER_QX_DATA::orderItem& row = store.orderRows[i];
         book[row.orderNo.ToStdString()] = row.status.ToStdString() + "/" + row.filledQuantity.ToStdString();
     }
     return book;
@@ -40,7 +40,7 @@ TEST(HistorySettle, FinishedOrdersSettleTheBookAndMissingOnesJoinIt) {
     for (const auto& order : {Order("A", "1"), Order("B", "3"), Order("W", "2")}) KxMergeOrderImage(store, order, 100);
     for (USER_QX_DATA::historyItem row : {History("A", "3", "1"), History("B", "4", "0"), History("C", "4", "0"),
                                           History("D", "1", "0")})
-        store.orderHistory.rows.Add(row);
+        store.historyRows.Add(row);
     const int before = store.order.id;
 
     EXPECT_EQ(KxSettleFromHistory(store), 2);  // A settled, C added

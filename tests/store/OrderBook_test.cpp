@@ -36,10 +36,10 @@ void LinearMerge(std::vector<orderItem>& book, const orderItem& image) {
 }
 
 void ExpectSameBook(const CDataStore& store, const std::vector<orderItem>& reference) {
-    ASSERT_EQ(store.order.rows.GetSize(), static_cast<int>(reference.size()));
-    for (int i = 0; i < store.order.rows.GetSize(); ++i) {
-        EXPECT_EQ(store.order.rows[i].orderNo, reference[static_cast<size_t>(i)].orderNo) << "row " << i;
-        EXPECT_EQ(store.order.rows[i].status, reference[static_cast<size_t>(i)].status) << "row " << i;
+    ASSERT_EQ(store.orderRows.GetSize(), static_cast<int>(reference.size()));
+    for (int i = 0; i < store.orderRows.GetSize(); ++i) {
+        EXPECT_EQ(store.orderRows[i].orderNo, reference[static_cast<size_t>(i)].orderNo) << "row " << i;
+        EXPECT_EQ(store.orderRows[i].status, reference[static_cast<size_t>(i)].status) << "row " << i;
     }
 }
 
@@ -63,7 +63,7 @@ TEST(OrderBook, IndexedMergeMatchesLinearMergeOverRandomImages) {
     ExpectSameBook(store, reference);
     // The index is exact: one entry per number, pointing at its row.
     ASSERT_EQ(store.orderIndex.size(), reference.size());
-    for (const auto& [orderNo, row] : store.orderIndex) EXPECT_EQ(store.order.rows[row].orderNo, orderNo);
+    for (const auto& [orderNo, row] : store.orderIndex) EXPECT_EQ(store.orderRows[row].orderNo, orderNo);
 }
 
 TEST(OrderBook, ResetEmptiesRowsIndexAndCounter) {
@@ -72,14 +72,14 @@ TEST(OrderBook, ResetEmptiesRowsIndexAndCounter) {
     Merge(store, Image("B", "1"));
     store.order.id = 2;
     KxResetOrderBook(store);
-    EXPECT_EQ(store.order.rows.GetSize(), 0);
+    EXPECT_EQ(store.orderRows.GetSize(), 0);
     EXPECT_TRUE(store.orderIndex.empty());
     EXPECT_EQ(store.order.id, 0);
 
     EXPECT_FALSE(Merge(store, Image("B", "2")));
     EXPECT_TRUE(Merge(store, Image("B", "3")));
-    ASSERT_EQ(store.order.rows.GetSize(), 1);
-    EXPECT_EQ(store.order.rows[0].status, "3");
+    ASSERT_EQ(store.orderRows.GetSize(), 1);
+    EXPECT_EQ(store.orderRows[0].status, "3");
 }
 
 // Rows emptied without the index (a reset that forgot it) must not send an
@@ -88,7 +88,7 @@ TEST(OrderBook, StaleIndexIsNeverTrusted) {
     CDataStore store;
     std::vector<orderItem> reference;
     for (const char* orderNo : {"A", "B", "C", "D"}) Merge(store, Image(orderNo, "1"));
-    store.order.rows.RemoveAll();  // index still holds A..D
+    store.orderRows.RemoveAll();  // index still holds A..D
     for (const char* orderNo : {"C", "A", "D", "C", "E", "B", "A"}) {
         const orderItem image = Image(orderNo, std::string("s") + orderNo);
         Merge(store, image);

@@ -1,0 +1,2 @@
+// Compiles the test programs' shared precompiled header; nothing links it.
+#include <gtest/gtest.h>
