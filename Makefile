@@ -27,7 +27,8 @@ DEMO_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE
 # Everything make install copies.
 INSTALL_TARGETS = $(DEMO_TARGETS) kestrix_man
 
-.PHONY: all deps configure build test test-asan test-tsan demo bench fuzz soak install docs clean
+.PHONY: all deps configure build test test-asan test-tsan demo bench fuzz soak install docs clean \
+  windows-deps test-windows dist-windows
 
 all: build
 
@@ -79,6 +80,39 @@ soak: build
 	KESTRIX_SOAK=1 build/tests/kestrix_load_tests
 	KESTRIX_SOAK=1 build/tests/kestrix_resilience_tests --gtest_filter='ReconnectSoak.*'
 
+# Windows: the library, its tests and the tools cross-built with MinGW-w64
+# for each of WINDOWS_TARGETS (build-win64/, build-win32/), the unit tests run
+# under Wine, and the end-to-end runs of a Windows host against this
+# machine's own simulator.
+WINDOWS_TARGETS ?= x86_64 i686
+WINDOWS_BUILD_PREFIX ?= build-win
+export WINDOWS_BUILD_PREFIX
+
+windows-deps: deps
+	@bash scripts/install-deps.sh windows
+
+# Each target's Wine server is started once before its tests, which start
+# side by side, so they do not each start and stop it.
+test-windows: windows-deps configure
+	cmake --build build -j$(JOBS) --target kestrix-sim
+	@set -e; for t in $(WINDOWS_TARGETS); do \
+	  JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS) -DKESTRIX_NATIVE_SIM=$(CURDIR)/build/kestrix-sim" \
+	    bash scripts/windows-build.sh $$t kestrix-windows-tests; \
+	done
+	@set -e; for t in $(WINDOWS_TARGETS); do \
+	  echo "== Windows $$t under Wine"; \
+	  if [ $$t = x86_64 ]; then dir=$(WINDOWS_BUILD_PREFIX)64; else dir=$(WINDOWS_BUILD_PREFIX)32; fi; \
+	  WINEPREFIX=$(CURDIR)/$$dir/wine-prefix wineserver --persistent=30; \
+	  status=0; (cd $$dir && ctest $(CTEST_FLAGS)) || status=$$?; \
+	  WINEPREFIX=$(CURDIR)/$$dir/wine-prefix wineserver -k || true; \
+	  [ $$status -eq 0 ]; \
+	done
+
+# One zip per target in dist/: the DLL, its import library, the headers,
+# kestrix-logcat.exe and a README for Windows hosts.
+dist-windows: windows-deps
+	@set -e; for t in $(WINDOWS_TARGETS); do JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/windows-dist.sh $$t; done
+
 install: configure
 	cmake --build build -j$(JOBS) --target $(INSTALL_TARGETS)
 	cmake --install build $(if $(PREFIX),--prefix "$(PREFIX)")
@@ -90,4 +124,4 @@ docs:
 	doxygen Doxyfile
 
 clean:
-	rm -rf build build-demo build-asan build-tsan build-release build-fuzz build-docs
+	rm -rf build build-demo build-asan build-tsan build-release build-fuzz build-docs build-win64 build-win32

@@ -25,7 +25,7 @@ set(KESTRIX_LAYER_capi_BELOW platform logging cipher transport store parsing req
 # The simulator stands beside the engine's layers, on platform and cipher.
 set(KESTRIX_LAYER_sim_BELOW platform cipher)
 
-set(KESTRIX_LAYER_platform_HEADERS Export.h CString.h CArray.h CMap.h RecursiveLock.h Version.h)
+set(KESTRIX_LAYER_platform_HEADERS Export.h CString.h CArray.h CMap.h RecursiveLock.h SocketHandle.h Version.h)
 set(KESTRIX_LAYER_logging_HEADERS LogState.h)
 set(KESTRIX_LAYER_cipher_HEADERS "")
 set(KESTRIX_LAYER_transport_HEADERS NetConnection.h CipherTrust.h)

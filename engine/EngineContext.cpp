@@ -66,7 +66,7 @@ void CEngineContext::LogThen(const char* plainText, const char* cipherText, void
 
 CEngineContextPtr CEngineContextMap::Register(const void* engine, bool& created) {
     KxSetConnectionOwnerLookup(FindConnectionOwner);
-    std::lock_guard<std::shared_mutex> guard(m_lock);
+    std::lock_guard<KxConstantSharedMutex> guard(m_lock);
     if (!m_map) m_map = std::make_unique<Map>();
     CEngineContextPtr& slot = (*m_map)[engine];
     created = slot == nullptr;
@@ -75,7 +75,7 @@ CEngineContextPtr CEngineContextMap::Register(const void* engine, bool& created)
 }
 
 CEngineContextPtr CEngineContextMap::Find(const void* engine) {
-    std::shared_lock<std::shared_mutex> guard(m_lock);
+    std::shared_lock<KxConstantSharedMutex> guard(m_lock);
     if (!m_map) return nullptr;
     auto it = m_map->find(engine);
     return it == m_map->end() ? nullptr : it->second;
@@ -83,7 +83,7 @@ CEngineContextPtr CEngineContextMap::Find(const void* engine) {
 
 void CEngineContextMap::Unregister(const void* engine) {
     CEngineContextPtr released;  // dropped after m_lock, in case it is the last reference
-    std::lock_guard<std::shared_mutex> guard(m_lock);
+    std::lock_guard<KxConstantSharedMutex> guard(m_lock);
     if (!m_map) return;
     auto it = m_map->find(engine);
     if (it == m_map->end()) return;

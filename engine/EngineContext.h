@@ -15,6 +15,7 @@
 #include "engine/TurnQueue.h"
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
+#include "platform/ConstantMutex.h"
 #include "platform/Event.h"
 #include "transport/ConnectionOwner.h"
 
@@ -146,7 +147,7 @@ public:
 
 private:
     using Map = std::unordered_map<const void*, CEngineContextPtr>;
-    std::shared_mutex m_lock;    // shared: Find; exclusive: Register, Unregister
+    KxConstantSharedMutex m_lock;  // shared: Find; exclusive: Register, Unregister
     std::unique_ptr<Map> m_map;  // m_lock; made on first use
 };
 

@@ -1,9 +1,9 @@
 #include "engine/SpinBudget.h"
 
-#include <sched.h>
-
 #include <atomic>
 #include <thread>
+
+#include "platform/CpuCount.h"
 
 namespace {
 
@@ -19,12 +19,7 @@ constinit CCounter g_spinners;       // workers holding a spin slot
 thread_local int t_marks = 0;  // CCallInFlight marks alive on this thread
 
 int CountUsableCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0) return n;
-    }
+    if (const int n = KxAffinityCpuCount(); n > 0) return n;
     const unsigned n = std::thread::hardware_concurrency();
     return n > 0 ? static_cast<int>(n) : 1;
 }

@@ -1,3 +1,4 @@
+#if !defined(_WIN32)
 #include "logging/LogFile.h"
 
 #include <fcntl.h>
@@ -75,3 +76,4 @@ long long KxFileSizeLimit() {
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
     return static_cast<long long>(limit.rlim_cur);
 }
+#endif

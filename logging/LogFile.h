@@ -1,11 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstddef>
 #include <cstdint>
 
 // File calls of the log writers. Paths are never followed through a
-// symbolic link: a link planted at a log's name would redirect the appends.
+// symbolic link (on Windows: any reparse point): a link planted at a log's
+// name would redirect the appends. LogFile.cpp holds the POSIX calls,
+// LogFileWindows.cpp the Windows ones; each builds only on its platform.
 
 // Opens path for appending, creating it readable by its owner only; never
 // truncates and never follows a symbolic link in the last component.
@@ -14,10 +15,10 @@ int KxOpenLogAppend(const char* path);
 
 // Which file a path or descriptor names, and its length.
 struct KxFileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    long long length = -1;  // -1: no such file (or it could not be read)
-    nlink_t links = 0;      // 0: removed from its folder
+    std::uint64_t device = 0;  // Windows: the volume serial number
+    std::uint64_t inode = 0;   // Windows: the file index
+    long long length = -1;     // -1: no such file (or it could not be read)
+    std::uint64_t links = 0;   // 0: removed from its folder
     bool SameFileAs(const KxFileIdentity& other) const {
         return length >= 0 && other.length >= 0 && device == other.device && inode == other.inode;
     }
@@ -33,5 +34,6 @@ int KxRenameNoReplace(const char* from, const char* to);
 // with *error the errno value of a failure (0 when all went).
 size_t KxWriteAll(int fd, const char* bytes, size_t length, int* error);
 
-// The largest file this process may write (RLIMIT_FSIZE), -1 for no limit.
+// The largest file this process may write (RLIMIT_FSIZE), -1 for no limit
+// (always -1 on Windows, which has no such limit).
 long long KxFileSizeLimit();

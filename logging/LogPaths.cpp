@@ -12,7 +12,9 @@
 #include "logging/LogFile.h"
 #include "logging/LogHealth.h"
 #include "logging/LogStamp.h"
+#include "platform/FileOpen.h"
 #include "platform/FileSystem.h"
+#include "platform/PathRules.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ CString KxLogFolder() {
     CString hostFolder, baseFolder;
     GetHostFolder(hostFolder);
     GetParentFolder(hostFolder, baseFolder);
-    return baseFolder + "log/";
+    return baseFolder + "log" + kPathSeparator;
 }
 
 void KxSetHostExecutablePath(const char* path) {
@@ -77,10 +79,10 @@ void KxSetHostExecutablePath(const char* path) {
 
 int GetHostFolder(CString& out) {
     CString path = HostExecutablePath();
-    // No drive part here, so the search runs down to the first character:
-    // an executable at the root has the host folder "/".
-    int slash = path.ReverseFind('/');
-    out = slash >= 0 ? path.Left(slash + 1) : path + "/";
+    // The search runs down to the first character: an executable at the
+    // root has the host folder "/" (on Windows the drive's root, "C:\").
+    size_t slash = KxLastSeparator(path.View());
+    out = slash != std::string_view::npos ? path.Left(static_cast<int>(slash) + 1) : path + kPathSeparator;
     return 1;
 }
 
@@ -89,9 +91,9 @@ int GetParentFolder(const char* path, CString& out) {
     if (path == nullptr) return 0;
     std::string_view p(path);
     if (p.size() >= static_cast<size_t>(kMaxPathLength)) return 0;
-    size_t last = p.rfind('/');
+    size_t last = KxLastSeparator(p);
     if (last == std::string_view::npos || last == 0) return 1;
-    size_t second = p.rfind('/', last - 1);
+    size_t second = KxLastSeparator(p, last);
     if (second != std::string_view::npos) out = CString(path, static_cast<int>(second + 1));
     return 1;
 }
@@ -103,7 +105,8 @@ int MakeFolders(const char* filePath) {
     CString target = drive + folder;
     if (target.IsEmpty() || KxFileExists(target)) return 1;
     std::string_view all = target.View();
-    for (size_t slash = all.find('/', 1); slash != std::string_view::npos; slash = all.find('/', slash + 1)) {
+    for (size_t slash = KxNextSeparator(all, KxDriveLength(all) + 1); slash != std::string_view::npos;
+         slash = KxNextSeparator(all, slash + 1)) {
         CString component(all.substr(0, slash));
         if (!KxMakeFolder(component)) break;
     }
@@ -125,7 +128,7 @@ CString BuildLogBasePath() {
         if (!FileExists(logFolder + ".")) {
             // Why the last component cannot be made: asked once more for its errno.
             CString last = logFolder.Left(logFolder.GetLength() - 1);
-            int error = ::mkdir(last, 0700) == 0 ? 0 : errno;
+            int error = KxMakePrivateFolder(last);
             KxReportLogFailure(KxLogName::kEncrypted, KxLogFailure::kFolder, logFolder, error, 0);
             return basePath;  // both writers will report their files as they fail
         }

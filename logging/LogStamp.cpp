@@ -13,17 +13,18 @@ namespace {
 KxLocalTime CachedLocalTime() {
     thread_local std::time_t cachedSecond = -1;
     thread_local KxLocalTime cached{};
-    std::timespec now{};
-    if (std::timespec_get(&now, TIME_UTC) != TIME_UTC) return KxGetLocalTime();
-    if (now.tv_sec != cachedSecond) {
+    std::time_t second;
+    long nanosecond;
+    if (!KxWallClock(second, nanosecond)) return KxGetLocalTime();
+    if (second != cachedSecond) {
         std::tm fields{};
-        if (localtime_r(&now.tv_sec, &fields) == nullptr) return KxGetLocalTime();
+        if (!KxLocalCalendar(second, fields)) return KxGetLocalTime();
         cached = KxLocalTime{fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
                              fields.tm_min,         fields.tm_sec,     0};
-        cachedSecond = now.tv_sec;
+        cachedSecond = second;
     }
     KxLocalTime time = cached;
-    time.millisecond = static_cast<int>(now.tv_nsec / 1000000);
+    time.millisecond = static_cast<int>(nanosecond / 1000000);
     return time;
 }
 

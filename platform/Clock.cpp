@@ -18,7 +18,7 @@ KxLocalTime KxGetLocalTime() {
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm fields{};
-    localtime_r(&seconds, &fields);
+    KxLocalCalendar(seconds, fields);
     return KxLocalTime{fields.tm_year + 1900,
                        fields.tm_mon + 1,
                        fields.tm_mday,
@@ -27,3 +27,14 @@ KxLocalTime KxGetLocalTime() {
                        fields.tm_sec,
                        static_cast<int>(ms < 0 ? ms + 1000 : ms)};
 }
+
+#if defined(_WIN32)
+// The C runtime the MinGW toolchain links has no timespec_get.
+bool KxWallClock(std::time_t& second, long& nanosecond) {
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    auto whole = std::chrono::duration_cast<std::chrono::seconds>(since);
+    second = static_cast<std::time_t>(whole.count());
+    nanosecond = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - whole).count());
+    return true;
+}
+#endif

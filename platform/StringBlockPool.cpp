@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <mutex>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/ConstantMutex.h"
+
+#if defined(_WIN32)
+#define KX_STRING_POOL_OFF 1
+#elif defined(__SANITIZE_ADDRESS__)
 #define KX_STRING_POOL_OFF 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -42,7 +46,7 @@ constexpr auto kClassOf = MakeClassTable();
 // The lists every thread shares, one lock per size class; the slabs are
 // never given back. Each list's lock guards its head and count.
 struct SharedList {
-    std::mutex lock;
+    KxConstantMutex lock;
     FreeBlock* head = nullptr;  // lock
     int count = 0;              // lock
 };
@@ -53,7 +57,7 @@ constinit std::array<SharedList, kClasses> gShared{};
 FreeBlock* TakeBatch(size_t c, int& taken) {
     SharedList& list = gShared[c];
     {
-        std::lock_guard<std::mutex> guard(list.lock);
+        std::lock_guard<KxConstantMutex> guard(list.lock);
         if (list.head != nullptr) {
             FreeBlock* first = list.head;
             FreeBlock* last = first;
@@ -89,7 +93,7 @@ FreeBlock* LastOf(FreeBlock* chain) {
 
 void GiveChain(size_t c, FreeBlock* first, FreeBlock* last, int count) {
     SharedList& list = gShared[c];
-    std::lock_guard<std::mutex> guard(list.lock);
+    std::lock_guard<KxConstantMutex> guard(list.lock);
     last->next = list.head;
     list.head = first;
     list.count += count;
@@ -189,7 +193,7 @@ size_t KxStringBlockFreeBytes() noexcept {
     size_t bytes = 0;
 #ifndef KX_STRING_POOL_OFF
     for (size_t c = 0; c < kClasses; ++c) {
-        std::lock_guard<std::mutex> guard(gShared[c].lock);
+        std::lock_guard<KxConstantMutex> guard(gShared[c].lock);
         bytes += static_cast<size_t>(gShared[c].count) * kBlockSizes[c];
     }
     if (!tCacheGone)

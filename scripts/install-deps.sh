@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 # With the argument "fuzz": also clang and its libFuzzer runtime (make fuzz).
+# With the argument "windows": also the MinGW-w64 cross compilers, Wine (64-
+# and 32-bit, which needs the i386 architecture) and zip (make test-windows,
+# make dist-windows).
 # With the argument "docs": also doxygen (make docs).
 # With other package names: installs those instead.
 set -euo pipefail
@@ -8,6 +11,8 @@ packages=(cmake g++ make ninja-build pkg-config libgtest-dev libgmock-dev libben
   python3 python3-pytest python3-setuptools)
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
+elif [ "${1:-}" = "windows" ]; then
+  packages+=(mingw-w64 wine wine64 wine32:i386 zip perl)
 elif [ "${1:-}" = "docs" ]; then
   packages+=(doxygen)
 elif [ $# -gt 0 ]; then
@@ -26,5 +31,8 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
 apt-get update -qq
 apt-get install -y -qq "${missing[@]}"

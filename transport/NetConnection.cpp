@@ -1,18 +1,11 @@
 #include "kestrix/NetConnection.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 
 #include "cipher/SessionCipher.h"
 #include "platform/ConnectionState.h"
+#include "platform/Socket.h"
 #include "transport/CipherCallbacks.h"
 #include "transport/ConnectionOwner.h"
 #include "transport/NetThread.h"
@@ -22,13 +15,15 @@
 
 namespace {
 
-// First IPv4 address of host, with port in network byte order.
+// First IPv4 address of host, with port in network byte order. An empty name
+// is no host (Windows' resolver would answer it with this machine).
 bool Resolve(const CString& host, int port, sockaddr_in& addr) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(host.GetString(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
+    if (host.IsEmpty() || ::getaddrinfo(host.GetString(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return false;
     addr = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
     addr.sin_port = htons(static_cast<uint16_t>(port));
     ::freeaddrinfo(found);
@@ -50,8 +45,8 @@ int GiveUpConnecting(const void* context) {
 
 }  // namespace
 
-// POSIX sockets need no library start-up, so the start-up failure of the
-// original platform (and its "No 2.2 net" box) has no counterpart here.
+// The socket library is started by the first Connect (KxSocketsReady, a
+// no-op on POSIX systems); when it cannot be, every Connect fails.
 CNetConnection::CNetConnection() = default;
 
 CNetConnection::~CNetConnection() {
@@ -101,11 +96,11 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
     };
 
     sockaddr_in addr{};
-    if (!Resolve(host, port, addr)) return failed();
+    if (!KxSocketsReady() || !Resolve(host, port, addr)) return failed();
 
     CloseConnectionSocket(*this);  // an unconnected socket of an earlier attempt
-    int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (sock < 0) {
+    KxSocketHandle sock = KxOpenTcpSocket();
+    if (sock == kNoSocket) {
         LogNetEvent("NetThread: WSASocket,m_SI.socket==INVALID_SOCKET, m_SI.statu==_OFFLINE_");
         return failed();
     }
@@ -120,7 +115,7 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
     const int error = KxConnectWithin(sock, addr, limitMs, GiveUpConnecting, &watch);
     if (error != 0) {
         LogNetEvent("NetThread: connect == INVALID_SOCKET, m_SI.stau == _OFFLINE_");
-        if (error == ETIMEDOUT)
+        if (error == kSocketTimedOut)
             LogNetEventFormat("Connect(): no answer from %s:%d within %d ms", host.GetString(), port, limitMs);
         return failed();
     }
@@ -188,7 +183,7 @@ int CNetConnection::SendChecked(CString& text) {
     size_t end = all.size() > 1 ? all.find('\n', 1) : std::string_view::npos;
     int taken = kSendNotSent;
     while (end != std::string_view::npos) {
-        if (GetSocket() < 0) {
+        if (GetSocket() == kNoSocket) {
             SetStatu(kNetOffline);
             return kSendNotSent;
         }
@@ -258,7 +253,7 @@ void CNetConnection::SetStatu(int statu) {
     m_SI.statu = statu;
 }
 
-int CNetConnection::GetSocket() {
+KxSocketHandle CNetConnection::GetSocket() {
     CLockGuard sendGuard(m_sendLock);
     return m_SI.socket;
 }

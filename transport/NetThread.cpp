@@ -1,26 +1,15 @@
 #include "transport/NetThread.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <utility>
 
 #include "platform/ConnectionState.h"
+#include "platform/Socket.h"
 #include "transport/CipherCallbacks.h"
 #include "transport/TrafficLog.h"
 
 namespace {
-
-int SocketError(int sock) {
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (::getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
-    return error;
-}
 
 // The send failure line, as a blocking send has always logged it.
 void LogSendFailure(CNetThreadHandle& h, int error) {
@@ -101,7 +90,7 @@ void DropTail(CNetThreadHandle& h) {
 
 }  // namespace
 
-CNetThreadHandle::CNetThreadHandle(CNetConnection& connection, int sock, CConnectionOwnerPtr connectionOwner)
+CNetThreadHandle::CNetThreadHandle(CNetConnection& connection, KxSocketHandle sock, CConnectionOwnerPtr connectionOwner)
     : net(connection),
       socket(sock),
       id(connection.m_SI.id),
@@ -114,8 +103,8 @@ CNetThreadHandle::CNetThreadHandle(CNetConnection& connection, int sock, CConnec
 
 void CloseConnectionSocket(CNetConnection& net) {
     CLockGuard sendGuard(net.m_sendLock);
-    if (net.m_SI.socket >= 0) ::close(net.m_SI.socket);
-    net.m_SI.socket = -1;
+    if (net.m_SI.socket != kNoSocket) KxCloseSocket(net.m_SI.socket);
+    net.m_SI.socket = kNoSocket;
 }
 
 int KxQueueSend(CNetThreadHandle& h, const char* data, size_t length) {
@@ -180,7 +169,7 @@ int WriteQueued(CNetThreadHandle& h, bool writable) {
     }
     if (error == 0) {
         const long long stalledMs = h.sendQueue.StalledMs();
-        if (stalledMs >= kSendStallLimitMs) error = ETIMEDOUT;
+        if (stalledMs >= kSendStallLimitMs) error = kSocketTimedOut;
         else if (stalledMs >= kSendStallReportMs) KxReportSendStall(h);
     }
     if (error == 0) return kNetThreadRunning;
@@ -200,11 +189,13 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
     }
 
     const bool sending = h.sendQueue.Unsent() > 0;
-    pollfd pfd{h.socket, static_cast<short>(sending ? POLLIN | POLLOUT : POLLIN), 0};
-    int ready = ::poll(&pfd, 1, waitMs);
-    if (ready == 0 || (ready < 0 && errno == EINTR)) return sending ? WriteQueued(h, false) : kNetThreadRunning;
-    if (ready < 0 || (pfd.revents & POLLNVAL) != 0) {
-        int error = ready < 0 ? errno : EBADF;
+    short revents = 0;
+    const int ready = KxWaitSocket(h.socket, static_cast<short>(sending ? POLLIN | POLLOUT : POLLIN), waitMs, revents);
+    const int waitError = ready < 0 ? KxSocketError() : 0;
+    if (ready == 0 || (ready < 0 && KxInterrupted(waitError)))
+        return sending ? WriteQueued(h, false) : kNetThreadRunning;
+    if (ready < 0 || (revents & POLLNVAL) != 0) {
+        int error = ready < 0 ? waitError : kSocketInvalid;
         int code = Lost(h, kCauseReset);
         LogNetEventFormatTo(h.owner.get(),
                             "NetThread: WSAEnumNetworkEvents,WSAGetLastError(%d), si.statu(%d) == _OFFLINE_", error,
@@ -212,26 +203,27 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
         return code;
     }
     if (sending) {
-        const int code = WriteQueued(h, (pfd.revents & POLLOUT) != 0);
+        const int code = WriteQueued(h, (revents & POLLOUT) != 0);
         if (code != kNetThreadRunning) return code;
-        if ((pfd.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return kNetThreadRunning;  // only room to write
+        if ((revents & (POLLIN | POLLHUP | POLLERR)) == 0) return kNetThreadRunning;  // only room to write
     }
 
     // Readable, hung up or in error: the receive tells which. Data that came
     // with the peer's close is read (and queued) before the close is seen.
-    ssize_t got = ::recv(h.socket, h.buffer.data(), kReceiveSize, 0);
+    const long got = KxReceiveSome(h.socket, h.buffer.data(), kReceiveSize);
+    const int receiveError = got < 0 ? KxSocketError() : 0;
     if (got > 0) {
         Deliver(h, static_cast<int>(got));
         return kNetThreadRunning;
     }
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (got < 0 && KxWouldBlock(receiveError)) {
         LogNetEventFormatTo(h.owner.get(), "NetThread: errCode==WSAEWOULDBLOCK , si.statu(%d) == _OFFLINE_",
                             h.net.GetStatu());
         return kNetThreadRunning;
     }
-    if (got < 0 && errno == EINTR) return kNetThreadRunning;
+    if (got < 0 && KxInterrupted(receiveError)) return kNetThreadRunning;
 
-    int error = got == 0 ? SocketError(h.socket) : errno;
+    int error = got == 0 ? KxPendingSocketError(h.socket) : receiveError;
     const bool closed = got == 0 && error == 0;
     // A clean close ends the last message where the peer stopped sending; a
     // reset cuts it, and a cut message is never applied.

@@ -32,10 +32,10 @@ constexpr int kNetThreadRunning = -1;
 // thread starts, so a later Setup or Connect on the host's thread never races
 // with it and no round looks anything up.
 struct CNetThreadHandle {
-    CNetThreadHandle(CNetConnection& connection, int sock, CConnectionOwnerPtr connectionOwner);
+    CNetThreadHandle(CNetConnection& connection, KxSocketHandle sock, CConnectionOwnerPtr connectionOwner);
 
     CNetConnection& net;
-    const int socket;  // stays open while the thread runs; closed by it only when the connection is lost
+    const KxSocketHandle socket;  // stays open while the thread runs; closed by it only when the connection is lost
     const int id;
     const int port;
     const int mode;

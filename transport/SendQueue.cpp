@@ -1,8 +1,6 @@
 #include "transport/SendQueue.h"
 
-#include <sys/socket.h>
-
-#include <cerrno>
+#include "platform/Socket.h"
 
 bool CSendQueue::Push(const char* data, size_t length) {
     if (length == 0) return true;
@@ -14,14 +12,15 @@ bool CSendQueue::Push(const char* data, size_t length) {
     return true;
 }
 
-int CSendQueue::Flush(int socket) {
+int CSendQueue::Flush(KxSocketHandle socket) {
     std::lock_guard<std::mutex> guard(m_lock);
     while (!m_chunks.empty()) {
         const std::string& chunk = m_chunks.front();
-        const ssize_t sent = ::send(socket, chunk.data() + m_written, chunk.size() - m_written, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const long sent = KxSendNow(socket, chunk.data() + m_written, chunk.size() - m_written);
         if (sent < 0) {
-            if (errno == EINTR) continue;
-            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno;
+            const int error = KxSocketError();
+            if (KxInterrupted(error)) continue;
+            return KxWouldBlock(error) ? 0 : error;
         }
         m_written += static_cast<size_t>(sent);
         m_unsent -= static_cast<size_t>(sent);

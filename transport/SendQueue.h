@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "kestrix/SocketHandle.h"
+
 // The bytes a connection has yet to write, oldest first. Sends append and
 // write what the socket takes at once; the receive thread writes the rest as
 // the socket becomes writable. Nothing here ever waits for the socket, so no
@@ -21,9 +23,9 @@ public:
     bool Push(const char* data, size_t length);
 
     // Writes on socket (non-blocking) as much as it takes now. Returns 0 when
-    // what is left (if anything) waits for room, else the errno value of a
-    // failure for good.
-    int Flush(int socket);
+    // what is left (if anything) waits for room, else the socket error of a
+    // failure for good (errno on POSIX systems, a Winsock code on Windows).
+    int Flush(KxSocketHandle socket);
 
     // True once per stall: the first time it is asked after the queue was
     // refused or made no progress, until bytes go out again with the queue

@@ -62,9 +62,9 @@ public:
     /// @name Formatting
     /// @{
     /** printf rules; the result may be of any length. Format and FormatV replace the text, AppendFormat appends. */
-    void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Format(const char* format, ...) KESTRIX_PRINTF_MEMBER(2, 3);
     void FormatV(const char* format, va_list args);
-    void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void AppendFormat(const char* format, ...) KESTRIX_PRINTF_MEMBER(2, 3);
     /// @}
 
     /// @name Searching
@@ -91,7 +91,10 @@ public:
     CString& MakeLower();
     CString& TrimLeft();
     CString& TrimRight();
-    CString& Trim() { TrimRight(); return TrimLeft(); }
+    CString& Trim() {
+        TrimRight();
+        return TrimLeft();
+    }
 
     int Replace(const char* oldText, const char* newText);
     int Replace(char oldCh, char newCh);

@@ -6,20 +6,21 @@
 
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
+#include "kestrix/SocketHandle.h"
 
 class CNetConnection;
 struct CNetThreadHandle;
 
 // What a connection's receive thread works on.
 struct SocketInfo {
-    int socket = -1;                 // -1 when there is none; written under the connection's send lock
-    CString host;                    // as last given to Connect
-    int port = 0;                    // as last given to Connect
-    int statu = 3;                   // 1 connecting, 2 online, 3 offline; under the status lock
-    int id = 0;                      // 1 SSM, 2 ITS, 3 curr
-    void* session = nullptr;         // session of the session cipher library; null = none
-    void* engine = nullptr;          // owning engine: the key of its context
-    CNetConnection* pNet = nullptr;  // the owning connection
+    KxSocketHandle socket = kNoSocket;  // kNoSocket when there is none; written under the connection's send lock
+    CString host;                       // as last given to Connect
+    int port = 0;                       // as last given to Connect
+    int statu = 3;                      // 1 connecting, 2 online, 3 offline; under the status lock
+    int id = 0;                         // 1 SSM, 2 ITS, 3 curr
+    void* session = nullptr;            // session of the session cipher library; null = none
+    void* engine = nullptr;             // owning engine: the key of its context
+    CNetConnection* pNet = nullptr;     // the owning connection
 };
 
 // One TCP connection of an engine to one server. Connect, Send and Close are
@@ -53,7 +54,7 @@ public:
     int SendChecked(CString& text);
     int GetStatu();
     void SetStatu(int statu);
-    int GetSocket();
+    KxSocketHandle GetSocket();
     void Close();
     // Queues the bytes on the open connection and writes what the socket
     // takes at once; the receive thread writes the rest as room comes, so no

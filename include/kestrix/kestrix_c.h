@@ -29,12 +29,15 @@
  * @def KX_CALL
  * @brief The calling convention of every call: __cdecl on Windows, the platform's own elsewhere.
  * @def KX_C_API
- * @brief Marks a call exported by libkestrix.
+ * @brief Marks a call exported by libkestrix (on Windows: empty for programs
+ * that link the library's objects directly and define KESTRIX_STATIC).
  */
 #if defined(_WIN32)
 #define KX_CALL __cdecl
 #if defined(KESTRIX_BUILDING_LIBRARY)
 #define KX_C_API __declspec(dllexport)
+#elif defined(KESTRIX_STATIC)
+#define KX_C_API
 #else
 #define KX_C_API __declspec(dllimport)
 #endif

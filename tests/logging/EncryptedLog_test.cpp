@@ -46,10 +46,10 @@ TEST_F(CipherLogTest, RecordHoldsLengthPaddedCiphertextAndSeparator) {
         uint32_t n;
     } cases[] = {{40, 40}, {41, 48}, {47, 48}, {48, 48}, {25, 32}};
     for (const auto& c : cases) {
-        std::remove(path.c_str());
+        const size_t before = ReadFileBytes(path).size();
         std::string text(c.lineLength - kStamp.size(), 'x');
         ASSERT_EQ(log.Write(text.c_str()), 1);
-        std::string bytes = ReadFileBytes(path);
+        std::string bytes = ReadFileBytes(path).substr(before);
         ASSERT_EQ(bytes.size(), 4 + c.n + 6) << "line of " << c.lineLength;
         EXPECT_EQ(LengthField(bytes, 0), c.n);
         EXPECT_EQ(bytes.substr(4 + c.n), "|KAVR|");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/PathRules.h"
 #include "tests/support/FixedLogClock.h"
 #include "tests/support/TempFolder.h"
 
@@ -34,6 +35,13 @@ protected:
     FixedLogClock clock;
     std::string savedFolder;
 };
+
+// path with every "/" written as the platform's separator.
+std::string Native(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = kPathSeparator;
+    return path;
+}
 
 bool IsEmptyFile(const std::string& path) {
     std::error_code error;
@@ -75,7 +83,7 @@ TEST_F(LogPathsTest, HostFolderIsTheExecutablesFolder) {
     } cases[] = {
         {Root() + "Trader/bin/host", Root() + "Trader/bin/"},
         {"/host", "/"},
-        {"host", "host/"},
+        {"host", Native("host/")},
     };
     for (const auto& c : cases) {
         KxSetHostExecutablePath(c.executable.c_str());
@@ -86,14 +94,14 @@ TEST_F(LogPathsTest, HostFolderIsTheExecutablesFolder) {
     KxSetHostExecutablePath(nullptr);
     CString real;
     GetHostFolder(real);
-    EXPECT_EQ(real.Right(1), "/");
+    EXPECT_EQ(real.Right(1), CString(kPathSeparator));
     EXPECT_TRUE(FileExists(real));
 }
 
 TEST_F(LogPathsTest, BaseFolderAndDatedFilesAreMadeBesideTheHostFolder) {
     KxSetHostExecutablePath((Root() + "Trader/bin/host").c_str());
     CString base = BuildLogBasePath();
-    EXPECT_EQ(base.ToStdString(), Root() + "Trader/log/20270101");
+    EXPECT_EQ(base.ToStdString(), Root() + "Trader/" + Native("log/20270101"));
     EXPECT_TRUE(IsEmptyFile(Root() + "Trader/log/20270101.txt"));
     EXPECT_TRUE(IsEmptyFile(Root() + "Trader/log/20270101.mrs"));
 }
@@ -111,7 +119,7 @@ TEST_F(LogPathsTest, NoParentFolderMeansALogFolderInTheCurrentFolder) {
     const std::string longFolder = Root() + std::string(260, 'f') + "/";
     for (const std::string& executable : {std::string("/host"), longFolder + "host"}) {
         KxSetHostExecutablePath(executable.c_str());
-        EXPECT_STREQ(BuildLogBasePath(), "log/20270101") << executable;
+        EXPECT_EQ(BuildLogBasePath().ToStdString(), Native("log/20270101")) << executable;
         EXPECT_TRUE(IsEmptyFile(Root() + "log/20270101.mrs"));
         EXPECT_TRUE(IsEmptyFile(Root() + "log/20270101.txt"));
     }
@@ -134,3 +142,53 @@ TEST_F(LogPathsTest, MakeFoldersCreatesTopDownAndStopsAtABlockedComponent) {
     EXPECT_EQ(FileExists((Root() + "a/b").c_str()), 1);
     EXPECT_EQ(FileExists((Root() + "a/x").c_str()), 0);
 }
+
+#if defined(_WIN32)
+// Windows paths: "\" separates (the executable's path always uses it), a
+// drive letter leads, and folders below a drive are made from its root.
+TEST(LogPaths, WindowsParentAndHostFoldersCutAtBackslashes) {
+    const struct {
+        const char* path;
+        const char* parent;
+    } cases[] = {
+        {"C:\\Trader\\bin\\", "C:\\Trader\\"},
+        {"C:\\Trader\\bin\\host.exe", "C:\\Trader\\"},
+        {"C:\\bin\\", "C:\\"},
+        {"C:\\", ""},
+        {"D:/mixed\\bin/", "D:/mixed\\"},
+    };
+    for (const auto& c : cases) {
+        CString out;
+        EXPECT_EQ(GetParentFolder(c.path, out), 1);
+        EXPECT_STREQ(out, c.parent) << c.path;
+    }
+    const struct {
+        const char* executable;
+        const char* folder;
+    } hosts[] = {
+        {"C:\\Trader\\bin\\host.exe", "C:\\Trader\\bin\\"},
+        {"C:\\host.exe", "C:\\"},
+        {"host.exe", "host.exe\\"},
+    };
+    for (const auto& h : hosts) {
+        KxSetHostExecutablePath(h.executable);
+        CString out;
+        EXPECT_EQ(GetHostFolder(out), 1);
+        EXPECT_STREQ(out, h.folder) << h.executable;
+    }
+    KxSetHostExecutablePath(nullptr);
+}
+
+TEST_F(LogPathsTest, WindowsExecutablePathPutsTheLogsBesideTheHostFolder) {
+    const std::string root = Native(Root());
+    ASSERT_EQ(root.substr(1, 2), ":\\") << "a drive-letter path: " << root;
+    KxSetHostExecutablePath((root + "Trader\\bin\\host.exe").c_str());
+    CString base = BuildLogBasePath();
+    EXPECT_EQ(base.ToStdString(), root + "Trader\\log\\20270101");
+    EXPECT_TRUE(IsEmptyFile(root + "Trader\\log\\20270101.txt"));
+    EXPECT_TRUE(IsEmptyFile(root + "Trader\\log\\20270101.mrs"));
+
+    EXPECT_EQ(MakeFolders((root + "x\\y\\file.txt").c_str()), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(root + "x\\y"));
+}
+#endif

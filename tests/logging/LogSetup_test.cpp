@@ -10,6 +10,7 @@
 #include "logging/EventLog.h"
 #include "logging/LogPaths.h"
 #include "logging/PlainLog.h"
+#include "platform/PathRules.h"
 #include "tests/support/FixedLogClock.h"
 #include "tests/support/LogRecords.h"
 #include "tests/support/TempFolder.h"
@@ -21,7 +22,7 @@ TEST(LogSetup, EngineSetUpCreatesTheDayFilesAndTargetsBothWriters) {
     g_logFlag = 0;
 
     KxInitEngineLogs();
-    const std::string base = tree.Path() + "Trader/log/20260309";
+    const std::string base = tree.Path() + "Trader/log" + kPathSeparator + "20260309";
     EXPECT_EQ(CPlainLog::Global().GetPath().ToStdString(), base + ".txt");
     EXPECT_EQ(CCipherLog::Global().GetPath().ToStdString(), base + ".mrs");
     EXPECT_TRUE(std::filesystem::exists(base + ".txt")) << "made even while the plain log is off";

@@ -37,9 +37,9 @@ TEST_F(PlainLogTest, EveryLineFeedIsStoredAsCrLf) {
         {"", kStamp + "\r\n"},
     };
     for (const auto& c : cases) {
-        std::remove(path.c_str());
+        const size_t before = ReadFileBytes(path).size();
         EXPECT_EQ(log.WriteLine(c.text), 1);
-        EXPECT_EQ(ReadFileBytes(path), c.stored) << c.text;
+        EXPECT_EQ(ReadFileBytes(path).substr(before), c.stored) << c.text;
     }
 }
 
@@ -73,13 +73,14 @@ TEST_F(PlainLogTest, LongLinesAreCutAndFormattingIsBounded) {
     log.WriteLine(text.c_str());
     EXPECT_EQ(ReadFileBytes(path), (kStamp + text).substr(0, kLogLineBufferSize - 1) + "\r\n");
 
-    std::remove(path.c_str());
+    size_t before = ReadFileBytes(path).size();
     EXPECT_EQ(log.WriteFormat("port=%d %s", 7001, "NetThread() exit"), 1);
-    EXPECT_EQ(ReadFileBytes(path), kStamp + "port=7001 NetThread() exit\r\n");
+    EXPECT_EQ(ReadFileBytes(path).substr(before), kStamp + "port=7001 NetThread() exit\r\n");
 
-    std::remove(path.c_str());
+    before = ReadFileBytes(path).size();
     log.WriteFormat("%s", text.c_str());
-    EXPECT_EQ(ReadFileBytes(path), kStamp + std::string(CPlainLog::kFormatBufferSize - 1, 'L') + "\r\n");
+    EXPECT_EQ(ReadFileBytes(path).substr(before),
+              kStamp + std::string(CPlainLog::kFormatBufferSize - 1, 'L') + "\r\n");
 }
 
 TEST_F(PlainLogTest, RefusedInitAndUnopenableFilesAreHarmless) {

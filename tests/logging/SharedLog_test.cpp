@@ -69,7 +69,7 @@ void ExpectWholeAndOrdered(const std::vector<std::vector<std::string>>& files, i
 std::vector<std::vector<std::string>> EncryptedFiles(const std::string& folder, size_t* biggest = nullptr) {
     std::vector<std::vector<std::string>> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::string bytes = ReadFileBytes(entry.path());
+        std::string bytes = ReadFileBytes(entry.path().string());
         ReadBack back = ReadLogBytes(bytes);
         EXPECT_TRUE(back.damageOffsets.empty()) << entry.path().filename();
         if (biggest != nullptr && entry.path().extension() == ".bak") *biggest = std::max(*biggest, bytes.size());
@@ -129,7 +129,13 @@ TEST(SharedLog, AFileMovedAwayFromOutsideIsFollowed) {
     CCipherLog log;
     log.Init(path.c_str(), 1);
     ASSERT_EQ(log.Write("before"), 1);
-    for (const char* how : {"renamed", "removed"}) {
+#if defined(_WIN32)
+    // A file removed while a writer holds it keeps its name until closed.
+    const char* const kWays[] = {"renamed"};
+#else
+    const char* const kWays[] = {"renamed", "removed"};
+#endif
+    for (const char* how : kWays) {
         if (std::string(how) == "renamed") {
             std::filesystem::rename(path, folder.Path() + "moved.mrs");
             // A rename is seen by the path lookup, made every few milliseconds.
@@ -172,7 +178,9 @@ TEST(SharedLog, ALinkAtTheLogNameIsNotFollowed) {
     const std::string victim = folder.Path() + "victim";
     WriteFileBytes(victim, "untouched");
     for (const char* name : {"20260102.mrs", "20260102.txt"}) {
-        std::filesystem::create_symlink(victim, folder.Path() + name);
+        std::error_code made;
+        std::filesystem::create_symlink(victim, folder.Path() + name, made);
+        if (made) GTEST_SKIP() << "no symbolic link can be made here: " << made.message();
     }
     CCipherLog cipher;
     cipher.Init((folder.Path() + "20260102.mrs").c_str(), 0);

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestSockets.h"
+
 // A TCP server on 127.0.0.1 for connection tests. It listens on a free port,
 // accepts clients one after another (the latest is the current one), records
 // every byte the current client sends, and sends scripted bytes on cue.
@@ -66,13 +68,13 @@ private:
     void CloseClientSocket(bool reset);
 
     Options m_options;
-    int m_listener = -1;
+    KxSocketHandle m_listener = kNoSocket;
     int m_port = 0;
-    int m_wake[2] = {-1, -1};  // a pipe that ends Run
+    WakeChannel m_wake;  // ends Run, or asks it to drop the client
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_client = -1;
+    KxSocketHandle m_client = kNoSocket;
     int m_clients = 0;
     bool m_peerClosed = false;
     Drop m_drop = kKeep;  // asked of the server's thread

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "kestrix/SocketHandle.h"
+
 // A listening socket on 127.0.0.1 whose accept queue is full: the kernel
 // drops every further connect's SYN, so a client's connect is neither
 // accepted nor refused, as with a server behind a firewall that drops
@@ -18,8 +20,8 @@ public:
     bool Silent() const { return m_silent; }
 
 private:
-    int m_listener = -1;
+    KxSocketHandle m_listener = kNoSocket;
     int m_port = 0;
     bool m_silent = false;
-    std::vector<int> m_fillers;  // connections that fill the accept queue
+    std::vector<KxSocketHandle> m_fillers;  // connections that fill the accept queue
 };

@@ -104,7 +104,7 @@ TEST_F(CipherConnectionTest, RefusedServerEndsOfflineWithNothingSent) {
         EXPECT_NE(log->PlainBytes().find(kCaughtPlain), std::string::npos);
         EXPECT_TRUE(server.MessagesWhenAtLeast(1, 300).empty());
         EXPECT_EQ(server.Raw().Received().find("secret-pw"), std::string::npos);
-        EXPECT_EQ(Conn(1).GetSocket(), -1);
+        EXPECT_EQ(Conn(1).GetSocket(), kNoSocket);
         EXPECT_TRUE(Items().empty());
         TearDown();
     }

@@ -1,8 +1,6 @@
 #include "kestrix/NetConnection.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -44,7 +42,7 @@ TEST_F(NetConnectionTest, CloseOfANeverConnectedConnection) {
     Conn(3).Close();
     EXPECT_EQ(StopFlag(), 1);
     EXPECT_EQ(Conn(3).GetStatu(), 3);
-    EXPECT_EQ(Conn(3).GetSocket(), -1);
+    EXPECT_EQ(Conn(3).GetSocket(), kNoSocket);
     EXPECT_TRUE(log->Lines().empty());
 }
 
@@ -53,7 +51,7 @@ TEST_F(NetConnectionTest, CloseOfOneEndsEveryReceiveThreadOfTheEngine) {
     for (int id = 1; id <= 3; ++id) ConnectOnline(id, servers[id - 1]);
     Conn(1).Close();
     EXPECT_EQ(StopFlag(), 1);
-    EXPECT_EQ(Conn(1).GetSocket(), -1);
+    EXPECT_EQ(Conn(1).GetSocket(), kNoSocket);
     ASSERT_TRUE(WaitUntil([&] { return CountLogged("NetThread() exit") == 3; }));
     for (int id = 2; id <= 3; ++id) {
         EXPECT_EQ(Conn(id).GetStatu(), 2) << id;
@@ -143,9 +141,9 @@ TEST_F(NetConnectionTest, SendWhileOffline) {
         CapturedLog fresh;
         CNetConnection conn;
         conn.Setup(1, c.mode);
-        int pair[2] = {-1, -1};
+        KxSocketHandle pair[2] = {kNoSocket, kNoSocket};
         if (c.socket) {
-            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+            ASSERT_TRUE(ConnectedPair(pair));
             conn.m_SI.socket = pair[0];  // closed by the connection's Close
         }
         conn.SetStatu(c.statu);
@@ -154,7 +152,7 @@ TEST_F(NetConnectionTest, SendWhileOffline) {
         EXPECT_EQ(conn.GetStatu(), c.statuAfter);
         EXPECT_EQ(fresh.Lines(), c.logged);
         conn.Close();
-        if (pair[1] >= 0) close(pair[1]);
+        if (pair[1] != kNoSocket) KxCloseSocket(pair[1]);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Globals.h"
 #include "engine/KestrixInternals.h"
 #include "platform/Clock.h"
+#include "platform/Socket.h"
 #include "tests/support/ConnectionFixture.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -67,6 +68,14 @@ TEST_F(NetThreadTest, TailWithoutCrLfPastOneMebibyteIsQueuedAndLogged) {
 }
 
 // What the server sends before it ends the connection is queued first.
+// The socket error a reset connection reports: an errno value, or the
+// Winsock code on Windows.
+#if defined(_WIN32)
+constexpr int kConnectionReset = WSAECONNRESET;
+#else
+constexpr int kConnectionReset = ECONNRESET;
+#endif
+
 TEST_F(NetThreadTest, ServerEndingTheConnection) {
     struct Case {
         const char* name;
@@ -80,8 +89,19 @@ TEST_F(NetThreadTest, ServerEndingTheConnection) {
         {"close, no data", "", false, {}, closed},
         {"close right after a reply", "logout|0|\r\n", false, {"logout|0|\r\n"}, closed},
         {"close after an unfinished reply", "alpha|1|\r\nlogout|0|", false, {"alpha|1|\r\n", "logout|0|\r\n"}, closed},
-        {"reset", "", true, {}, "NetThread: recv,WSAGetLastError(104)(-1=recv()) , si.statu(3) == _OFFLINE_"},
+        {"reset",
+         "",
+         true,
+         {},
+         "NetThread: recv,WSAGetLastError(" + std::to_string(kConnectionReset) +
+             ")(-1=recv()) , si.statu(3) == _OFFLINE_"},
     };
+#if defined(_WIN32)
+    // Wine hands a reset peer to recv as an orderly close: either line shows the loss there.
+    const bool resetMaySeemClosed = true;
+#else
+    const bool resetMaySeemClosed = false;
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
@@ -89,7 +109,9 @@ TEST_F(NetThreadTest, ServerEndingTheConnection) {
             CLockGuard guard(context->queueLock);
             context->inboundQueue.clear();
         }
-        const size_t logged = CountLogged(c.logLine);
+        const bool eitherLine = c.reset && resetMaySeemClosed;
+        auto countLogged = [&] { return CountLogged(c.logLine) + (eitherLine ? CountLogged(closed) : 0); };
+        const size_t logged = countLogged();
         LoopbackServer server;
         ConnectOnline(2, server);
         ASSERT_TRUE(server.WaitForClient());
@@ -102,9 +124,10 @@ TEST_F(NetThreadTest, ServerEndingTheConnection) {
             server.CloseClient();
         }
         ASSERT_TRUE(WaitForStatu(2, 3));
-        EXPECT_TRUE(WaitUntil([&] { return CountLogged(c.logLine) == logged + 1; })) << c.logLine;
+        EXPECT_TRUE(WaitUntil([&] { return countLogged() == logged + 1; }))
+            << c.logLine << "\nlogged last: " << (log->Lines().empty() ? "" : log->Lines().back());
         EXPECT_EQ(Items(), c.items);
-        EXPECT_EQ(Conn(2).GetSocket(), -1);
+        EXPECT_EQ(Conn(2).GetSocket(), kNoSocket);
     }
 }
 

@@ -1,33 +1,42 @@
 #include "transport/SendQueue.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
+
+#include "tests/support/TestSockets.h"
 
 namespace {
 
-// A socket pair whose writing end takes only a little before it is full.
+// A connected pair whose writing end takes only a little before it is full;
+// the reading end never waits. Windows has no per-call don't-wait flag, so
+// there the writing end is non-blocking, as a connection's socket is.
 class SendQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        ASSERT_TRUE(ConnectedPair(pair));
         const int small = 4096;
-        ::setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        ::setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&small), sizeof small);
+#if defined(_WIN32)
+        ASSERT_TRUE(KxSetNonBlocking(pair[0]));
+#endif
+        ASSERT_TRUE(KxSetNonBlocking(pair[1]));
     }
-    void TearDown() override {
-        if (pair[0] >= 0) ::close(pair[0]);
-        ::close(pair[1]);
-    }
+    void TearDown() override { ClosePair(pair); }
     std::string ReadAll() {
         std::string got;
         char buffer[65536];
-        for (ssize_t n; (n = ::recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) got.append(buffer, static_cast<size_t>(n));
+        for (long n; (n = KxReceiveSome(pair[1], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
         return got;
     }
-    int pair[2] = {-1, -1};
+    // What is still on its way (a loopback connection is not instant).
+    void ReadRest(std::string& received, size_t expected) {
+        short revents = 0;
+        while (received.size() < expected && KxWaitSocket(pair[1], POLLIN, 10000, revents) > 0) received += ReadAll();
+    }
+    KxSocketHandle pair[2] = {kNoSocket, kNoSocket};
     CSendQueue queue;
 };
 
@@ -45,7 +54,7 @@ TEST_F(SendQueueTest, WritesWhatFitsKeepsTheRestInOrderAndNeverWaits) {
         received += ReadAll();
         ASSERT_EQ(queue.Flush(pair[0]), 0);
     }
-    received += ReadAll();
+    ReadRest(received, sent.size());
     EXPECT_EQ(received, sent);
     EXPECT_EQ(queue.StalledMs(), 0);
 }
@@ -59,11 +68,26 @@ TEST_F(SendQueueTest, RefusesWhatWouldPassTheBoundWhole) {
     EXPECT_GE(queue.StalledMs(), 0);
 }
 
+// A socket pair fails the first write after the close; over TCP (Windows)
+// the peer's reset comes back only after a write reached it.
 TEST_F(SendQueueTest, AGonePeerIsAFailureForGood) {
-    ::close(pair[1]);
-    pair[1] = ::socket(AF_UNIX, SOCK_STREAM, 0);  // something for TearDown to close
-    ASSERT_TRUE(queue.Push("line\r\n", 6));
-    EXPECT_EQ(queue.Flush(pair[0]), EPIPE);
+    KxCloseSocket(pair[1]);
+    pair[1] = kNoSocket;
+    int error = 0;
+    for (int attempt = 0; attempt < 200 && error == 0; ++attempt) {
+        ASSERT_TRUE(queue.Push("line\r\n", 6));
+        error = queue.Flush(pair[0]);
+#if defined(_WIN32)
+        if (error == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+#else
+        break;
+#endif
+    }
+#if defined(_WIN32)
+    EXPECT_TRUE(error == WSAECONNRESET || error == WSAECONNABORTED) << error;
+#else
+    EXPECT_EQ(error, EPIPE);
+#endif
 }
 
 }  // namespace

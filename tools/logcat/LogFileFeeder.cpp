@@ -1,6 +1,5 @@
 #include "tools/logcat/LogFileFeeder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/FileOpen.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ bool SameFile(int fd, const std::string& path) {
 
 bool LogFileFeeder::Read(const std::string& path, bool follow, bool& damageFound) {
     bool standardInput = path == "-";
-    int fd = standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (standardInput) KxBinaryStandardInput();
+    int fd = standardInput ? 0 : KxOpenForReading(path.c_str());
     if (fd < 0) {
         std::fprintf(stderr, "kestrix-logcat: cannot open %s\n", path.c_str());
         return false;
@@ -64,10 +65,10 @@ bool LogFileFeeder::Read(const std::string& path, bool follow, bool& damageFound
             return false;
         }
         if (!follow || standardInput) return true;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = KxOpenForReading(path.c_str());
         while (fd < 0) {  // between the rename and the new file's first record
             KxSleep(kFollowPollMs);
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = KxOpenForReading(path.c_str());
         }
     }
 }
