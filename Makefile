@@ -91,17 +91,24 @@ export WINDOWS_BUILD_PREFIX
 windows-deps: deps
 	@bash scripts/install-deps.sh windows
 
-# Each target's Wine server is started once before its tests, which start
-# side by side, so they do not each start and stop it.
+# Both targets are built side by side (each with JOBS jobs; their
+# single-threaded steps, OpenSSL's configure and the links, overlap), at -O1
+# with unity sources. Each target's Wine server is started once before its
+# tests, which start side by side, so they do not each start and stop it (one
+# left running by an interrupted run is stopped first).
+WINDOWS_TEST_BUILD ?= WINDOWS_OPT=-O1 WINDOWS_UNITY=ON
 test-windows: windows-deps configure
 	cmake --build build -j$(JOBS) --target kestrix-sim
-	@set -e; for t in $(WINDOWS_TARGETS); do \
-	  JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS) -DKESTRIX_NATIVE_SIM=$(CURDIR)/build/kestrix-sim" \
-	    bash scripts/windows-build.sh $$t kestrix-windows-tests; \
-	done
+	@set -e; pids=""; for t in $(WINDOWS_TARGETS); do \
+	  JOBS=$(JOBS) $(WINDOWS_TEST_BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS) -DKESTRIX_NATIVE_SIM=$(CURDIR)/build/kestrix-sim" \
+	    bash scripts/windows-build.sh $$t kestrix-windows-tests > $(WINDOWS_BUILD_PREFIX)-$$t.log 2>&1 & pids="$$pids $$!"; \
+	done; status=0; for p in $$pids; do wait $$p || status=1; done; \
+	for t in $(WINDOWS_TARGETS); do echo "== Windows $$t build"; tail -n 20 $(WINDOWS_BUILD_PREFIX)-$$t.log; done; \
+	[ $$status -eq 0 ]
 	@set -e; for t in $(WINDOWS_TARGETS); do \
 	  echo "== Windows $$t under Wine"; \
 	  if [ $$t = x86_64 ]; then dir=$(WINDOWS_BUILD_PREFIX)64; else dir=$(WINDOWS_BUILD_PREFIX)32; fi; \
+	  WINEPREFIX=$(CURDIR)/$$dir/wine-prefix wineserver -k >/dev/null 2>&1 || true; \
 	  WINEPREFIX=$(CURDIR)/$$dir/wine-prefix wineserver --persistent=30; \
 	  status=0; (cd $$dir && ctest $(CTEST_FLAGS)) || status=$$?; \
 	  WINEPREFIX=$(CURDIR)/$$dir/wine-prefix wineserver -k || true; \
@@ -111,7 +118,9 @@ test-windows: windows-deps configure
 # One zip per target in dist/: the DLL, its import library, the headers,
 # kestrix-logcat.exe and a README for Windows hosts.
 dist-windows: windows-deps
-	@set -e; for t in $(WINDOWS_TARGETS); do JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/windows-dist.sh $$t; done
+	@set -e; for t in $(WINDOWS_TARGETS); do \
+	  WINDOWS_BUILD_PREFIX=$(WINDOWS_BUILD_PREFIX)-dist JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/windows-dist.sh $$t; \
+	done
 
 install: configure
 	cmake --build build -j$(JOBS) --target $(INSTALL_TARGETS)
@@ -124,4 +133,4 @@ docs:
 	doxygen Doxyfile
 
 clean:
-	rm -rf build build-demo build-asan build-tsan build-release build-fuzz build-docs build-win64 build-win32
+	rm -rf build build-demo build-asan build-tsan build-release build-fuzz build-docs build-win64 build-win32 build-win-dist64 build-win-dist32 build-win-*.log

@@ -16,6 +16,7 @@
 #include "bench/support/RoundTripTimes.h"
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
+#include "store/OrderBook.h"
 
 namespace {
 
@@ -80,30 +81,39 @@ void BM_BlockingRoundTrip(benchmark::State& state) {
     engine->StopNet();
     engine->Stop();
 }
-BENCHMARK(BM_BlockingRoundTrip)->Iterations(1)->Repetitions(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// One pass of the calls per repetition; the repetitions are the run's own
+// (interleaved with the others), each on a fresh engine and broker.
+BENCHMARK(BM_BlockingRoundTrip)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Images over a book of 1,000 orders, then one of a new order that marks the
 // end. Chunks hold whole messages only, so none is cut by the sender.
-std::vector<std::string> MakeStream(size_t images, size_t& bytes) {
-    std::vector<std::string> chunks(1);
-    bytes = 0;
+struct InboundStream {
+    size_t images = 0;
+    size_t bytes = 0;
+    std::vector<std::string> chunks{1};
+};
+
+InboundStream MakeStream(size_t images) {
+    InboundStream stream;
+    stream.images = images;
     auto add = [&](const std::string& line) {
-        if (chunks.back().size() + line.size() > 60000) chunks.emplace_back();
-        chunks.back() += line;
-        bytes += line.size();
+        if (stream.chunks.back().size() + line.size() > 60000) stream.chunks.emplace_back();
+        stream.chunks.back() += line;
+        stream.bytes += line.size();
     };
     for (size_t i = 0; i < images; ++i) add(KxBenchOrderImage(static_cast<long>(1 + i % 1000)) + "\r\n");
     add(KxBenchOrderImage(999999999) + "\r\n");
-    return chunks;
+    return stream;
 }
 
 // order.id after count images from a reset book: 1..32001, then 1 again.
 int ExpectedOrderId(size_t count) { return count == 0 ? 0 : static_cast<int>((count - 1) % 32001) + 1; }
 
 void BM_InboundThroughput(benchmark::State& state) {
-    const size_t images = KxBenchScale(1000000, 10000);
-    size_t bytes = 0;
-    const std::vector<std::string> chunks = MakeStream(images, bytes);
+    // Made once for all repetitions (not timed either way).
+    static const InboundStream stream = MakeStream(KxBenchScale(1000000, 10000));
+    const size_t images = stream.images;
+    const std::vector<std::string>& chunks = stream.chunks;
     CLoopbackBroker broker("");
     const char* why = "";
     std::unique_ptr<CKestrix> engine = LoggedIn(broker, why);
@@ -121,7 +131,7 @@ void BM_InboundThroughput(benchmark::State& state) {
         while (!seen && Clock::now() < limit) {
             {
                 CLockGuard guard(store.order.lock);
-                seen = store.orderIndex.count(CString("999999999")) != 0;
+                seen = KxFindOrderRow(store, CString("999999999")) >= 0;
             }
             if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
@@ -140,11 +150,13 @@ void BM_InboundThroughput(benchmark::State& state) {
             break;
         }
         state.counters["msgs/s"] = static_cast<double>(images + 1) / seconds;
-        state.counters["MB/s"] = static_cast<double>(bytes) / seconds / 1e6;
+        state.counters["MB/s"] = static_cast<double>(stream.bytes) / seconds / 1e6;
     }
     engine->StopNet();
     engine->Stop();
 }
-BENCHMARK(BM_InboundThroughput)->Iterations(1)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// One pass of the stream per repetition, the run's repetitions as for the
+// round trip: the ratio to the in-memory rate is taken repetition by repetition.
+BENCHMARK(BM_InboundThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "bench/support/BenchSupport.h"
+#include "engine/KestrixInternals.h"
+#include "kestrix/Kestrix.h"
 #include "store/PositionSummary.h"
 
 namespace {
@@ -73,6 +75,26 @@ void BM_GetUserPosition(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GetUserPosition)->Unit(benchmark::kMicrosecond);
+
+// The same book in an engine's store, summarised through the host's call:
+// what a host waits for, the store's rows read through references taken
+// under each family's lock (beside the figure above, what the call adds).
+void BM_EngineGetUserPosition(benchmark::State& state) {
+    const Book book = MakeBook(KxBenchScale(1000, 50), KxBenchScale(10000, 500), 0);
+    CKestrix engine;
+    CDataStore& store = CKestrixInternals::Data(engine);
+    for (const USER_QX_DATA::positionItem& row : book.positions) store.positionRows.Add(row);
+    for (const USER_QX_DATA::orderItem& row : book.orders) store.orderRows.Add(row);
+    for (const USER_QX_DATA::bodPositionItem& row : book.bod) store.bodRows.Add(row);
+    for (auto _ : state) {
+        KxSummaryRows out;
+        if (engine.GetUserPosition(out) != 1 || out.GetSize() != book.positions.GetSize()) {
+            state.SkipWithError("check failed: a position has no summary row");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_EngineGetUserPosition)->Unit(benchmark::kMicrosecond);
 
 void BM_GetUserPositionUsertrade(benchmark::State& state) {
     const Book book = MakeBook(KxBenchScale(1000, 50), 0, KxBenchScale(100000, 5000));

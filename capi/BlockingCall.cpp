@@ -28,12 +28,12 @@ int RefuseMissing(kx_action& action, KxCCallInfo& info) {
 
 }  // namespace
 
-int KxCReadyToSend(kx_engine& handle, kx_action& action, KxCCallInfo& info) {
+int KxCComposeToSend(kx_engine& handle, kx_action& action, KxCCallInfo& info, CString& line) {
     if (!handle.started.load()) return info.Refuse(KX_STOPPED, kNotStarted, KX_REASON_NOT_STARTED);
     if (RefuseMissing(action, info) != KX_OK) return KX_REFUSED;
     KxRefusalReason why = KX_REFUSAL_NONE;
-    if (KxComposeRequest(handle.engine, *action.action, &why).IsEmpty())
-        return info.Refuse(KX_REFUSED, kNoRequest, why);
+    line = KxComposeRequest(handle.engine, *action.action, &why);
+    if (line.IsEmpty()) return info.Refuse(KX_REFUSED, kNoRequest, why);
     if (!CKestrixInternals::SsmAndItsOnline(handle.engine)) return info.Refuse(KX_OFFLINE, kNotOnline);
     return KX_OK;
 }
@@ -50,7 +50,7 @@ int KxCBlockingCall(kx_engine& handle, kx_action& action, KxCCallInfo& info) {
 int KxCLoginCall(kx_engine& handle, const kx_login& login, KxCCallInfo& info) {
     if (!handle.started.load()) return info.Refuse(KX_STOPPED, kNotStarted, KX_REASON_NOT_STARTED);
     // The hook holds the engine's worker: no answer could come.
-    if (KxRefusedInsideHook("kx_engine_login")) return info.Refuse(KX_REFUSED, KxLastRefusal(), KX_REASON_BUSY);
+    if (KxRefusedInsideHook("kx_engine_login", &handle.engine)) return info.Refuse(KX_REFUSED, KxLastRefusal(), KX_REASON_BUSY);
     if (login.ssm_host == nullptr || login.its_host == nullptr || login.user == nullptr || login.user[0] == '\0')
         return info.Refuse(KX_REFUSED, "a server host or the user is missing", KX_REASON_MISSING_VALUE);
     const char* password = login.password != nullptr ? login.password : "";

@@ -1,7 +1,9 @@
 #include "capi/CallInfo.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "capi/LastError.h"
 
@@ -33,6 +35,25 @@ constexpr bool AllSame() {
     return true;
 }
 static_assert(AllSame(), "a kx_outcome or kx_refusal value differs from the engine's");
+
+// Where each field of kx_call_info after its size ends, in layout order. A
+// host's size that ends inside a field is rounded down to the field before:
+// a host never gets part of a text without its terminator, nor part of a number.
+#define KX_FIELD_END(field) (offsetof(kx_call_info, field) + sizeof(kx_call_info::field))
+constexpr size_t kFieldEnds[] = {
+    KX_FIELD_END(outcome),     KX_FIELD_END(code),    KX_FIELD_END(text),       KX_FIELD_END(order_count),
+    KX_FIELD_END(orders),      KX_FIELD_END(refusal), KX_FIELD_END(elapsed_ms),
+};
+#undef KX_FIELD_END
+static_assert(kFieldEnds[std::size(kFieldEnds) - 1] == sizeof(kx_call_info), "a kx_call_info field is not listed");
+
+// The bytes of whole fields within size (the size field's own included).
+size_t WholeFields(size_t size) {
+    size_t whole = sizeof(kx_call_info::size);
+    for (size_t end : kFieldEnds)
+        if (end <= size) whole = end;
+    return whole;
+}
 
 constexpr const char* kNotOnline = "the SSM or ITS server is not online";
 constexpr const char* kNoAnswer = "no answer within the time limit";
@@ -87,11 +108,12 @@ int KxCCallInfo::Take(const KxOutcome& outcome) {
 }
 
 void KxCCallInfo::Publish(kx_call_info* host) const {
-    if (host == nullptr || host->size <= sizeof host->size) return;
-    const uint32_t size = host->size;
-    const size_t shared = std::min<size_t>(size, sizeof m_info);
-    std::memcpy(reinterpret_cast<char*>(host) + sizeof size, reinterpret_cast<const char*>(&m_info) + sizeof size,
-                shared - sizeof size);
+    if (host == nullptr) return;
+    const size_t shared = WholeFields(host->size);
+    constexpr size_t kFirst = sizeof host->size;
+    if (shared <= kFirst) return;
+    std::memcpy(reinterpret_cast<char*>(host) + kFirst, reinterpret_cast<const char*>(&m_info) + kFirst,
+                shared - kFirst);
 }
 
 extern "C" {

@@ -17,7 +17,8 @@ public:
     // Takes the engine's outcome of a blocking call: its kind, texts, order
     // numbers, refusal and time. A refusal for a stopped engine reads as stopped.
     int Take(const KxOutcome& outcome);
-    // Copies what fits in the host's info (its size field says how much); null is ignored.
+    // Copies the whole fields that fit in the host's info (its size field
+    // says how much; a field cut by it is left as it was); null is ignored.
     void Publish(kx_call_info* host) const;
 
 private:

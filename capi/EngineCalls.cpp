@@ -1,11 +1,10 @@
 #include "capi/BlockingCall.h"
 #include "capi/LastError.h"
 #include "engine/EventHook.h"
+#include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
 
 namespace {
-
-constexpr int kOnline = 2;
 
 // A null engine: every call that needs one says so the same way.
 int NoEngine() { return KxCFail(KX_E_ARGUMENT, "null engine"); }
@@ -39,7 +38,7 @@ KX_C_API int KX_CALL kx_engine_stop(kx_engine* engine) {
     if (engine == nullptr) return NoEngine();
     return KxCGuard(KX_E_FAILED, [&] {
         // From inside the hook the engine refuses to stop: the engine stays started.
-        if (KxRefusedInsideHook("kx_engine_stop")) return KxCFail(KX_E_FAILED, KxLastRefusal());
+        if (KxRefusedInsideHook("kx_engine_stop", &engine->engine)) return KxCFail(KX_E_FAILED, KxLastRefusal());
         engine->started.store(false);  // first: a wait that ends now reports the stop
         engine->engine.StopNet();
         engine->engine.Stop();
@@ -113,7 +112,8 @@ KX_C_API int KX_CALL kx_engine_send(kx_engine* engine, kx_action* action) {
     if (engine == nullptr || action == nullptr) return KxCFail(KX_E_ARGUMENT, "null engine or action");
     return KxCGuard(KX_E_FAILED, [&] {
         KxCCallInfo details;
-        switch (KxCReadyToSend(*engine, *action, details)) {
+        CString line;
+        switch (KxCComposeToSend(*engine, *action, details, line)) {
             case KX_OK:
                 break;
             case KX_STOPPED:
@@ -123,7 +123,8 @@ KX_C_API int KX_CALL kx_engine_send(kx_engine* engine, kx_action* action) {
             default:
                 return static_cast<int>(KX_E_REFUSED);
         }
-        if (engine->engine.DoAction(*action->action) == 1) return static_cast<int>(KX_OK);
+        // Sent as composed: composing again would take another group identifier.
+        if (KxSendComposed(engine->engine, *action->action, line) == 1) return static_cast<int>(KX_OK);
         // The account query also needs the curr server when the engine says so.
         return KxCFail(KX_E_OFFLINE, "a server the request needs is not online");
     });

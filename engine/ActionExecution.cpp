@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/BusyCursor.h"
+#include "engine/ComposeOnline.h"
 #include "engine/EngineContext.h"
 #include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
@@ -15,38 +16,26 @@
 #include "platform/ConnectionState.h"
 #include "store/ReplyState.h"
 
-namespace {
-
-// An account query may need the curr server as well (m_useCurr).
-constexpr int kAccountQueryType = 7;
-
-// SSM is asked first; both must be online whichever one the request uses.
-bool SsmAndItsOnline(CKestrix& engine) { return CKestrixInternals::SsmAndItsOnline(engine); }
-
-// The line for action when it may go out now: "" when there is none, or when
-// SSM or ITS is offline (then netStatus becomes offline). context: the
-// engine's (null: none).
-CString ComposeWhileOnline(CKestrix& engine, CEngineContext* context, CAction& action) {
-    CString line = KxComposeRequest(engine, context, action);
-    if (line.IsEmpty()) return line;
-    if (!SsmAndItsOnline(engine)) {
-        CKestrixInternals::Data(engine).netStatus = kNetOffline;
-        return CString();
+int KxSendComposed(CKestrix& engine, CAction& action, CString& line) {
+    try {
+        const int type = action.GetActionType();
+        if (!KxCanBeAnsweredNow(engine, type)) {
+            CKestrixInternals::Data(engine).netStatus = kNetOffline;
+            return 0;
+        }
+        // A connection failure shows only in its status and log; a full send queue refuses.
+        return KxSendOrRefuse(engine, type, KxConnectionFor(engine, type), line) ? 1 : 0;
+    } catch (...) {
+        return 0;
     }
-    return line;
 }
-
-}  // namespace
 
 int CKestrix::DoAction(CAction& action) {
     try {
-        CString line = ComposeWhileOnline(*this, g_engineContexts.Find(this).get(), action);
+        // The compose has checked that the request can be answered now.
+        CString line = KxComposeWhileOnline(*this, g_engineContexts.Find(this).get(), action);
         if (line.IsEmpty()) return 0;
         const int type = action.GetActionType();
-        if (type == kAccountQueryType && m_useCurr == 1 && m_curr.GetStatu() != kNetOnline) {
-            m_data.netStatus = kNetOffline;
-            return 0;
-        }
         // A connection failure shows only in its status and log; a full send queue refuses.
         return KxSendOrRefuse(*this, type, KxConnectionFor(*this, type), line) ? 1 : 0;
     } catch (...) {
@@ -56,13 +45,13 @@ int CKestrix::DoAction(CAction& action) {
 
 int CKestrix::DoBlockAction(CAction& action) {
     try {
-        if (KxRefusedInsideHook("DoBlockAction")) return 0;
+        if (KxRefusedInsideHook("DoBlockAction", this)) return 0;
         CBusyCursor busy;  // cleared on every return below
         CCallInFlight inFlight;  // for the workers' spin budget
         const auto deadline = KxDeadlineFrom(*this, std::chrono::steady_clock::now());
         // Looked up once for the whole call: the map's lock is process-wide.
         const CEngineContextPtr context = g_engineContexts.Find(this);
-        CString line = ComposeWhileOnline(*this, context.get(), action);
+        CString line = KxComposeWhileOnline(*this, context.get(), action);
         if (line.IsEmpty()) return 0;
         const int type = action.GetActionType();
         const int code = action.GetReplyCode();

@@ -8,10 +8,10 @@ void KxQueueReceivedItem(const void* engine, int connectionId, const CString& it
 
 int KxStopQuery(const void* engine) {
     CEngineContextPtr context = g_engineContexts.Find(engine);
-    return context ? context->stopFlag.load() : 1;
+    return context == nullptr || context->stopFlag.load() != 0 ? 1 : 0;
 }
 
 void KxSetStopFlag(const void* engine, int value) {
     CEngineContextPtr context = g_engineContexts.Find(engine);
-    if (context) context->stopFlag.store(value);
+    if (context) context->SetStop(value);
 }

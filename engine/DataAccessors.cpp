@@ -7,7 +7,9 @@
 // reads; nothing is removed by reading. A snapshot that cannot be allocated
 // answers 0 (out may then hold part of it): no exception reaches the host.
 
-int CKestrix::GetPosition(USER_QX_DATA::position& out) { return KxCopyRows(m_data.position.lock, m_data.position, out); }
+int CKestrix::GetPosition(USER_QX_DATA::position& out) {
+    return KxCopySharedRows(m_data.position.lock, m_data.positionRows, m_data.position, out);
+}
 
 int CKestrix::GetPositionID() { return KxReadLocked(m_data.position.lock, m_data.position.id); }
 
@@ -34,8 +36,7 @@ int CKestrix::GetAccount(USER_QX_DATA::accountInfo& out) {
 }
 
 int CKestrix::GetAccount(CArray<CQX_Currency, CQX_Currency&>& out) try {
-    CLockGuard guard(m_data.accountInfo.lock);
-    out.Copy(m_data.currencies);
+    KxShareRows(m_data.accountInfo.lock, m_data.currencies).CopyTo(out);  // copied after the lock
     return 1;
 } catch (...) {  // out of memory
     return 0;
@@ -60,7 +61,7 @@ int CKestrix::GetTrade(USER_QX_DATA::tradeQuery& out) {
 int CKestrix::GetTradeID() { return KxReadLocked(m_data.tradeQuery.lock, m_data.tradeQuery.id); }
 
 int CKestrix::GetBODPosition(USER_QX_DATA::bodPosition& out) {
-    return KxCopyRows(m_data.storeLock, m_data.bodPosition, out, kKxWithRowCount);
+    return KxCopySharedRows(m_data.storeLock, m_data.bodRows, m_data.bodPosition, out, kKxWithRowCount);
 }
 
 int CKestrix::GetBODPositionID() { return KxReadLocked(m_data.storeLock, m_data.bodPosition.id); }

@@ -55,9 +55,22 @@ void CEngineContext::WakeWorker() {
 
 bool CEngineContext::StopRequested() { return stopFlag.load() != 0; }
 
-void CEngineContext::RequestStop(bool stop) { stopFlag.store(stop ? 1 : 0); }
+void CEngineContext::RequestStop(bool stop) { SetStop(stop ? 1 : 0); }
+
+void CEngineContext::SetStop(int value) {
+    // One exchange: a HoldStop between a read and a store is never undone.
+    int seen = stopFlag.load();
+    while (seen != kStopHeld && seen != value && !stopFlag.compare_exchange_weak(seen, value)) {
+    }
+}
+
+void CEngineContext::HoldStop() { stopFlag.store(kStopHeld); }
+
+void CEngineContext::ReleaseStop() { stopFlag.store(1); }
 
 void CEngineContext::Log(const char* plainText, const char* cipherText) { KxLogEventSplit(plainText, cipherText); }
+
+bool CEngineContext::Logging() { return KxEventLoggingOn(); }
 
 void CEngineContext::LogThen(const char* plainText, const char* cipherText, void (*then)(void* context),
                              void* context) {

@@ -32,8 +32,12 @@ struct CWorkerState;
 // four events). outcomeTurn is taken before any of the store's locks and never
 // while holding one of the three above; replyNotice's and outcomeTurn's own
 // mutexes are innermost (nothing is taken while holding them). The event
-// slot's and the reconnector's own locks are leaves, as is the list of
-// engines told of log failures (LogFailureEvents.h).
+// slot's lock and the reconnector's m_lock are leaves, as is the list of
+// engines told of log failures (LogFailureEvents.h). The reconnector's
+// m_control is taken after lifecycleLock (Stop) and before everything else;
+// its reconnecting thread is joined under it, so it is never taken while
+// holding a lock that thread takes (contextLock, queueLock, outcomeTurn, the
+// store's).
 class CEngineContext final : public IConnectionOwner {
 public:
     CEngineContext() = default;
@@ -55,8 +59,20 @@ public:
     CEventPtr hDispatchEvent;  // auto reset: the worker dispatched an item
 
     // Non-zero: the worker leaves items queued, receive threads end, reply
-    // waits give up. Only its latest value matters.
+    // waits give up, connects give up. Only its latest value matters.
+    // kStopHeld while Stop (or the destructor) ends reconnecting: a connect's
+    // RequestStop(false) and SetStop(0) leave it set, so a reconnect's login
+    // cannot clear it and ends promptly. Written only through SetStop,
+    // HoldStop and ReleaseStop (and by Start, under lifecycleLock, to 0).
+    static constexpr int kStopHeld = 2;
     std::atomic<int> stopFlag{0};
+
+    // Sets (1) or clears (0) stopFlag, unless Stop holds it.
+    void SetStop(int value);
+    // stopFlag = kStopHeld: nothing clears it until ReleaseStop.
+    void HoldStop();
+    // stopFlag = 1 (stopped, no longer held).
+    void ReleaseStop();
 
     // Reply waits of blocking calls in progress on host threads: while there
     // is one, an answer is due and the worker spins briefly before it sleeps.
@@ -68,14 +84,16 @@ public:
     // closed by Stop.
     CReplyNotice replyNotice;
 
-    // Blocking calls that report an outcome take turns on it, first come first
-    // served: replies name no request, so only one such call may have its
-    // request in flight at a time. Held from before the request goes out until
+    // Blocking calls that report an outcome, and the reconnect's reload
+    // (KxReconcile), take turns on it, first come first served: replies name
+    // no request, so only one such call may have its request in flight at a
+    // time. Held from before the request goes out until
     // the outcome is read.
     CTurnQueue outcomeTurn;
 
     // The reason of the latest refusal before sending (KxRefusalReason), on any
-    // host thread. Only its latest value matters.
+    // host thread; written only by KxNoteRefusal (Refusal.h). Only its latest
+    // value matters.
     std::atomic<int> lastRefusal{0};
 
     CRecursiveLock queueLock;
@@ -111,6 +129,7 @@ public:
     bool StopRequested() override;
     void RequestStop(bool stop) override;
     void Log(const char* plainText, const char* cipherText) override;
+    bool Logging() override;
     void LogThen(const char* plainText, const char* cipherText, void (*then)(void* context), void* context) override;
     // Queues the change for the worker (when anyone wants it) and wakes it.
     void ConnectionChanged(int connectionId, int state, int cause) override;

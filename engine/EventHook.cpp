@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "engine/Refusal.h"
 #include "logging/EventLog.h"
 #include "store/ReplyKind.h"
 
@@ -51,12 +52,8 @@ void CEventHookSlot::Set(KxEventHook hook, void* context) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_hook = hook;
     m_context = context;
+    m_registered.store(hook != nullptr, std::memory_order_release);
     if (hook == nullptr) m_queue.clear();
-}
-
-bool CEventHookSlot::Registered() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_hook != nullptr;
 }
 
 bool CEventHookSlot::Post(const KxEvent& event, const char* text) {
@@ -118,9 +115,10 @@ void KxPostChanges(CEventHookSlot& slot, const CStoreMarks& before, const CStore
     }
 }
 
-bool KxRefusedInsideHook(const char* call) {
+bool KxRefusedInsideHook(const char* call, CKestrix* engine) {
     if (!t_insideHook) return false;
     std::snprintf(t_refusal, sizeof t_refusal, "%s refused: called from inside the event hook", call);
+    if (engine != nullptr) KxNoteRefusal(*engine, KX_REFUSAL_BUSY);
     KxLogEvent(t_refusal);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -15,6 +16,8 @@
 // held.
 
 // One event as it waits in the queue (text kept by value).
+class CKestrix;
+
 struct CPendingEvent {
     KxEvent event{};
     std::string text;
@@ -27,7 +30,9 @@ public:
     // hook it replaced is never called again (it waits for a call under way),
     // unless it is called from inside that hook.
     void Set(KxEventHook hook, void* context);
-    bool Registered();
+    // Whether a hook is registered, read without the lock: the worker asks
+    // for every item it applies.
+    bool Registered() const { return m_registered.load(std::memory_order_acquire); }
 
     // Queues an event for the worker; the oldest are dropped past kQueueLimit
     // (a worker that is not running must not let it grow). False: no hook.
@@ -47,6 +52,7 @@ private:
     std::mutex m_callLock;
     std::mutex m_lock;  // guards everything below, never held while the hook runs
     KxEventHook m_hook = nullptr;
+    std::atomic<bool> m_registered{false};  // m_hook != null; written under m_lock with m_hook
     void* m_context = nullptr;
     std::deque<CPendingEvent> m_queue;
 };
@@ -62,7 +68,9 @@ CStoreMarks KxTakeStoreMarks(CDataStore& store);
 void KxPostChanges(CEventHookSlot& slot, const CStoreMarks& before, const CStoreMarks& after);
 
 // True (and the reason noted for GetRefusalReason, and logged) when this
-// thread is inside an event hook: call names the refused call.
-bool KxRefusedInsideHook(const char* call);
+// thread is inside an event hook: call names the refused call. engine, when
+// given (the calls that send), also has the refusal noted as its latest
+// (KX_REFUSAL_BUSY, as the outcome gives it), so GetLastRefusal agrees.
+bool KxRefusedInsideHook(const char* call, CKestrix* engine = nullptr);
 // The reason the last refused call on this thread was refused ("" if none).
 const char* KxLastRefusal();

@@ -25,6 +25,13 @@ int KxCopyReply(CKestrix& engine, CAction& action, uint64_t since);
 CString KxComposeRequest(CKestrix& engine, CEngineContext* context, CAction& action, KxRefusalReason* why = nullptr);
 int KxCopyReply(CKestrix& engine, CEngineContext* context, CAction& action, uint64_t since);
 
+// Sends line, composed from action, as DoAction sends it: 1 sent, 0 when
+// the request cannot be answered now (SSM or ITS offline, or an account query
+// needing the curr server that is offline) or the connection refused it. For
+// a caller that composed the line itself (the C interface), so that one
+// request is composed once (a group takes one group identifier).
+int KxSendComposed(CKestrix& engine, CAction& action, CString& line);
+
 // The connection a request of type goes out on: SSM for the session requests
 // (1, 2, 4, 5, 6), ITS for every other type.
 CNetConnection& KxConnectionFor(CKestrix& engine, int type);

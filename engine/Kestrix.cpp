@@ -35,7 +35,11 @@ CKestrix::CKestrix() : m_timeOut(kDefaultTimeOutMs), m_hWorker(nullptr), m_useCu
 
 CKestrix::~CKestrix() {
     // Reconnecting ends first: nothing logs in again while the engine goes.
-    if (CEngineContextPtr context = g_engineContexts.Find(this)) context->reconnector.Shutdown();
+    // The stop is held meanwhile, so a reconnect's connect gives up at once.
+    if (CEngineContextPtr context = g_engineContexts.Find(this)) {
+        context->HoldStop();
+        context->reconnector.Shutdown();
+    }
     StopNet();
     Stop();
     if (CEngineContextPtr context = g_engineContexts.Find(this)) KxCutOffAbandonedWorkers(*context);
@@ -84,7 +88,9 @@ int CKestrix::Stop() {
     if (!context) return 1;
     CLockGuard lifecycle(context->lifecycleLock);  // before contextLock
     context->reconnector.RequestQuit();  // Stop ends reconnecting; the policy must be set again
-    context->stopFlag = 1;
+    // Held until the reconnecting thread is joined: its login's connects
+    // would clear a plain stop flag and wait out their whole limit.
+    context->HoldStop();
     context->replyNotice.Close();  // waiting calls end now, not when the worker is gone
     CEventPtr stopEvent;
     {
@@ -95,7 +101,8 @@ int CKestrix::Stop() {
         stopEvent->Set();
         KxStopWorker(m_hWorker, *context);
     }
-    context->reconnector.Shutdown();  // its login, if any, gives up now that the stop event is set
+    context->reconnector.Shutdown();  // its login, if any, gives up: the stop is held
+    context->ReleaseStop();
     CLockGuard contextGuard(context->contextLock);  // contextLock before queueLock
     CLockGuard queueGuard(context->queueLock);
     context->hStopEvent.reset();

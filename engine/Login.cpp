@@ -55,7 +55,7 @@ int ConnectLimit(Clock::time_point deadline) {
 int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, CString itsHost, int itsPort,
                     CString currHost, int currPort) {
     try {
-        if (KxRefusedInsideHook("Login")) return 0;
+        if (KxRefusedInsideHook("Login", this)) return 0;
         CBusyCursor busy;        // cleared on every return below
         // One limit for the whole call: connecting, coming online and the answer.
         const Clock::time_point deadline = KxDeadlineFrom(*this, Clock::now());

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "requests/RequestTemplates.h"
+#include "store/OrderBook.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 
@@ -44,10 +45,9 @@ bool SameRow(const orderItem& a, const orderItem& b) {
                        [&](CString orderItem::*member) { return a.*member == b.*member; });
 }
 
-const orderItem* FindRow(const CDataStore& store, const CString& orderNo) {
-    auto it = store.orderIndex.find(orderNo);
-    if (it == store.orderIndex.end() || it->second < 0 || it->second >= store.orderRows.GetSize()) return nullptr;
-    return &store.orderRows.GetAt(it->second);
+const orderItem* FindRow(CDataStore& store, const CString& orderNo) {
+    const int row = KxFindOrderRow(store, orderNo);
+    return row < 0 ? nullptr : &store.orderRows.GetAt(row);
 }
 
 void CopyText(char* to, size_t size, std::string_view text) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/BusyCursor.h"
+#include "engine/ComposeOnline.h"
 #include "engine/EngineContext.h"
 #include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
@@ -42,13 +43,13 @@ void Run(CKestrix& engine, CEngineContext& context, CAction& action, Clock::time
     if (!turn.AcquireUntil(deadline)) return Refuse(engine, type, KX_REFUSAL_BUSY, outcome, false);
 
     KxRefusalReason why = KX_REFUSAL_NONE;
-    CString line = KxComposeRequest(engine, &context, action, &why);
-    if (line.IsEmpty()) return Refuse(engine, type, why, outcome, true);
-    if (!CKestrixInternals::SsmAndItsOnline(engine)) {
-        CKestrixInternals::Data(engine).netStatus = kNetOffline;
+    bool offline = false;
+    CString line = KxComposeWhileOnline(engine, &context, action, &why, &offline);
+    if (offline) {
         outcome.kind = KX_OUTCOME_OFFLINE;
         return;
     }
+    if (line.IsEmpty()) return Refuse(engine, type, why, outcome, true);
     // After StopNet or CloseSSMsock the connections may still read online,
     // but nothing received would be applied until the next Login.
     if (context.stopFlag.load() != 0) {
@@ -77,7 +78,7 @@ int CKestrix::DoBlockActionOutcome(CAction& action, KxOutcome& outcome) {
     std::memset(&outcome, 0, sizeof outcome);
     outcome.kind = KX_OUTCOME_REFUSED;
     try {
-        if (KxRefusedInsideHook("DoBlockActionOutcome")) {
+        if (KxRefusedInsideHook("DoBlockActionOutcome", this)) {
             outcome.refusal = KX_REFUSAL_BUSY;  // the hook holds the engine's worker: no answer could come
             return outcome.kind;
         }

@@ -1,18 +1,18 @@
 #include "kestrix/Kestrix.h"
 #include "store/PositionSummary.h"
+#include "store/Snapshots.h"
 
-// Each snapshot is taken under its own family's lock, one after another; no
-// store lock is held while the summary is computed.
+// Each family's rows are taken as a reference under its own lock, one after
+// another, and summarised after the lock is released: no row is copied, and
+// no store lock is held while the summary is computed.
 
 int CKestrix::GetUserPosition(CArray<USER_QX_DATA::CombinationPosition, USER_QX_DATA::CombinationPosition&>& out) {
     try {
-        USER_QX_DATA::position positions;
-        if (GetPosition(positions) == 0) return 0;
-        USER_QX_DATA::order orders;
-        GetOrder(orders);
-        USER_QX_DATA::bodPosition bod;
-        GetBODPosition(bod);
-        return KxSummariseWorkingOrders(positions.rows, orders.rows, bod.rows, out);
+        const KxSharedPositions positions = KxShareRows(m_data.position.lock, m_data.positionRows);
+        if (positions.IsEmpty()) return 0;
+        const KxSharedOrders orders = KxShareRows(m_data.order.lock, m_data.orderRows);
+        const KxSharedBod bod = KxShareRows(m_data.storeLock, m_data.bodRows);
+        return KxSummariseWorkingOrders(positions, orders, bod, out);
     } catch (...) {  // out of memory: nothing crosses into the host
         return 0;
     }
@@ -21,13 +21,11 @@ int CKestrix::GetUserPosition(CArray<USER_QX_DATA::CombinationPosition, USER_QX_
 int CKestrix::GetUserPosition_usertrade(
     CArray<USER_QX_DATA::CombinationPosition, USER_QX_DATA::CombinationPosition&>& out, int includeZero) {
     try {
-        USER_QX_DATA::position positions;
-        if (GetPosition(positions) == 0 && includeZero == 0) return 1;
-        USER_QX_DATA::tradeQuery fills;
-        GetTrade(fills);
-        USER_QX_DATA::bodPosition bod;
-        GetBODPosition(bod);
-        return KxSummariseFills(fills.rows, bod.rows, positions.rows, includeZero, out);
+        const KxSharedPositions positions = KxShareRows(m_data.position.lock, m_data.positionRows);
+        if (positions.IsEmpty() && includeZero == 0) return 1;
+        const KxSharedTrades fills = KxShareRows(m_data.tradeQuery.lock, m_data.tradeRows);
+        const KxSharedBod bod = KxShareRows(m_data.storeLock, m_data.bodRows);
+        return KxSummariseFills(fills, bod, positions, includeZero, out);
     } catch (...) {  // out of memory: nothing crosses into the host
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/EngineContext.h"
 #include "engine/EventHook.h"
 #include "engine/KestrixInternals.h"
 #include "engine/ReplyWait.h"
@@ -49,8 +50,10 @@ int CReconnector::BackoffMs(const KxReconnectPolicy& policy, int attempt) {
 int CReconnector::SetPolicy(CKestrix* engine, CEventHookSlot* events, void (*wake)(CKestrix*),
                             const KxReconnectPolicy& policy) {
     if (!ValidPolicy(policy)) return 0;
+    std::lock_guard<std::mutex> control(m_control);
     if (policy.enabled == 0) {
-        Shutdown();
+        RequestQuit();
+        JoinLocked();
         std::lock_guard<std::mutex> guard(m_lock);
         m_policy = KxReconnectPolicy{};
         m_account.clear();
@@ -58,24 +61,30 @@ int CReconnector::SetPolicy(CKestrix* engine, CEventHookSlot* events, void (*wak
         m_haveLogin = false;
         return 1;
     }
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_policy = policy;
-        m_account = policy.account != nullptr ? policy.account : "";
-        m_policy.account = m_account.c_str();
-        m_enabled.store(true);
+    // A thread asked to quit (by Stop's RequestQuit) may be ending: it is
+    // joined first, so m_quit is cleared only while no thread runs.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_quit || !m_thread.joinable()) {
+                m_policy = policy;
+                m_account = policy.account != nullptr ? policy.account : "";
+                m_policy.account = m_account.c_str();
+                m_enabled.store(true);
+                m_quit = false;
+                break;
+            }
+        }
+        JoinLocked();
     }
     if (!m_thread.joinable()) {
         m_engine = engine;
         m_events = events;
         m_wakeWorker = wake;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_quit = false;
-        }
         try {
             m_thread = std::thread([this] { Run(); });
         } catch (...) {
+            std::lock_guard<std::mutex> guard(m_lock);
             m_enabled.store(false);
             return 0;
         }
@@ -108,7 +117,12 @@ void CReconnector::RequestQuit() {
 }
 
 void CReconnector::Shutdown() {
+    std::lock_guard<std::mutex> control(m_control);
     RequestQuit();
+    JoinLocked();
+}
+
+void CReconnector::JoinLocked() {
     if (m_thread.joinable()) m_thread.join();
 }
 
@@ -126,6 +140,18 @@ void CReconnector::Post(int kind, int reason, int count, int attempt, int delayM
     event.attempt = attempt;
     event.delayMs = delayMs;
     if (m_events != nullptr && m_events->Post(event) && m_wakeWorker != nullptr) m_wakeWorker(m_engine);
+}
+
+void CReconnector::PostBookFull(int dropped) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "Reconnect: the order book is at its cap; %d finished orders of the history were not stored",
+                  dropped);
+    KxLogEvent(line);
+    KxEvent event{};
+    event.kind = kKxEventStoreCapReached;
+    event.count = dropped;
+    if (m_events != nullptr && m_events->Post(event, line) && m_wakeWorker != nullptr) m_wakeWorker(m_engine);
 }
 
 void CReconnector::Run() {
@@ -182,14 +208,27 @@ bool CReconnector::Recover() {
         const int loggedIn = m_engine->Login(login, target.ssmHost, target.ssmPort, target.itsHost, target.itsPort,
                                              target.currHost, target.currPort);
         if (loggedIn != 1 || login.m_retSessionId.IsEmpty()) continue;
-        const int working = KxReconcile(*m_engine, policy.account);
+        int dropped = 0;
+        const int working = KxReconcile(*m_engine, policy.account, &dropped);
         if (working < 0) continue;  // the session went again while reloading
+        // The book lacks orders the history has: the host hears it before the reload's end.
+        if (dropped > 0) PostBookFull(dropped);
         Post(kKxEventReconciled, 0, working, attempt, 0);
         return true;
     }
 }
 
-int KxReconcile(CKestrix& engine, const char* account) {
+int KxReconcile(CKestrix& engine, const char* account, int* dropped) {
+    if (dropped != nullptr) *dropped = 0;
+    CEngineContextPtr context = g_engineContexts.Find(&engine);
+    if (!context) return -1;
+    // The reload's replies name no request either: it takes the outcome
+    // calls' turn, so none of them takes its rows for an answer, nor it theirs.
+    CTurnGuard turn(context->outcomeTurn);
+    if (!turn.AcquireUntil(KxDeadlineFrom(engine, std::chrono::steady_clock::now()))) {
+        KxLogEvent("Reconnect: another blocking call held the engine's turn; reloading again");
+        return -1;
+    }
     const CString accountNo = account != nullptr ? account : "";
     CAction_QuerySubOrder orders;
     orders.m_account = accountNo;
@@ -208,6 +247,6 @@ int KxReconcile(CKestrix& engine, const char* account) {
     // Fills or an error (none yet) both answer it.
     const uint64_t since = KxReplyMark(store);
     if (engine.DoAction(fills) != 1 || KxWaitForReply(engine, kReplyFills, since) != 0) return -1;
-    KxSettleFromHistory(store);
+    KxSettleFromHistory(store, dropped);
     return KxCountWorkingOrders(store);
 }

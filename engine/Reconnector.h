@@ -30,8 +30,11 @@ struct CLoginTarget {
 // never sends an order, change or cancel. Runs one thread per engine while a
 // policy is enabled; the thread calls the engine as a host thread would.
 //
-// Lock: m_lock, a leaf (never held while the engine is called or an event is
-// posted).
+// Locks: m_control, then m_lock. m_control is held by host threads only,
+// while the thread is started or joined (SetPolicy, Shutdown), so two host
+// threads never start or join it at once; the reconnecting thread never
+// takes it. m_lock is a leaf (never held while the engine is called, an
+// event is posted or the thread is joined).
 class CReconnector {
 public:
     CReconnector() = default;
@@ -65,7 +68,13 @@ private:
     bool Recover();
     bool WaitOrQuit(int ms);  // false: asked to quit
     void Post(int kind, int reason, int count, int attempt, int delayMs);
+    // kKxEventStoreCapReached for dropped finished orders the reload could not store.
+    void PostBookFull(int dropped);
 
+    // Joins the thread when it is asked to quit. m_control held.
+    void JoinLocked();
+
+    std::mutex m_control;
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_quit = false;                 // m_lock
@@ -76,10 +85,12 @@ private:
     CAction_CreatSession m_login;        // m_lock
     CLoginTarget m_target;               // m_lock
     std::atomic<bool> m_enabled{false};  // written under m_lock
-    CKestrix* m_engine = nullptr;        // set before the thread starts
-    CEventHookSlot* m_events = nullptr;  // set before the thread starts
+    // m_control: written only while no thread runs, before one starts (its
+    // start orders the writes before the thread's reads).
+    CKestrix* m_engine = nullptr;
+    CEventHookSlot* m_events = nullptr;
     void (*m_wakeWorker)(CKestrix*) = nullptr;
-    std::thread m_thread;  // started and joined on host threads only
+    std::thread m_thread;  // m_control: started and joined on host threads only
 };
 
 // Why a policy is refused (a value out of its range), or null when it would
@@ -89,5 +100,9 @@ const char* KxReconnectPolicyError(const KxReconnectPolicy& policy);
 // Reloads what the server knows after a login: working orders, positions,
 // account, history, then fills (waited for, so the others have been applied),
 // and settles orders of the book that finished meanwhile. Answers the number
-// of working orders in the book, or -1 when the fills query got no answer.
-int KxReconcile(CKestrix& engine, const char* account);
+// of working orders in the book, or -1 when the fills query got no answer
+// or the outcome calls' turn (CEngineContext::outcomeTurn, held throughout)
+// did not come within the engine's time limit. dropped, when given, gets
+// how many finished orders of the history the book had no room for (its
+// cap): the book is then not complete.
+int KxReconcile(CKestrix& engine, const char* account, int* dropped = nullptr);

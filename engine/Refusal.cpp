@@ -58,9 +58,13 @@ bool KxSendOrRefuse(CKestrix& engine, int type, CNetConnection& connection, CStr
     return false;
 }
 
+void KxNoteRefusal(CKestrix& engine, KxRefusalReason reason) {
+    if (CEngineContextPtr context = g_engineContexts.Find(&engine)) context->lastRefusal.store(reason);
+}
+
 void KxRecordRefusal(CKestrix& engine, int type, KxRefusalReason reason) {
     try {
-        if (CEngineContextPtr context = g_engineContexts.Find(&engine)) context->lastRefusal.store(reason);
+        KxNoteRefusal(engine, reason);
         CString line;
         line.Format("action type %d refused: %s", type, KxRefusalWords(reason));
         KxLogEvent(line);

@@ -9,9 +9,15 @@ class CString;
 // The words for a refusal reason, as the log and the outcome give them; never null.
 const char* KxRefusalWords(int reason);
 
-// Records a refusal of an action of type on engine (the reason GetLastRefusal
-// returns) and writes one log line naming the type and the reason. The
-// refused value itself never goes into the line: it may be a secret.
+// Notes reason as engine's latest refusal, the one GetLastRefusal returns.
+// Every refusal of the engine's is noted here and nowhere else: those
+// recorded below and those of a blocking call made inside the event hook
+// (KxRefusedInsideHook, which also gives GetRefusalReason its text).
+void KxNoteRefusal(CKestrix& engine, KxRefusalReason reason);
+
+// Records a refusal of an action of type on engine (KxNoteRefusal) and
+// writes one log line naming the type and the reason. The refused value
+// itself never goes into the line: it may be a secret.
 void KxRecordRefusal(CKestrix& engine, int type, KxRefusalReason reason);
 
 // The refusal a CNetConnection::SendChecked result stands for: a full send

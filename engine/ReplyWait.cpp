@@ -34,16 +34,6 @@ private:
     CEngineContext& m_context;
 };
 
-bool Arrived(CDataStore& store, const KxReplyTest& arrived) {
-    {
-        CLockGuard guard(store.storeLock);
-        // Process-wide record only; no wait depends on it: a plain store, not a
-        // fenced one on a line every engine's wake-up writes.
-        g_lastDataId.store(store.dataId, std::memory_order_relaxed);
-    }
-    return arrived(store);
-}
-
 }  // namespace
 
 Clock::time_point KxDeadlineFrom(CKestrix& engine, Clock::time_point start) {
@@ -66,7 +56,7 @@ KxWaitEnd KxWaitUntil(CKestrix& engine, CEngineContext* context, Clock::time_poi
     Clock::time_point lastApplied = Clock::now();
     const uint64_t dropsBefore = context->drops.load();
     for (;;) {
-        if (Arrived(store, arrived)) return KxWaitEnd::kArrived;
+        if (arrived(store)) return KxWaitEnd::kArrived;
         // SSM or ITS dropped while reconnecting is on: this answer will never come.
         if (context->drops.load() != dropsBefore) return KxWaitEnd::kTimedOut;
         const Clock::time_point now = Clock::now();
@@ -82,7 +72,7 @@ KxWaitEnd KxWaitUntil(CKestrix& engine, CEngineContext* context, Clock::time_poi
                 break;
             case CReplyNotice::kClosed:
                 // A last item may have been applied before the close.
-                return Arrived(store, arrived) ? KxWaitEnd::kArrived : KxWaitEnd::kStopped;
+                return arrived(store) ? KxWaitEnd::kArrived : KxWaitEnd::kStopped;
             case CReplyNotice::kTimedOut:
                 break;
         }
@@ -100,6 +90,10 @@ int KxWaitForReply(CKestrix& engine, int code, uint64_t since, Clock::time_point
 int KxWaitForReply(CKestrix& engine, CEngineContext* context, int code, uint64_t since, Clock::time_point deadline) {
     const KxWaitEnd end = KxWaitUntil(engine, context, deadline, [code, since](CDataStore& store) {
         CLockGuard guard(store.storeLock);
+        // Process-wide record only; no wait depends on it: a plain store, not a
+        // fenced one on a line every engine's wake-up writes, made under the
+        // lock the test holds anyway.
+        g_lastDataId.store(store.dataId, std::memory_order_relaxed);
         return KxLatestReplySince(store, since, {code, kReplyError, kReplyRejectedOrder}) != 0;
     });
     return end == KxWaitEnd::kArrived ? 0 : 1;

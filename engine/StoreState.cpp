@@ -24,10 +24,10 @@ int CKestrix::GetStoreState() {
     const int rowCap = KxStoreCaps().pagedRows.load();
     int state = 0;
     if (AtCap(m_data.order.lock, m_data.orderRows, orderCap)) state |= kStoreOrderCapReached;
-    if (AtCap(m_data.position.lock, m_data.position.pendingRows, rowCap) ||
+    if (AtCap(m_data.position.lock, m_data.positionPending, rowCap) ||
         AtCap(m_data.tradeQuery.lock, m_data.tradeRows, rowCap) ||
         AtCap(m_data.storeLock, m_data.historyRows, rowCap) ||
-        AtCap(m_data.storeLock, m_data.bodPosition.rows, rowCap))
+        AtCap(m_data.storeLock, m_data.bodRows, rowCap))
         state |= kStoreRowCapReached;
     return state;
 }

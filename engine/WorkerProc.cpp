@@ -1,5 +1,6 @@
 #include "engine/WorkerProc.h"
 
+#include "engine/ConnectionReasons.h"
 #include "engine/EngineContext.h"
 #include "engine/KestrixInternals.h"
 #include "engine/ProtocolHandler.h"
@@ -107,7 +108,7 @@ void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
         event.kind = kKxEventConnection;
         event.connection = note.connectionId;
         event.state = note.state;
-        event.reason = note.cause;
+        event.reason = KxReasonOfCause(static_cast<KxConnectionCause>(note.cause));
         context.events.Post(event);
         if (!IsDrop(note) || !context.reconnector.Enabled()) continue;
         const int waiting = context.replyWaits.load();

@@ -12,6 +12,8 @@ std::atomic<bool> g_eventLogging{true};
 
 void KxSetEventLogging(bool on) { g_eventLogging.store(on); }
 
+bool KxEventLoggingOn() { return g_eventLogging.load(std::memory_order_relaxed); }
+
 // The plain copy first, then the encrypted one; each writer takes its own
 // lock, so two threads' lines may appear in different orders in the two files.
 void KxLogEventSplit(const char* plainText, const char* cipherText) {

@@ -18,3 +18,5 @@ void KxLogEventSplitThen(const char* plainText, const char* cipherText, void (*t
 // Whether events reach the logs at all: on at load and in every engine.
 // Benchmarks switch it off to measure what the logs cost.
 void KxSetEventLogging(bool on);
+// Whether events reach the logs now: callers skip building a line nobody keeps.
+bool KxEventLoggingOn();

@@ -40,6 +40,8 @@ bool CLogAppender::Queue(const CLogRecordBuilder& builder, Pending& record) {
             m_pending.bytes.append(bytes, n);
             m_pending.ends.push_back(size + n);
             m_pending.waiters.push_back(&record.m_waiter);
+            record.m_waiter.batch = m_pendingBatch;
+            record.m_waiter.written = false;
         } catch (...) {
             m_pending.bytes.resize(size);
             m_pending.ends.resize(records);
@@ -60,41 +62,49 @@ CLogAppender::Pending::~Pending() {
 bool CLogAppender::Commit(Pending& record) {
     if (record.m_owner != this) return false;
     record.m_owner = nullptr;
-    Waiter& me = record.m_waiter;
-    std::unique_lock<std::mutex> lock(m_queueLock);
-    while (!me.done.load()) {
-        if (m_writing.load()) {
-            lock.unlock();
-            const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
-            while (m_writing.load(std::memory_order_acquire) && !me.done.load(std::memory_order_acquire) &&
-                   std::chrono::steady_clock::now() < until) {
-                std::this_thread::yield();
-            }
-            lock.lock();
-            if (m_writing.load() && !me.done.load()) m_batchDone.wait(lock);
+    const Waiter& me = record.m_waiter;
+    for (;;) {
+        uint64_t state = m_state.load(std::memory_order_acquire);
+        if ((state >> 1) >= me.batch) return me.written;
+        if ((state & 1) == 0) {
+            // Nobody at the file: this record is in the queue, and the thread
+            // that sets the writing bit writes everything queued so far.
+            if (m_state.compare_exchange_weak(state, state | 1, std::memory_order_acquire)) WriteQueued();
             continue;
         }
-        // This thread writes everything queued so far, its own record included.
-        m_writing.store(true);
-        Batch batch = std::move(m_pending);
-        m_pending = std::move(m_spare);
-        m_pending.Clear();
-        if (m_generation != m_fileGeneration) {
-            CloseFile();
-            m_filePath = m_path;
-            m_fileGeneration = m_generation;
-        }
-        m_fileSizeLimit = m_sizeLimit;
-        lock.unlock();
-        WriteBatch(batch);
-        lock.lock();
-        for (Waiter* waiter : batch.waiters) waiter->done.store(true);
-        batch.Clear();
-        m_spare = std::move(batch);
-        m_writing.store(false);
-        m_batchDone.notify_all();
+        const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+        while (m_state.load(std::memory_order_acquire) == state && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        std::unique_lock<std::mutex> sleep(m_sleepLock);
+        m_sleepers.fetch_add(1);
+        m_wake.wait(sleep, [&] { return m_state.load() != state; });
+        m_sleepers.fetch_sub(1);
     }
-    return me.written;
+}
+
+void CLogAppender::WriteQueued() {
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    Batch batch = std::move(m_pending);
+    m_pending = std::move(m_spare);
+    m_pending.Clear();
+    const uint64_t number = m_pendingBatch++;
+    if (m_generation != m_fileGeneration) {
+        CloseFile();
+        m_filePath = m_path;
+        m_fileGeneration = m_generation;
+    }
+    m_fileSizeLimit = m_sizeLimit;
+    lock.unlock();
+    WriteBatch(batch);
+    batch.Clear();
+    m_spare = std::move(batch);
+    // Done and the writing bit cleared in one store: a waiter never sees the
+    // file free with its batch still shown as pending.
+    m_state.store(number << 1);
+    if (m_sleepers.load() > 0) {
+        std::lock_guard<std::mutex> sleep(m_sleepLock);  // a sleeper is either waiting or sees the new state
+        m_wake.notify_all();
+    }
 }
 
 void CLogAppender::CloseFile() {

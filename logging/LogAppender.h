@@ -60,8 +60,8 @@ public:
 
 private:
     struct Waiter {
-        std::atomic<bool> done{false};  // set under m_queueLock; read spinning without it
-        bool written = false;           // set by the batch writer before done
+        uint64_t batch = 0;    // the number of the batch the record is in; set under m_queueLock
+        bool written = false;  // set by the batch writer before it publishes the batch as done
     };
 
 public:
@@ -115,7 +115,10 @@ private:
     // more than the write it waited for.
     static constexpr std::chrono::microseconds kSpinBeforeSleep{50};
 
-    // The file work for one batch; run by one thread at a time (m_writing),
+    // Takes what is queued as the next batch, writes it and publishes it as
+    // done. Called by the thread that set the writing bit of m_state.
+    void WriteQueued();
+    // The file work for one batch; run by one thread at a time (the writing bit),
     // without m_queueLock. Sets each waiter's written flag.
     void WriteBatch(const Batch& batch);
     // Opens m_filePath when no file is open; false (reported) when it cannot.
@@ -130,12 +133,29 @@ private:
     const KxBackupNamer m_namer;
 
     // Lock order: m_queueLock, then nothing (the file fields below are
-    // owned by the one thread whose m_writing is set, not by a lock).
+    // owned by the one thread whose writing bit is set, not by a lock).
     std::mutex m_queueLock;
-    std::condition_variable m_batchDone;  // with m_queueLock
-    Batch m_pending;                      // m_queueLock
-    Batch m_spare;                        // m_queueLock; the last batch's buffers, reused
-    std::atomic<bool> m_writing{false};   // set under m_queueLock; a thread is at the file
+    Batch m_pending;               // m_queueLock
+    uint64_t m_pendingBatch = 1;   // m_queueLock; the number m_pending's batch will have
+    // The number of the last batch written, times two, plus one while a
+    // thread is at the file (the writing bit). Waiters wait for it to
+    // change, each until its own batch is done or the writer leaves: a
+    // finished batch wakes its waiters without any of them taking
+    // m_queueLock, and only one waiter of the next batch takes it, to write.
+    std::atomic<uint64_t> m_state{0};
+    // Where waiters sleep once their spin is over. A mutex and condition
+    // variable, not std::atomic::wait: the MinGW runtime's atomic wait (no
+    // futex there) lost wake-ups, and a receive thread slept in it until some
+    // other record came. A waiter counts itself in m_sleepers and reads
+    // m_state under m_sleepLock; the writer stores m_state, then reads
+    // m_sleepers (both sequentially consistent), so either the waiter sees
+    // the new state or the writer sees the sleeper and wakes it under the
+    // same mutex. No write pays for the mutex while nobody sleeps.
+    // Lock order: m_sleepLock is taken alone.
+    std::mutex m_sleepLock;
+    std::condition_variable m_wake;  // m_sleepLock
+    std::atomic<int> m_sleepers{0};
+    Batch m_spare;                 // the writer's; the last batch's buffers, reused
     CString m_path;                       // m_queueLock to change; copied to m_filePath by the writer
     long long m_sizeLimit;                // m_queueLock
     uint64_t m_generation = 0;            // m_queueLock; bumped by Retarget
@@ -144,7 +164,7 @@ private:
     // How often the path is looked up and the file size limit read again.
     static constexpr Clock::duration kPathCheckInterval = std::chrono::milliseconds(2);
 
-    // Owned by the thread with m_writing set (handed over under m_queueLock).
+    // Owned by the thread with the writing bit set (handed over under m_queueLock).
     Clock::time_point m_lastPathCheck{};
     long long m_fileSizeCap = -1;  // RLIMIT_FSIZE at the last check, -1 none
     int m_fd = -1;

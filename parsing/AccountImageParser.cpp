@@ -38,7 +38,7 @@ int CAccountImageParser::Apply(CDataStore& store) {
         CLockGuard guard(store.accountInfo.lock);
         const int at = m_index.Find(store.currencies, m_currency.currency);
         if (at >= 0)
-            store.currencies[at] = m_currency;
+            store.currencies.Edit(at) = m_currency;
         else
             m_index.Append(store.currencies, m_currency);
         KxAdvanceCounter(store.accountInfo.id);

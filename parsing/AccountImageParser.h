@@ -3,7 +3,7 @@
 #include "kestrix/Records.h"
 #include "parsing/ReplyParser.h"
 #include "store/ReplyKind.h"
-#include "store/RowIndex.h"
+#include "kestrix/RowIndex.h"
 
 // "image|ACC": the figures of one currency of the account. Replaces the
 // store's entry for that currency or appends a new one; advances
@@ -21,5 +21,5 @@ public:
 
 private:
     // Where each currency sits in the store's list, so an image does not scan it.
-    KxRowIndex<CQX_Currency, &CQX_Currency::currency> m_index;
+    KxRowIndex<CQX_Currency, &CQX_Currency::currency, CSharedRows<CQX_Currency>> m_index;
 };

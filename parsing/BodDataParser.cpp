@@ -27,10 +27,11 @@ int CBodDataParser::Apply(CDataStore& store) {
     USER_QX_DATA::bodPositionItem item{m_contract, m_quantity, m_price};
     CLockGuard guard(store.storeLock);
     USER_QX_DATA::bodPosition& bod = store.bodPosition;
-    if (m_part == 1) bod.rows.RemoveAll();
-    if (KxRoomForRow(bod.rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
+    CSharedRows<USER_QX_DATA::bodPositionItem>& rows = store.bodRows;
+    if (m_part == 1) rows.Clear();
+    if (KxRoomForRow(rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
                      "a paged beginning-of-day reply"))
-        bod.rows.Add(item);
+        rows.Add(item);
     bod.rowCount = m_partCount;
     KxSetReplyState(store, kReplyState);
     // A counter without "/" reads as part 0, which never completes an answer.

@@ -16,7 +16,7 @@ const KxTagField<CErrorParser> kErrorTags[] = {
 // Each reset takes its own lock, with no other lock held.
 void ResetPositions(CDataStore& store) {
     CLockGuard guard(store.position.lock);
-    store.position.rows.RemoveAll();  // pendingRows and rowCount stay
+    store.positionRows.RemoveAll();  // the pending rows and rowCount stay
     store.position.id = 0;
 }
 

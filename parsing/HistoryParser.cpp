@@ -30,7 +30,7 @@ int CHistoryParser::Apply(CDataStore& store) {
     USER_QX_DATA::orderHistory& history = store.orderHistory;
     history.rowCount = pageCount;
     CSharedRows<historyItem>& rows = store.historyRows;
-    if (pageNo == 1) rows.RemoveAll();
+    if (pageNo == 1) rows.Clear();
     if (KxRoomForRow(rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
                      "a paged history reply"))
         rows.Add(item);

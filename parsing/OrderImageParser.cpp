@@ -28,8 +28,8 @@ constexpr KindPrefix kKindPrefixes[] = {
     {"ERRORD_", COrderImageParser::kRejected},
 };
 
-// Tag 1118 is not listed: the values are cleared before each order image, so
-// tag1118 stays empty whatever the image carries.
+// Tag 1118 is not listed: every value an order image does not carry is
+// emptied, so tag1118 stays empty whatever the image carries.
 const KxTagField<orderItem> kOrderTags[] = {
     {6, &orderItem::orderNo},  {0, &orderItem::contract}, {11, &orderItem::side},    {4, &orderItem::quantity},
     {3, &orderItem::price},    {5, &orderItem::status},   {33, &orderItem::tag33},   {34, &orderItem::filledQuantity},
@@ -73,8 +73,10 @@ int COrderImageParser::Parse(const CString& message) {
     bool closed = false;
     switch (found) {
         case kOrder:
-            orderValues = orderItem();
-            closed = KxScanIndexed(text, head.position, kOrderIndex, orderValues);
+            // Written over in place (the buffers of the values the last
+            // image replaced in the book are reused), as if emptied first.
+            closed = KxScanIndexedAfresh(text, head.position, kOrderIndex, orderValues);
+            orderValues.tag1118.Empty();
             break;
         case kCalculation:
             closed = KxScanIndexed(text, head.position, kCalculationIndex, calculation);
@@ -87,6 +89,7 @@ int COrderImageParser::Parse(const CString& message) {
     }
     if (!closed) return 1;
     kind = found;
+    m_orderTaken = false;
     return 0;
 }
 
@@ -108,17 +111,20 @@ int COrderImageParser::Apply(CDataStore& store) {
 }
 
 void COrderImageParser::ApplyOrder(CDataStore& store) {
+    if (m_orderTaken) return;                 // the book has this image's values already
     CLockGuard orderGuard(store.order.lock);  // order.lock first, storeLock inside it
     const int cap = KxStoreCaps().orders.load(std::memory_order_relaxed);
-    const KxMerge merged = KxMergeOrderImage(store, orderValues, cap);
+    const KxMerge merged = KxTakeOrderImage(store, orderValues, cap);
     // A new order past the cap is dropped whole: no counter moves, no reply
     // state tells a waiting call that it arrived.
     if (merged != KxMerge::kReplaced && !KxNoteRoom(merged == KxMerge::kAppended, cap, m_orderCapLogged, "the order book"))
         return;
     const bool replaced = merged == KxMerge::kReplaced;
+    m_orderTaken = replaced;
     store.order.id = KxNextChangeId(store.order.id);
     CLockGuard storeGuard(store.storeLock);
-    // "0" stands for a new order that has no number yet.
+    // "0" stands for a new order that has no number yet. A replaced row
+    // kept its number, so orderValues.orderNo still reads the same.
     const bool matches = replaced ? store.operatingOrdId == orderValues.orderNo : store.operatingOrdId == "0";
     if (matches) store.operatingOrdId.Empty();
     KxSetReplyState(store, kReplyOrderImage);

@@ -5,8 +5,11 @@
 
 // The "image" messages that are not account images: order images, rejected
 // orders and order calculation answers, told apart by the second token.
-// Order values are cleared before each order image; the values of the other
-// two kinds carry over from the previous message of their kind.
+// Order values not in an order image are empty; the values of the other two
+// kinds carry over from the previous message of their kind. Apply applies an
+// accepted order image once: an image that replaces a row hands its values
+// to the row and orderValues holds the row's former ones afterwards (their
+// buffers are written over by the next order image).
 class COrderImageParser : public CReplyParser {
 public:
     enum Kind { kNone = 0, kCalculation = 1, kOrder = 2, kRejected = 4 };
@@ -17,7 +20,7 @@ public:
 
     int kind = kNone;                           // kind recognised by the last accepted Parse
     USER_QX_DATA::commission calculation;       // the ten calculation values; its id is not used
-    USER_QX_DATA::orderItem orderValues;        // the order image being parsed
+    USER_QX_DATA::orderItem orderValues;        // the order image being parsed (see above once applied)
     USER_QX_DATA::errorderItem rejectedValues;  // the rejected order being parsed
 
 private:
@@ -26,4 +29,5 @@ private:
     void ApplyRejected(CDataStore& store);
 
     bool m_orderCapLogged = false;  // the order book's cap was reached and logged
+    bool m_orderTaken = false;      // the last order image's values went to a row by exchange
 };

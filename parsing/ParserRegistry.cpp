@@ -61,16 +61,18 @@ CParserRegistry::~CParserRegistry() { m_parsers.RemoveAll(); }
 void CParserRegistry::Register(CReplyParser* parser) {
     m_parsers.Add(parser);
     m_names.Add(parser != nullptr ? parser->GetName() : CString());
+    m_nameViews.push_back(m_names[m_names.GetSize() - 1].View());
 }
 
 void CParserRegistry::RegisterFirst(CReplyParser* parser) {
     m_parsers.InsertAt(0, parser);
     m_names.InsertAt(0, parser != nullptr ? parser->GetName() : CString());
+    m_nameViews.insert(m_nameViews.begin(), m_names[0].View());
 }
 
 CReplyParser* CParserRegistry::FindParser(std::string_view name) const {
     // Names are fixed once registered, so the cached copies stand for GetName.
-    for (int i = 0; i < m_parsers.GetSize(); ++i)
-        if (m_parsers[i] != nullptr && m_names[i].View() == name) return m_parsers[i];
+    for (size_t i = 0; i < m_nameViews.size(); ++i)
+        if (m_nameViews[i] == name && m_parsers[static_cast<int>(i)] != nullptr) return m_parsers[static_cast<int>(i)];
     return nullptr;
 }

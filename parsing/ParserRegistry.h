@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "kestrix/CArray.h"
 #include "parsing/ReplyParser.h"
@@ -29,6 +30,9 @@ private:
     void Register(CReplyParser* parser);
 
     CStringArray m_names;  // GetName of each entry of m_parsers, read once at registration
+    // The same names as views into m_names's buffers (which never move), so
+    // the look-up of every message compares lengths and bytes without a call.
+    std::vector<std::string_view> m_nameViews;
     struct Parsers;        // the parser objects, in construction order
     std::unique_ptr<Parsers> m_own;
 };

@@ -4,8 +4,9 @@
 #include "parsing/ReplyParser.h"
 
 // The paged answer to a position query: one position per "position" message.
-// Pages are collected in position.pendingRows; position.rows is replaced in
-// one step when the last page arrives.
+// Pages are collected in the store's positionPending; positionRows becomes
+// them in one step when the last page arrives (a reference to the same
+// shared rows, not a copy).
 class CPositionParser : public CReplyParser {
 public:
     struct Values {
@@ -24,10 +25,5 @@ public:
     int pageCount = 0;
 
 private:
-    void Publish(USER_QX_DATA::position& position, bool added, const USER_QX_DATA::positionItem& item);
-
     bool m_capLogged = false;  // the cap on a paged reply's rows was reached and logged
-    // The positions whose published rows were, when this parser last wrote
-    // them, a copy of the pending rows; null when the pending rows moved on.
-    const USER_QX_DATA::position* m_rowsMirror = nullptr;
 };

@@ -27,7 +27,7 @@ int CQueryTradeParser::Apply(CDataStore& store) {
     USER_QX_DATA::tradeQuery& trades = store.tradeQuery;
     CLockGuard tradeGuard(trades.lock);  // tradeQuery.lock first, storeLock inside it
     CSharedRows<tradeItem>& rows = store.tradeRows;
-    if (pageNo == 1) rows.RemoveAll();
+    if (pageNo == 1) rows.Clear();
     if (KxRoomForRow(rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
                      "a paged fill reply"))
         rows.Add(item);

@@ -2,7 +2,7 @@
 
 #include "parsing/ReplyParser.h"
 #include "store/ReplyKind.h"
-#include "store/RowIndex.h"
+#include "kestrix/RowIndex.h"
 
 // "update": a key (the header token) and four values. The store keeps one
 // entry per key in updateList, counting the updates received for it.

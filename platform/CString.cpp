@@ -1,77 +1,16 @@
 #include "kestrix/CString.h"
 
-#include "platform/StringBlockPool.h"
-
 #include <array>
 #include <atomic>
-#include <cstddef>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
-// Shared buffer: a reference count, the length, the capacity (not counting the
-// terminating zero) and the characters. An empty string has no buffer at all;
-// a one-character string shares one of 256 buffers that live as long as the
-// program (most order fields are a single character, so a stored order
-// takes no heap for them and copying them touches no count).
-struct CString::Rep {
-    std::atomic<int> refs;
-    int length;
-    int capacity;
-    char data[1];  // the characters reach past the declared one
-
-    Rep() = default;
-    // A one-character buffer: its zero lies in the padding after data, which
-    // is zero in a static object.
-    constexpr explicit Rep(char ch) : refs(kLasting), length(1), capacity(1), data{ch} {}
-
-    // A lasting buffer's count stays at this; it never reads as one owner,
-    // so the first change of such a string copies it.
-    static constexpr int kLasting = 1 << 30;
-
-    // Short buffers come from the string block pool; the capacity is the
-    // whole block, so the block's size can be told from it when it is freed.
-    static size_t Bytes(int capacity) { return offsetof(Rep, data) + static_cast<size_t>(capacity) + 1; }
-    static Rep* Allocate(int capacity) {
-        const size_t bytes = Bytes(capacity);
-        void* mem = KxStringBlockAllocate(bytes);
-        if (mem == nullptr) throw std::bad_alloc();
-        Rep* rep = static_cast<Rep*>(mem);
-        new (&rep->refs) std::atomic<int>(1);
-        rep->length = 0;
-        rep->capacity = capacity + static_cast<int>(KxStringBlockSize(bytes) - bytes);
-        rep->data[0] = '\0';
-        return rep;
-    }
-    static Rep* OneChar(char ch) noexcept {
-        static_assert(sizeof(Rep) >= offsetof(Rep, data) + 2, "room for a one-character buffer's zero");
-        return &oneChar[static_cast<unsigned char>(ch)];
-    }
-    bool Lasting() const noexcept { return this >= oneChar.data() && this < oneChar.data() + oneChar.size(); }
-
-    static std::array<Rep, 256> oneChar;
-    template <size_t... Ch>
-    static constexpr std::array<Rep, sizeof...(Ch)> MakeOneChar(std::index_sequence<Ch...>) {
-        return {{Rep(static_cast<char>(Ch))...}};
-    }
-
-    void AddRef() noexcept {
-        if (!Lasting()) refs.fetch_add(1, std::memory_order_relaxed);
-    }
-    // The sole owner frees without a read-modify-write: no other thread holds
-    // a reference it could copy, and the acquire load orders every earlier
-    // release by another owner before the free.
-    void Release() noexcept {
-        if (Lasting()) return;
-        if (refs.load(std::memory_order_acquire) == 1 || refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            refs.~atomic();
-            KxStringBlockFree(this, Bytes(capacity));
-        }
-    }
-};
+#include "platform/CStringRep.h"
 
 constinit std::array<CString::Rep, 256> CString::Rep::oneChar = MakeOneChar(std::make_index_sequence<256>());
 
@@ -101,9 +40,9 @@ CString::CString(char ch, int repeat) : m_rep(nullptr) {
         return;
     }
     MakeUnique(repeat);
-    std::memset(m_rep->data, ch, static_cast<size_t>(repeat));
+    std::memset(m_rep->Chars(), ch, static_cast<size_t>(repeat));
     m_rep->length = repeat;
-    m_rep->data[repeat] = '\0';
+    m_rep->Chars()[repeat] = '\0';
 }
 
 CString::CString(const CString& other) noexcept : m_rep(other.m_rep) {
@@ -152,7 +91,7 @@ CString& CString::operator=(char ch) {
     return *this;
 }
 
-const char* CString::GetString() const noexcept { return m_rep != nullptr ? m_rep->data : kEmpty; }
+const char* CString::GetString() const noexcept { return m_rep != nullptr ? m_rep->Chars() : kEmpty; }
 
 int CString::GetLength() const noexcept { return m_rep != nullptr ? m_rep->length : 0; }
 
@@ -165,13 +104,13 @@ void CString::Empty() noexcept {
 
 char CString::GetAt(int index) const noexcept {
     if (index < 0 || index >= GetLength()) return '\0';
-    return m_rep->data[index];
+    return m_rep->Chars()[index];
 }
 
 void CString::SetAt(int index, char ch) {
     if (index < 0 || index >= GetLength()) return;
     MakeUnique(GetLength());
-    m_rep->data[index] = ch;
+    m_rep->Chars()[index] = ch;
 }
 
 void CString::Assign(const char* text, size_t length) {
@@ -186,9 +125,15 @@ void CString::Assign(const char* text, size_t length) {
         m_rep = one;
         return;
     }
+    if (m_rep != nullptr && m_rep->Reusable(length)) {
+        // The sole owner's buffer takes the text in place: no other copy
+        // holds it, so no pointer another copy handed out sees the change.
+        m_rep->WriteOver(text, length);
+        return;
+    }
     Rep* rep = Rep::Allocate(len);
-    std::memcpy(rep->data, text, static_cast<size_t>(len));
-    rep->data[len] = '\0';
+    std::memcpy(rep->Chars(), text, static_cast<size_t>(len));
+    rep->Chars()[len] = '\0';
     rep->length = len;
     if (m_rep != nullptr) m_rep->Release();
     m_rep = rep;
@@ -206,8 +151,8 @@ void CString::MakeUnique(int minCapacity) {
     }
     if (capacity < length) capacity = length;
     Rep* rep = Rep::Allocate(capacity);
-    if (length > 0) std::memcpy(rep->data, m_rep->data, static_cast<size_t>(length));
-    rep->data[length] = '\0';
+    if (length > 0) std::memcpy(rep->Chars(), m_rep->Chars(), static_cast<size_t>(length));
+    rep->Chars()[length] = '\0';
     rep->length = length;
     if (m_rep != nullptr) m_rep->Release();
     m_rep = rep;
@@ -232,7 +177,7 @@ void CString::FormatV(const char* format, va_list args) {
         return;
     }
     Rep* rep = Rep::Allocate(needed);
-    std::vsnprintf(rep->data, static_cast<size_t>(needed) + 1, format, args);
+    std::vsnprintf(rep->Chars(), static_cast<size_t>(needed) + 1, format, args);
     rep->length = needed;
     if (m_rep != nullptr) m_rep->Release();
     m_rep = rep;
@@ -259,8 +204,8 @@ int CString::Find(char ch, int start) const noexcept {
     if (start < 0) start = 0;
     if (start >= length) return -1;
     const void* hit =
-        std::memchr(m_rep->data + start, static_cast<unsigned char>(ch), static_cast<size_t>(length - start));
-    return hit == nullptr ? -1 : static_cast<int>(static_cast<const char*>(hit) - m_rep->data);
+        std::memchr(m_rep->Chars() + start, static_cast<unsigned char>(ch), static_cast<size_t>(length - start));
+    return hit == nullptr ? -1 : static_cast<int>(static_cast<const char*>(hit) - m_rep->Chars());
 }
 
 int CString::Find(const char* sub, int start) const noexcept {
@@ -286,7 +231,7 @@ CString CString::Mid(int first, int count) const {
     if (first >= length) return CString();
     if (count > length - first) count = length - first;
     if (first == 0 && count == length) return *this;
-    return CString(m_rep->data + first, count);
+    return CString(m_rep->Chars() + first, count);
 }
 
 CString CString::Left(int count) const { return Mid(0, count); }
@@ -303,8 +248,8 @@ CString& CString::MakeUpper() {
     if (length == 0) return *this;
     MakeUnique(length);
     for (int i = 0; i < length; ++i) {
-        char c = m_rep->data[i];
-        if (c >= 'a' && c <= 'z') m_rep->data[i] = static_cast<char>(c - 'a' + 'A');
+        char c = m_rep->Chars()[i];
+        if (c >= 'a' && c <= 'z') m_rep->Chars()[i] = static_cast<char>(c - 'a' + 'A');
     }
     return *this;
 }
@@ -314,8 +259,8 @@ CString& CString::MakeLower() {
     if (length == 0) return *this;
     MakeUnique(length);
     for (int i = 0; i < length; ++i) {
-        char c = m_rep->data[i];
-        if (c >= 'A' && c <= 'Z') m_rep->data[i] = static_cast<char>(c - 'A' + 'a');
+        char c = m_rep->Chars()[i];
+        if (c >= 'A' && c <= 'Z') m_rep->Chars()[i] = static_cast<char>(c - 'A' + 'a');
     }
     return *this;
 }
@@ -362,9 +307,9 @@ int CString::Replace(char oldCh, char newCh) {
     int length = GetLength();
     int count = 0;
     for (int i = 0; i < length; ++i) {
-        if (m_rep->data[i] == oldCh) {
+        if (m_rep->Chars()[i] == oldCh) {
             if (count == 0) MakeUnique(length);
-            m_rep->data[i] = newCh;
+            m_rep->Chars()[i] = newCh;
             ++count;
         }
     }
@@ -393,15 +338,15 @@ CString& CString::Append(const char* text, int length) {
         return *this;
     }
     // text may point into our own buffer: remember its offset across a reallocation
-    bool inside = text >= m_rep->data && text < m_rep->data + old;
-    ptrdiff_t offset = inside ? text - m_rep->data : 0;
+    bool inside = text >= m_rep->Chars() && text < m_rep->Chars() + old;
+    ptrdiff_t offset = inside ? text - m_rep->Chars() : 0;
     long long total = static_cast<long long>(old) + length;
     if (total > 0x7FFFFFF0LL) throw std::bad_alloc();
     MakeUnique(static_cast<int>(total));
-    if (inside) text = m_rep->data + offset;
-    std::memmove(m_rep->data + old, text, static_cast<size_t>(length));
+    if (inside) text = m_rep->Chars() + offset;
+    std::memmove(m_rep->Chars() + old, text, static_cast<size_t>(length));
     m_rep->length = static_cast<int>(total);
-    m_rep->data[total] = '\0';
+    m_rep->Chars()[total] = '\0';
     return *this;
 }
 
@@ -423,16 +368,16 @@ char* CString::GetBuffer(int minLength) {
     if (minLength < GetLength()) minLength = GetLength();
     if (minLength <= 0) minLength = 1;
     MakeUnique(minLength);
-    return m_rep->data;
+    return m_rep->Chars();
 }
 
 void CString::ReleaseBuffer(int newLength) {
     if (m_rep == nullptr) return;
     if (m_rep->Lasting()) MakeUnique(m_rep->capacity);  // no GetBuffer came first
-    if (newLength < 0) newLength = static_cast<int>(strnlen(m_rep->data, static_cast<size_t>(m_rep->capacity)));
+    if (newLength < 0) newLength = static_cast<int>(strnlen(m_rep->Chars(), static_cast<size_t>(m_rep->capacity)));
     if (newLength > m_rep->capacity) newLength = m_rep->capacity;
     m_rep->length = newLength;
-    m_rep->data[newLength] = '\0';
+    m_rep->Chars()[newLength] = '\0';
     if (newLength == 0) Empty();
 }
 

@@ -17,7 +17,8 @@ enum KxConnectionId : int {
 
 // Why a connection changed state, as its owner is told
 // (IConnectionOwner::ConnectionChanged). The values are the public event
-// reasons of include/kestrix/Events.h.
+// reasons of include/kestrix/Events.h, which engine/ConnectionReasons.h
+// checks at build time.
 enum KxConnectionCause : int {
     kCauseNone = 0,            // connecting, online
     kCauseClosedByServer = 1,  // the peer closed the connection
@@ -25,4 +26,5 @@ enum KxConnectionCause : int {
     kCauseCipherFailure = 3,   // the cipher session failed
     kCauseStopped = 4,         // closed on the owner's side
     kCauseConnectFailed = 5,   // the connect itself failed
+    kCauseLast = kCauseConnectFailed,  // the highest cause: a new one comes before this line
 };

@@ -12,11 +12,12 @@
 //   KxSetNonBlocking(s)           later calls return at once with would-block: true when set
 //   KxConnectPending(e)           a non-blocking connect's error that means "under way"
 //   KxWaitConnected(s, ms)        waits for a connect under way: >0 done (either way), 0 time-out, -1 error
+//                                 (KxWaitSocket for writing; select on Windows, which sees a failed connect)
 //   KxCloseSocket(s)
 //   KxSocketError()               the calling thread's last socket error
 //   KxPendingSocketError(s)       the error pending on the socket (SO_ERROR)
 //   KxSendSome(s, data, n)        one send, never raising SIGPIPE: bytes sent or -1
-//   KxSendNow(s, data, n)         as KxSendSome, never waiting for room (would-block instead)
+//   KxSendNow(s, data, n)         KxSendSome never waiting for room (would-block instead)
 //   KxReceiveSome(s, buffer, n)   one receive: bytes, 0 at the peer's close, or -1
 //   KxWaitSocket(s, events, ms, revents)  poll on one socket: >0 ready, 0 time-out, -1 error
 //   KxWouldBlock(e), KxInterrupted(e)     classify an error value

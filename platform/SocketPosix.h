@@ -39,11 +39,6 @@ inline bool KxSetNonBlocking(KxSocketHandle sock) {
 
 inline bool KxConnectPending(int error) { return error == EINPROGRESS; }
 
-inline int KxWaitConnected(KxSocketHandle sock, int timeoutMs) {
-    pollfd pfd{sock, POLLOUT, 0};
-    return ::poll(&pfd, 1, timeoutMs);
-}
-
 inline void KxCloseSocket(KxSocketHandle sock) { ::close(sock); }
 
 inline int KxSocketError() { return errno; }
@@ -55,12 +50,14 @@ inline int KxPendingSocketError(KxSocketHandle sock) {
     return error;
 }
 
-inline long KxSendSome(KxSocketHandle sock, const char* data, size_t length) {
-    return static_cast<long>(::send(sock, data, length, MSG_NOSIGNAL));
+// moreFlags joins MSG_NOSIGNAL: KxSendNow adds MSG_DONTWAIT, for a socket
+// that may still be blocking.
+inline long KxSendSome(KxSocketHandle sock, const char* data, size_t length, int moreFlags = 0) {
+    return static_cast<long>(::send(sock, data, length, MSG_NOSIGNAL | moreFlags));
 }
 
 inline long KxSendNow(KxSocketHandle sock, const char* data, size_t length) {
-    return static_cast<long>(::send(sock, data, length, MSG_NOSIGNAL | MSG_DONTWAIT));
+    return KxSendSome(sock, data, length, MSG_DONTWAIT);
 }
 
 inline long KxReceiveSome(KxSocketHandle sock, char* buffer, size_t length) {
@@ -72,6 +69,12 @@ inline int KxWaitSocket(KxSocketHandle sock, short events, int timeoutMs, short&
     int ready = ::poll(&pfd, 1, timeoutMs);
     revents = pfd.revents;
     return ready;
+}
+
+// A connect under way is done, either way, when the socket can be written.
+inline int KxWaitConnected(KxSocketHandle sock, int timeoutMs) {
+    short revents = 0;
+    return KxWaitSocket(sock, POLLOUT, timeoutMs, revents);
 }
 
 inline bool KxWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }

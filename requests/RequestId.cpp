@@ -48,26 +48,48 @@ CRequestIdSource& CRequestIdSource::Shared() {
 }
 
 CString CRequestIdSource::Make() {
-    CString id;
-    while (!TryMake(KxGetLocalTime(), id)) KxSleep(1);
-    return id;
+    for (;;) {
+        KxLocalTime now{};
+        uint32_t number = 0;
+        bool drawn = false;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            now = KxGetLocalTime();
+            drawn = DrawLocked(now, number);
+        }
+        if (drawn) {
+            CString id;
+            Format(now, number, id);
+            return id;
+        }
+        KxSleep(1);
+    }
 }
 
 bool CRequestIdSource::TryMake(const KxLocalTime& now, CString& id) {
     uint32_t number = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        const uint64_t millisecond = MillisecondKey(now);
-        if (millisecond != m_millisecond) {
-            m_millisecond = millisecond;
-            m_used.clear();
-        }
-        if (m_used.size() > static_cast<size_t>(m_range.max())) return false;
-        do {
-            number = m_range(m_random);
-        } while (!m_used.insert(number).second);
+        if (!DrawLocked(now, number)) return false;
     }
+    Format(now, number, id);
+    return true;
+}
+
+bool CRequestIdSource::DrawLocked(const KxLocalTime& now, uint32_t& number) {
+    const uint64_t millisecond = MillisecondKey(now);
+    if (millisecond != m_millisecond) {
+        m_millisecond = millisecond;
+        m_used.clear();
+    }
+    if (m_used.size() > static_cast<size_t>(m_range.max())) return false;
+    do {
+        number = m_range(m_random);
+    } while (!m_used.insert(number).second);
+    return true;
+}
+
+void CRequestIdSource::Format(const KxLocalTime& now, uint32_t number, CString& id) {
     id.Format("%04d%02d%02d%02d%02d%02d%03d%u", now.year, now.month, now.day, now.hour, now.minute, now.second,
               now.millisecond, number);
-    return true;
 }

@@ -25,7 +25,10 @@ public:
     static CRequestIdSource& Shared();
 
     // An identifier for the current local time. Should every number of the
-    // current millisecond be used, it waits for the next one.
+    // current millisecond be used, it waits for the next one. The time is read
+    // under the lock, so the millisecond the used numbers belong to never
+    // steps back because a thread was held up between reading the clock and
+    // taking the lock (which would forget the numbers of the later one).
     CString Make();
 
     // An identifier for the given time; false when every number of that
@@ -33,6 +36,10 @@ public:
     bool TryMake(const KxLocalTime& now, CString& id);
 
 private:
+    // A number not yet handed out in the given millisecond; false when none is left.
+    bool DrawLocked(const KxLocalTime& now, uint32_t& number);
+    static void Format(const KxLocalTime& now, uint32_t number, CString& id);
+
     std::mutex m_lock;
     std::mt19937_64 m_random;                         // m_lock
     std::uniform_int_distribution<uint32_t> m_range;  // m_lock

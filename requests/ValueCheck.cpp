@@ -16,14 +16,21 @@ constexpr std::array<uint8_t, 256> MakeBreakTable() {
 }
 constexpr std::array<uint8_t, 256> kBreakTable = MakeBreakTable();
 
-bool AppendWhenFree(std::string_view value, uint8_t breaks, std::string& line) {
+bool IsFree(std::string_view value, uint8_t breaks) {
     for (char ch : value) {
         if ((kBreakTable[static_cast<unsigned char>(ch)] & breaks) != 0) return false;
     }
+    return true;
+}
+
+bool AppendWhenFree(std::string_view value, uint8_t breaks, std::string& line) {
+    if (!IsFree(value, breaks)) return false;
     line += value;
     return true;
 }
 }  // namespace
+
+bool KxIsLineValue(std::string_view value) { return IsFree(value, kLine); }
 
 bool KxAppendLineValue(std::string_view value, std::string& line) { return AppendWhenFree(value, kLine, line); }
 

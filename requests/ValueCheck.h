@@ -8,6 +8,9 @@
 // whole requests of its own, so such a value never travels; the request is
 // refused instead.
 
+// Whether the value may travel in a request line: it holds no "|", CR or LF.
+bool KxIsLineValue(std::string_view value);
+
 // Appends the value to the line; false (nothing appended) when it holds "|", CR or LF.
 bool KxAppendLineValue(std::string_view value, std::string& line);
 

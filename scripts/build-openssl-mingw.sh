@@ -40,16 +40,24 @@ options=(no-shared no-tests no-dso no-engine no-module no-legacy no-autoload-con
   no-ct no-ocsp no-cms no-ts no-cmp no-rfc3779 no-capieng
   no-idea no-camellia no-seed no-bf no-cast no-rc2 no-rc4 no-rc5 no-md4 no-mdc2 no-whirlpool no-rmd160
   no-des no-aria no-sm2 no-sm3 no-sm4 no-siphash no-scrypt no-gost no-ec2m no-dsa no-ocb)
+# Compiled at -O1 (OpenSSL's own default is -O3): about a third less compile
+# time, and the engine's traffic is short text lines, where the handshake's
+# and the ciphers' speed at -O1 is far from mattering (the x86_64 build keeps
+# its assembler AES, SHA and GHASH).
+cflags=(-O1)
 # The stamp names the source version and the options: a build made with
 # other options is made again.
-stamp="$target ${options[*]}"
+stamp="$target ${options[*]} ${cflags[*]}"
 
 install_dir="$cache/$target"
-if [ -f "$install_dir/.complete" ] && [ "$(tail -n +2 "$install_dir/.complete")" = "$stamp" ]; then
-  echo "$install_dir"
-  exit 0
-fi
+built() { [ -f "$install_dir/.complete" ] && [ "$(tail -n +2 "$install_dir/.complete")" = "$stamp" ]; }
+built && { echo "$install_dir"; exit 0; }
+# One build of a target at a time in a cache (two checkouts may share it):
+# whoever comes second waits and then finds the build made.
 mkdir -p "$cache"
+exec 8>"$cache/.lock-$target"
+flock 8
+built && { echo "$install_dir"; exit 0; }
 
 deb_src_entry() {
   local suite
@@ -63,7 +71,11 @@ deb_src_entry() {
 # The version the Linux build links is tried first; a mirror may no longer
 # carry its source, so the other versions the archive lists follow, newest
 # first. The version used is written to source/.complete.
+# Both targets may be built at once: one fetches the source, the other
+# waits for it on the lock.
 source_dir="$cache/source"
+exec 9>"$cache/.source-lock"
+flock 9
 if [ ! -f "$source_dir/.complete" ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "fetching the openssl source needs root (it adds a deb-src entry for apt)" >&2
@@ -76,7 +88,12 @@ if [ ! -f "$source_dir/.complete" ]; then
   }
   trap cleanup EXIT
   deb_src_entry >"$list"
-  apt-get update -qq
+  # apt's lists may be locked a while by another apt run
+  for try in $(seq 60); do
+    apt-get update -qq && break
+    [ "$try" -lt 60 ] || exit 1
+    sleep 5
+  done
   installed="$(dpkg-query -W -f='${Version}' libssl-dev 2>/dev/null || true)"
   listed="$(apt-cache showsrc openssl | awk '/^Version:/ {print $2}' | sort -r -V)"
   fetch="$cache/fetch"
@@ -99,6 +116,7 @@ if [ ! -f "$source_dir/.complete" ]; then
   cleanup
   trap - EXIT
 fi
+flock -u 9
 
 # ---- one out-of-tree build per target ----
 # The folders OpenSSL compiles into its code are those of a Windows
@@ -111,7 +129,7 @@ mkdir -p "$build_dir"
 cd "$build_dir"
 CC="${tool_prefix}gcc-posix" AR="${tool_prefix}ar" RANLIB="${tool_prefix}ranlib" RC="${tool_prefix}windres" \
   perl "$source_dir/Configure" "$configure_target" --prefix=/openssl --libdir=lib \
-  "${options[@]}" "${extra[@]}" \
+  "${options[@]}" "${extra[@]}" "${cflags[@]}" \
   >configure.log 2>&1 || { tail -n 30 configure.log >&2; exit 1; }
 make -j"$jobs" build_libs >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
 make install_dev DESTDIR="$stage" >install.log 2>&1 || { tail -n 30 install.log >&2; exit 1; }

@@ -21,8 +21,9 @@ fi
 # One query for all of them: the packages installed, each on a line.
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/install ok installed$/ {print $1}' || true)
 missing=()
+# (dpkg-query names a package without its architecture: wine32:i386 is wine32)
 for p in "${packages[@]}"; do
-  grep -qxF "$p" <<<"$installed" || missing+=("$p")
+  grep -qxF "${p%%:*}" <<<"$installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then

@@ -7,10 +7,13 @@
 # with OpenSSL built (once, cached) by scripts/build-openssl-mingw.sh, then
 # the given CMake targets (all when none) are built (WINDOWS_BUILD_PREFIX
 # replaces "build-win" in the folder names). JOBS sets the parallel
-# jobs, CMAKE_FLAGS adds configure options. The build is optimised as the
-# Linux one (-O2) but carries no debug information: with it every statically
-# linked test program is tens of megabytes, and linking them is much of the
-# time.
+# jobs, CMAKE_FLAGS adds configure options. The build carries no debug
+# information: with it every statically linked program is tens of megabytes,
+# and linking them is much of the time. WINDOWS_OPT is the optimisation:
+# -O2 by default, as the Linux build and the release zips (make
+# dist-windows); make test-windows builds at -O1, with the sources of each
+# library compiled as a few unity sources (WINDOWS_UNITY=ON), which takes
+# about half the compile time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target="${1:-}"
@@ -24,7 +27,9 @@ openssl="$(bash scripts/build-openssl-mingw.sh "$target" | tail -n1)"
 build="${WINDOWS_BUILD_PREFIX:-build-win}$bits"
 # shellcheck disable=SC2086
 cmake -S . -B "$build" --toolchain "cmake/toolchain-mingw$bits.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKESTRIX_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="${WINDOWS_OPT:--O2} -DNDEBUG" -DKESTRIX_BUILD_BENCH=OFF \
+  -DKESTRIX_TEST_CXX_FLAGS="${WINDOWS_OPT:--O2}" -DCMAKE_UNITY_BUILD="${WINDOWS_UNITY:-OFF}" \
+  -DCMAKE_UNITY_BUILD_BATCH_SIZE=15 \
   -DOPENSSL_USE_STATIC_LIBS=TRUE -DOPENSSL_ROOT_DIR="$openssl" -DOPENSSL_INCLUDE_DIR="$openssl/include" \
   -DOPENSSL_CRYPTO_LIBRARY="$openssl/lib/libcrypto.a" -DOPENSSL_SSL_LIBRARY="$openssl/lib/libssl.a" \
   -DLIB_EAY="$openssl/lib/libcrypto.a" -DSSL_EAY="$openssl/lib/libssl.a" \

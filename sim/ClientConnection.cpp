@@ -1,21 +1,19 @@
 #include "sim/ClientConnection.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace kxsim {
 
 ClientConnection::~ClientConnection() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ != kNoSocket) KxCloseSocket(fd_);
 }
 
 bool ClientConnection::Read(std::vector<std::string>& lines) {
     char buffer[16384];
-    ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    long got = KxReceiveSome(fd_, buffer, sizeof buffer);
     if (got == 0) return false;
-    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (got < 0) {
+        const int error = KxSocketError();
+        return KxWouldBlock(error) || KxInterrupted(error);
+    }
     if (channel_) {
         std::string wire;
         bool ok = channel_->Receive(buffer, static_cast<size_t>(got), input_, wire, failure_);
@@ -60,10 +58,11 @@ bool ClientConnection::Flush(SimTime now) {
     while (!output_.empty() && output_.front().notBefore <= now) {
         Chunk& chunk = output_.front();
         while (written_ < chunk.bytes.size()) {
-            ssize_t sent = ::send(fd_, chunk.bytes.data() + written_, chunk.bytes.size() - written_, MSG_NOSIGNAL);
+            long sent = KxSendSome(fd_, chunk.bytes.data() + written_, chunk.bytes.size() - written_);
             if (sent < 0) {
-                if (errno == EINTR) continue;
-                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                const int error = KxSocketError();
+                if (KxInterrupted(error)) continue;
+                if (KxWouldBlock(error)) {
                     blocked_ = true;
                     return true;
                 }
@@ -89,8 +88,7 @@ std::optional<SimTime> ClientConnection::NextDue() const {
 }
 
 void ClientConnection::ArmReset() {
-    linger hard{1, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ArmHardClose(fd_);
 }
 
 }  // namespace kxsim

@@ -12,6 +12,7 @@
 
 #include "sim/CipherChannel.h"
 #include "sim/FaultPlan.h"
+#include "sim/SimSocket.h"
 
 namespace kxsim {
 
@@ -20,13 +21,13 @@ public:
     static constexpr size_t kMaxLine = 65536;
 
     // `channel` is null in plain mode.
-    ClientConnection(int fd, int server, std::unique_ptr<CipherChannel> channel = nullptr)
+    ClientConnection(SimSocket fd, int server, std::unique_ptr<CipherChannel> channel = nullptr)
         : fd_(fd), server_(server), channel_(std::move(channel)) {}
     ~ClientConnection();
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;
 
-    int Fd() const { return fd_; }
+    SimSocket Fd() const { return fd_; }
     int Server() const { return server_; }
     // Appends the complete lines received (without "\n" and a trailing "\r"); false when the
     // peer closed, the socket failed, a line grew past kMaxLine or the cipher session failed.
@@ -47,7 +48,7 @@ public:
     void ArmReset();
 
 private:
-    int fd_;
+    SimSocket fd_;
     int server_;
     std::unique_ptr<CipherChannel> channel_;
     std::string failure_;

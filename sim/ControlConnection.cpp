@@ -1,29 +1,26 @@
 #include "sim/ControlConnection.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace kxsim {
 
 ControlConnection::~ControlConnection() {
-    if (fd_ < 0) return;
+    if (fd_ == kNoSocket) return;
     // The last answer goes out before the FIN; what the peer sent unread is taken first, so that
     // the close does not turn into a reset that could overtake that answer.
-    ::shutdown(fd_, SHUT_WR);
+    ShutdownSending(fd_);
     char sink[16384];
-    for (int round = 0; round < 64 && ::recv(fd_, sink, sizeof sink, MSG_DONTWAIT) > 0; ++round) {
+    for (int round = 0; round < 64 && KxReceiveSome(fd_, sink, sizeof sink) > 0; ++round) {  // non-blocking
     }
-    ::close(fd_);
+    KxCloseSocket(fd_);
 }
 
 ControlConnection::ReadResult ControlConnection::Read(std::vector<std::string>& lines) {
     char buffer[16384];
-    ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    long got = KxReceiveSome(fd_, buffer, sizeof buffer);
     if (got == 0) return ReadResult::kClosed;
-    if (got < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? ReadResult::kOpen : ReadResult::kClosed;
+    if (got < 0) {
+        const int error = KxSocketError();
+        return KxWouldBlock(error) || KxInterrupted(error) ? ReadResult::kOpen : ReadResult::kClosed;
+    }
     // Only the new bytes are searched, so a long line arriving in pieces costs no rescans.
     size_t searchFrom = input_.size();
     input_.append(buffer, static_cast<size_t>(got));
@@ -49,10 +46,11 @@ void ControlConnection::Answer(const std::string& line) {
 
 bool ControlConnection::Flush() {
     while (written_ < output_.size()) {
-        ssize_t sent = ::send(fd_, output_.data() + written_, output_.size() - written_, MSG_NOSIGNAL);
+        long sent = KxSendSome(fd_, output_.data() + written_, output_.size() - written_);
         if (sent < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return output_.size() - written_ <= kMaxPending;
+            const int error = KxSocketError();
+            if (KxInterrupted(error)) continue;
+            if (KxWouldBlock(error)) return output_.size() - written_ <= kMaxPending;
             return false;
         }
         written_ += static_cast<size_t>(sent);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimSocket.h"
+
 namespace kxsim {
 
 class ControlConnection {
@@ -15,12 +17,12 @@ public:
 
     enum class ReadResult { kOpen, kClosed, kTooLong };
 
-    explicit ControlConnection(int fd) : fd_(fd) {}
+    explicit ControlConnection(SimSocket fd) : fd_(fd) {}
     ~ControlConnection();
     ControlConnection(const ControlConnection&) = delete;
     ControlConnection& operator=(const ControlConnection&) = delete;
 
-    int Fd() const { return fd_; }
+    SimSocket Fd() const { return fd_; }
     // Appends the complete lines received. kClosed when the peer closed or the socket failed (a
     // line it had not finished is dropped); kTooLong when a line passed kMaxLine (the lines before
     // it are still given).
@@ -32,7 +34,7 @@ public:
     bool Pending() const { return written_ < output_.size(); }
 
 private:
-    int fd_;
+    SimSocket fd_;
     std::string input_;
     std::string output_;
     size_t written_ = 0;

@@ -1,8 +1,5 @@
 #include "sim/ControlServer.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "sim/LoopbackListener.h"
 
 namespace kxsim {
@@ -18,17 +15,18 @@ bool IsCommand(const std::string& line) {
 
 ControlServer::~ControlServer() {
     conns_.clear();
-    if (listener_ >= 0) ::close(listener_);
+    if (listener_ != kNoSocket) KxCloseSocket(listener_);
 }
 
 bool ControlServer::Listen(int port, std::string& error) {
     std::string reason;
     listener_ = ListenLoopback(port, port_, reason);
-    if (listener_ < 0) error = "cannot listen for control on 127.0.0.1:" + std::to_string(port) + ": " + reason;
-    return listener_ >= 0;
+    if (listener_ == kNoSocket)
+        error = "cannot listen for control on 127.0.0.1:" + std::to_string(port) + ": " + reason;
+    return listener_ != kNoSocket;
 }
 
-void ControlServer::Collect(std::vector<pollfd>& fds) {
+void ControlServer::Collect(std::vector<SimPollEntry>& fds) {
     fds.push_back({listener_, POLLIN, 0});
     polled_.clear();
     for (const auto& [id, conn] : conns_) {
@@ -37,7 +35,7 @@ void ControlServer::Collect(std::vector<pollfd>& fds) {
     }
 }
 
-void ControlServer::Serve(const pollfd* results) {
+void ControlServer::Serve(const SimPollEntry* results) {
     if (results[0].revents & POLLIN) Accept();
     for (size_t i = 0; i < polled_.size(); ++i) {
         auto it = conns_.find(polled_[i]);
@@ -75,8 +73,8 @@ bool ControlServer::RunLines(ControlConnection& conn, const std::vector<std::str
 
 void ControlServer::Accept() {
     while (true) {
-        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        SimSocket fd = AcceptSocket(listener_);
+        if (fd == kNoSocket) return;
         auto conn = std::make_unique<ControlConnection>(fd);
         if (conns_.size() >= kMaxControllers) {
             conn->Answer("error too many controllers (at most " + std::to_string(kMaxControllers) + ")");

@@ -5,8 +5,6 @@
 // After Listen, everything here runs on the loop's thread only, so nothing needs a lock.
 #pragma once
 
-#include <poll.h>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "sim/ControlConnection.h"
+#include "sim/SimSocket.h"
 
 namespace kxsim {
 
@@ -34,8 +33,8 @@ public:
     bool Listen(int port, std::string& error);
     int Port() const { return port_; }
     // Appends the descriptors to poll; Serve then reads their results in the same order.
-    void Collect(std::vector<pollfd>& fds);
-    void Serve(const pollfd* results);
+    void Collect(std::vector<SimPollEntry>& fds);
+    void Serve(const SimPollEntry* results);
 
 private:
     void Accept();
@@ -48,7 +47,7 @@ private:
 
     ControlHandler handler_;
     std::function<void(const std::string&)> trace_;
-    int listener_ = -1;
+    SimSocket listener_ = kNoSocket;
     int port_ = 0;
     std::map<int, std::unique_ptr<ControlConnection>> conns_;
     int nextId_ = 1;

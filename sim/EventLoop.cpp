@@ -1,13 +1,5 @@
 #include "sim/EventLoop.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "cipher/CipherError.h"
@@ -39,20 +31,18 @@ const char* ServerName(int server) {
 
 EventLoop::EventLoop(Broker& broker, LoopHooks hooks, int tickMs)
     : broker_(broker), hooks_(std::move(hooks)), tickMs_(tickMs) {
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     nextTick_ = nextClock_ = std::chrono::steady_clock::now();
 }
 
 EventLoop::~EventLoop() {
     conns_.clear();
-    for (int fd : listeners_) {
-        if (fd >= 0) ::close(fd);
+    for (SimSocket fd : listeners_) {
+        if (fd != kNoSocket) KxCloseSocket(fd);
     }
-    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 bool EventLoop::Listen(const std::array<int, kServerCount>& ports, std::string& error) {
-    if (wakeFd_ < 0) {
+    if (!wake_.Ready()) {
         error = "cannot create the wake-up descriptor";
         return false;
     }
@@ -62,12 +52,12 @@ bool EventLoop::Listen(const std::array<int, kServerCount>& ports, std::string& 
 
 bool EventLoop::Reopen(std::string& error) {
     for (int server = 0; server < kServerCount; ++server) {
-        if (listeners_[server] >= 0) continue;
+        if (listeners_[server] != kNoSocket) continue;
         std::string reason;
         int bound = 0;
         listeners_[server] = ListenLoopback(ports_[server], bound, reason);
         if (ports_[server] == 0) ports_[server] = bound;  // a restart keeps the ports it had
-        if (listeners_[server] < 0) {
+        if (listeners_[server] == kNoSocket) {
             error = std::string("cannot listen for ") + ServerName(server) + " on 127.0.0.1:" +
                     std::to_string(ports_[server]) + ": " + reason;
             return false;
@@ -80,9 +70,9 @@ void EventLoop::Restart(int downMs) {
     std::vector<int> ids;
     for (const auto& [id, conn] : conns_) ids.push_back(id);
     for (int id : ids) Drop(id);
-    for (int& fd : listeners_) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
+    for (SimSocket& fd : listeners_) {
+        if (fd != kNoSocket) KxCloseSocket(fd);
+        fd = kNoSocket;
     }
     reopenAt_ = std::chrono::steady_clock::now() + milliseconds(downMs < 0 ? 0 : downMs);
     if (hooks_.trace) hooks_.trace("servers restarting: listening again in " + std::to_string(downMs) + " ms");
@@ -104,10 +94,7 @@ void EventLoop::RequestStop() {
     Wake();
 }
 
-void EventLoop::Wake() {
-    uint64_t one = 1;
-    if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
-}
+void EventLoop::Wake() { wake_.Signal(); }
 
 void EventLoop::RunTasks() {
     std::vector<std::function<void()>> tasks;
@@ -147,7 +134,7 @@ int EventLoop::TimeoutMs(SimTime now) const {
 
 void EventLoop::Run() {
     loopThread_ = std::this_thread::get_id();
-    std::vector<pollfd> fds;
+    std::vector<SimPollEntry> fds;
     std::vector<int> ids;
     while (true) {
         {
@@ -157,8 +144,8 @@ void EventLoop::Run() {
         SimTime now = std::chrono::steady_clock::now();
         fds.clear();
         ids.clear();
-        fds.push_back({wakeFd_, POLLIN, 0});
-        for (int fd : listeners_) fds.push_back({fd, POLLIN, 0});
+        fds.push_back({wake_.Handle(), POLLIN, 0});
+        for (SimSocket fd : listeners_) fds.push_back({fd, POLLIN, 0});
         for (const auto& [id, conn] : conns_) {
             short events = POLLIN;
             if (conn->Blocked()) events |= POLLOUT;
@@ -167,21 +154,18 @@ void EventLoop::Run() {
         }
         const size_t controlAt = fds.size();
         if (control_) control_->Collect(fds);
-        int ready = ::poll(fds.data(), fds.size(), TimeoutMs(now));
-        if (ready < 0 && errno != EINTR) break;
-        if (fds[0].revents & POLLIN) {
-            uint64_t count = 0;
-            (void)!::read(wakeFd_, &count, sizeof count);
-        }
+        int ready = PollSockets(fds.data(), fds.size(), TimeoutMs(now));
+        if (ready < 0 && !KxInterrupted(KxSocketError())) break;
+        if (fds[0].revents & POLLIN) wake_.Drain();
         RunTasks();
         if (control_) control_->Serve(&fds[controlAt]);
         for (int server = 0; server < kServerCount; ++server) {
-            if (listeners_[server] >= 0 && (fds[1 + server].revents & POLLIN)) Accept(server);
+            if (listeners_[server] != kNoSocket && (fds[1 + server].revents & POLLIN)) Accept(server);
         }
         for (size_t i = 0; i < ids.size(); ++i) {
             auto it = conns_.find(ids[i]);
             if (it == conns_.end()) continue;  // dropped by an earlier line in this round
-            const pollfd& entry = fds[1 + kServerCount + i];
+            const SimPollEntry& entry = fds[1 + kServerCount + i];
             if (entry.revents & (POLLIN | POLLHUP | POLLERR)) {
                 std::vector<std::string> lines;
                 bool open = it->second->Read(lines);
@@ -237,21 +221,20 @@ void EventLoop::Run() {
 
 void EventLoop::Accept(int server) {
     while (true) {
-        int fd = ::accept4(listeners_[server], nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        SimSocket fd = AcceptSocket(listeners_[server]);
+        if (fd == kNoSocket) return;
         if (Connections(server) >= kMaxConnectionsPerServer) {
-            ::close(fd);
+            KxCloseSocket(fd);
             if (hooks_.trace) hooks_.trace(std::string(ServerName(server)) + " refused a connection: too many");
             continue;
         }
-        int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // each chunk leaves as written
+        SetNoDelay(fd);  // each chunk leaves as written
         std::unique_ptr<CipherChannel> channel;
         if (identity_) {
             try {
                 channel = std::make_unique<CipherChannel>(identity_);
             } catch (const CipherError& failure) {
-                ::close(fd);
+                KxCloseSocket(fd);
                 if (hooks_.trace)
                     hooks_.trace(std::string(ServerName(server)) + " refused a connection: " + failure.what());
                 continue;

@@ -1,9 +1,9 @@
-// The simulator's single thread: one poll() over the three listeners (SSM, ITS, curr, bound to
-// 127.0.0.1 only), every client connection and a wake-up descriptor. It reads request lines,
-// hands them to the broker's servers, applies each server's fault plan to what they send, moves
-// the market on its timer and runs tasks posted from other threads (the control API). A control
-// port, when attached, is polled with the rest and its commands run on this thread too. In cipher
-// mode every accepted connection gets a server session of the cipher library.
+// The simulator's single thread: one poll over the three listeners (SSM, ITS, curr, bound to
+// 127.0.0.1 only), every client connection and a wake-up signal (sim/WakeSignal.h). It reads
+// request lines, hands them to the broker's servers, applies each server's fault plan to what they
+// send, moves the market on its timer and runs tasks posted from other threads (the control API).
+// A control port, when attached, is polled with the rest and its commands run on this thread too.
+// In cipher mode every accepted connection gets a server session of the cipher library.
 #pragma once
 
 #include <array>
@@ -25,7 +25,9 @@
 #include "sim/FaultPlan.h"
 #include "sim/ReplyFormats.h"
 #include "sim/Service.h"
+#include "sim/SimSocket.h"
 #include "sim/SimText.h"
+#include "sim/WakeSignal.h"
 
 class CServerIdentity;
 
@@ -99,7 +101,7 @@ private:
     Broker& broker_;
     LoopHooks hooks_;
     int tickMs_;
-    std::array<int, kServerCount> listeners_{-1, -1, -1};
+    std::array<SimSocket, kServerCount> listeners_{kNoSocket, kNoSocket, kNoSocket};
     std::array<int, kServerCount> ports_{0, 0, 0};
     std::array<FaultPlan, kServerCount> faults_;
     std::shared_ptr<const CServerIdentity> identity_;  // null in plain mode
@@ -108,7 +110,7 @@ private:
     std::atomic<std::thread::id> loopThread_{};        // written once by Run, read by any thread
     std::map<int, std::unique_ptr<ClientConnection>> conns_;
     int nextId_ = 1;
-    int wakeFd_ = -1;
+    WakeSignal wake_;
     SimTime nextTick_;
     SimTime nextClock_;
     bool changed_ = false;  // since the last save

@@ -1,42 +1,51 @@
 #include "sim/LoopbackListener.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
 
 namespace kxsim {
+namespace {
 
-int ListenLoopback(int port, int& bound, std::string& reason) {
+#if defined(_WIN32)
+using AddressLength = int;
+// A listener's port is its own: on Windows SO_REUSEADDR would let a second socket take it.
+constexpr int kPortOption = SO_EXCLUSIVEADDRUSE;
+#else
+using AddressLength = socklen_t;
+// A restart binds its port again while the old connections are in TIME_WAIT.
+constexpr int kPortOption = SO_REUSEADDR;
+#endif
+
+}  // namespace
+
+SimSocket ListenLoopback(int port, int& bound, std::string& reason) {
     if (port < 0 || port > 65535) {
         reason = "port out of range";
-        return -1;
+        return kNoSocket;
     }
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return -1;
+    if (!KxSocketsReady()) {
+        reason = "the socket library did not start";
+        return kNoSocket;
+    }
+    SimSocket sock = KxOpenTcpSocket();
+    if (sock == kNoSocket) {
+        reason = SocketErrorText(KxSocketError());
+        return kNoSocket;
     }
     int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(sock, SOL_SOCKET, kPortOption, reinterpret_cast<const char*>(&on), sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only, by design
     address.sin_port = htons(static_cast<uint16_t>(port));
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        reason = std::strerror(errno);
-        ::close(fd);
-        return -1;
+    AddressLength length = sizeof address;
+    if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(sock, 16) != 0 ||
+        ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0 || !KxSetNonBlocking(sock)) {
+        reason = SocketErrorText(KxSocketError());
+        KxCloseSocket(sock);
+        return kNoSocket;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
     bound = ntohs(address.sin_port);
-    return fd;
+    return sock;
 }
 
 }  // namespace kxsim

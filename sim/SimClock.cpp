@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "sim/CalendarCalls.h"
 #include "sim/SimText.h"
 
 namespace kxsim {
@@ -23,10 +24,9 @@ bool TmFromStamp(int64_t stamp, std::tm& t) {
     t.tm_min = static_cast<int>(stamp / 100 % 100);
     t.tm_sec = static_cast<int>(stamp % 100);
     std::tm check = t;
-    time_t seconds = timegm(&check);
+    time_t seconds = UtcSeconds(check);
     std::tm back{};
-    gmtime_r(&seconds, &back);
-    return StampFromTm(back) == stamp;
+    return UtcFields(seconds, back) && StampFromTm(back) == stamp;
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ bool TmFromStamp(int64_t stamp, std::tm& t) {
 bool SimClock::SetManual(int64_t stamp) {
     std::tm t{};
     if (!TmFromStamp(stamp, t)) return false;
-    epochSeconds_ = timegm(&t);
+    epochSeconds_ = UtcSeconds(t);
     manual_ = true;
     return true;
 }
@@ -43,10 +43,10 @@ int64_t SimClock::Now() const {
     std::tm t{};
     if (manual_) {
         time_t seconds = static_cast<time_t>(epochSeconds_);
-        gmtime_r(&seconds, &t);
+        UtcFields(seconds, t);
     } else {
         time_t seconds = std::time(nullptr);
-        localtime_r(&seconds, &t);
+        LocalFields(seconds, t);
     }
     return StampFromTm(t);
 }

@@ -48,7 +48,7 @@ bool Simulator::Start(std::string* error) {
     std::shared_ptr<const CServerIdentity> identity;
     if (thread_.joinable()) {
         reason = "already started";
-    } else if (!options_.stateFile.empty() && !StateFile::Load(options_.stateFile, *broker_, reason)) {
+    } else if (!options_.stateFile.empty() && !LoadState(reason)) {
     } else if (options_.cipher && !(identity = LoadIdentity(options_, reason))) {
     } else if (!loop_->Listen({options_.ssmPort, options_.itsPort, options_.currPort}, reason)) {
     } else if (options_.controlPort >= 0 && !ListenControl(reason)) {
@@ -73,9 +73,19 @@ bool Simulator::ListenControl(std::string& reason) {
     return true;
 }
 
+bool Simulator::LoadState(std::string& reason) {
+    bool found = false;
+    if (!StateFile::Load(options_.stateFile, *broker_, reason, &found)) return false;
+    if (found) savedState_ = StateFile::Encode(*broker_);
+    return true;
+}
+
 void Simulator::SaveState() {
+    std::string state = StateFile::Encode(*broker_);
+    if (!savedState_.empty() && state == savedState_) return;  // nothing it records changed
     std::string error;
-    const bool saved = StateFile::Write(options_.stateFile, StateFile::Encode(*broker_), error);
+    const bool saved = StateFile::Write(options_.stateFile, state, error);
+    if (saved) savedState_ = std::move(state);
     // Each new problem once, and once when it has gone, not every save.
     if (error != saveError_ && options_.warn) options_.warn(saved ? "state file written again" : error);
     saveError_ = saved ? "" : error;

@@ -141,7 +141,9 @@ private:
     // What every Call shares, written once: each call site adds only its small lambda.
     void RunOnLoop(const std::function<void()>& task);
     bool ListenControl(std::string& reason);
-    // Writes the state file (the loop's save hook).
+    // Reads the state file, if there is one, into the broker.
+    bool LoadState(std::string& reason);
+    // Writes the state file when the state it records changed (the loop's save hook).
     void SaveState();
 
     SimOptions options_;
@@ -153,6 +155,11 @@ private:
     std::unique_ptr<ControlServer> control_;
     std::thread thread_;
     std::string saveError_;  // the last state file failure; used on the loop's thread only
+    // What the state file holds as last read or written ("" before either): the loop marks the
+    // state changed after any order-server line or control call, and a query changes nothing
+    // the file records, so a save that would write the same text again is left out. Set by
+    // Start before the loop thread starts, then used on the loop's thread only.
+    std::string savedState_;
 };
 
 }  // namespace kxsim

@@ -1,8 +1,5 @@
 #include "sim/StateFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileSystem.h"
+#include "sim/FileCalls.h"
 #include "sim/SimText.h"
 
 namespace kxsim {
@@ -400,7 +399,8 @@ bool StateFile::Decode(const std::string& text, Broker& broker, std::string& err
     return true;
 }
 
-bool StateFile::Load(const std::string& path, Broker& broker, std::string& error) {
+bool StateFile::Load(const std::string& path, Broker& broker, std::string& error, bool* found) {
+    if (found != nullptr) *found = false;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (errno == ENOENT) return true;  // the first start: the state is written from now on
@@ -413,6 +413,7 @@ bool StateFile::Load(const std::string& path, Broker& broker, std::string& error
         error = "state file " + path + ": " + error;
         return false;
     }
+    if (found != nullptr) *found = true;
     return true;
 }
 
@@ -433,7 +434,8 @@ bool StateFile::Write(const std::string& path, const std::string& text, std::str
     const bool written = done == text.size() && ::fsync(fd) == 0;
     const int writeErrno = errno;
     ::close(fd);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    // (a plain rename does not replace an existing file on Windows)
+    if (!written || !KxRenameReplace(temporary.c_str(), path.c_str())) {
         error = "cannot write state file " + path + ": " + std::strerror(written ? errno : writeErrno);
         ::unlink(temporary.c_str());
         return false;

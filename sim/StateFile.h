@@ -25,7 +25,8 @@ public:
     static bool Decode(const std::string& text, Broker& broker, std::string& error);
 
     // Reads `path` into the broker; true and nothing changed when there is no such file yet.
-    static bool Load(const std::string& path, Broker& broker, std::string& error);
+    // found, when given, says whether there was one.
+    static bool Load(const std::string& path, Broker& broker, std::string& error, bool* found = nullptr);
     // Writes `text` to `path` atomically (see above).
     static bool Write(const std::string& path, const std::string& text, std::string& error);
 };

@@ -20,8 +20,8 @@ void KxResetDataStore(CDataStore& store) {
     {
         USER_QX_DATA::position& position = store.position;
         CLockGuard guard(position.lock);
-        position.pendingRows.RemoveAll();
-        position.rows.RemoveAll();
+        store.positionPending.RemoveAll();
+        store.positionRows.RemoveAll();
         position.rowCount = 0;
         position.extra.RemoveAll();
         position.id = 0;
@@ -29,7 +29,6 @@ void KxResetDataStore(CDataStore& store) {
     {
         USER_QX_DATA::tradeQuery& trade = store.tradeQuery;
         CLockGuard guard(trade.lock);
-        trade.rows.RemoveAll();
         store.tradeRows.RemoveAll();
         trade.rowCount = 0;
         trade.id = 0;
@@ -61,12 +60,11 @@ void KxResetDataStore(CDataStore& store) {
     store.session.tag191 = "";
     store.session.channel = "";
     store.session.orderTypes.RemoveAll();
-    store.orderHistory.rows.RemoveAll();
     store.historyRows.RemoveAll();
     store.orderHistory.rowCount = 0;
     store.orderHistory.id = 0;
     store.orderHistory.historyFlag = 0;
-    store.bodPosition.rows.RemoveAll();
+    store.bodRows.RemoveAll();
     store.bodPosition.rowCount = 0;
     store.bodPosition.id = 0;
     store.bodPosition.requested = 0;

@@ -26,7 +26,8 @@ USER_QX_DATA::orderItem OrderFromHistory(const USER_QX_DATA::historyItem& row) {
 
 }  // namespace
 
-int KxSettleFromHistory(CDataStore& store) {
+int KxSettleFromHistory(CDataStore& store, int* dropped) {
+    if (dropped != nullptr) *dropped = 0;
     CLockGuard orderGuard(store.order.lock);  // order.lock before storeLock
     CLockGuard storeGuard(store.storeLock);
     std::unordered_map<CString, const USER_QX_DATA::historyItem*> finished;
@@ -48,11 +49,18 @@ int KxSettleFromHistory(CDataStore& store) {
         }
         finished.erase(found);  // in the book already
     }
-    // What is left finished while no image of it arrived: it joins the book, in history order.
+    // What is left finished while no image of it arrived: it joins the book,
+    // in history order, while the book has room.
+    const int cap = KxStoreCaps().orders.load(std::memory_order_relaxed);
+    bool capLogged = false;
     for (int i = 0; i < history.GetSize(); ++i) {
         const USER_QX_DATA::historyItem& row = history[i];
         if (finished.erase(row.orderNo) == 0) continue;
-        KxMergeOrderImage(store, OrderFromHistory(row), KxStoreCaps().orders.load(std::memory_order_relaxed));
+        const KxMerge merged = KxMergeOrderImage(store, OrderFromHistory(row), cap);
+        if (!KxNoteRoom(merged != KxMerge::kNoRoom, cap, capLogged, "the order book")) {
+            if (dropped != nullptr) ++*dropped;
+            continue;
+        }
         ++settled;
     }
     if (settled > 0) KxAdvanceCounter(store.order.id);

@@ -5,9 +5,12 @@
 // Orders of the book still shown working that the order history lists as
 // finished take the history's status and filled quantity; finished orders the
 // book has no row of are added from their history rows. Answers how many rows
-// changed or were added (the order counter moves once when any did). Takes order.lock,
+// changed or were added (the order counter moves once when any did). A
+// finished order the book has no room for (at its cap) is not added and not
+// counted: the cap is logged (and told to this thread's cap observer) and,
+// when dropped is given, it gets how many were left out. Takes order.lock,
 // then storeLock.
-int KxSettleFromHistory(CDataStore& store);
+int KxSettleFromHistory(CDataStore& store, int* dropped = nullptr);
 
 // The rows of the book whose status is a working one. Takes order.lock.
 int KxCountWorkingOrders(CDataStore& store);

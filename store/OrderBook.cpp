@@ -1,52 +1,56 @@
 #include "store/OrderBook.h"
 
+#include "platform/CStringAccess.h"
+
 namespace {
 
-// Rows are only appended or replaced in place, so every row appended here is
-// indexed. Should the rows have been emptied behind the index's back, a hit
-// would point at the wrong row; that is checked, and the index rebuilt.
-void RebuildIndex(CDataStore& store) {
-    store.orderIndex.clear();
-    const auto& rows = store.orderRows;
-    for (int row = 0; row < rows.GetSize(); ++row) store.orderIndex.emplace(rows[row].orderNo, row);  // first wins
+using USER_QX_DATA::orderItem;
+
+// Exchanges the listed members of a and b; every member of an order row is listed.
+template <CString orderItem::*... Member>
+void SwapMembers(orderItem& a, orderItem& b) noexcept {
+    static_assert(sizeof(orderItem) == sizeof...(Member) * sizeof(CString), "every member of an order row is listed");
+    (KxCStringAccess::Swap(a.*Member, b.*Member), ...);
 }
 
-// The first row with orderNo and the index's own copy of the number, or -1.
-int FindRow(CDataStore& store, const CString& orderNo, const CString*& key) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        auto found = store.orderIndex.find(orderNo);
-        if (found == store.orderIndex.end()) return -1;
-        const int row = found->second;
-        key = &found->first;
-        if (row < store.orderRows.GetSize() && store.orderRows[row].orderNo == orderNo) return row;
-        RebuildIndex(store);
+void SwapOrders(orderItem& a, orderItem& b) noexcept {
+    SwapMembers<&orderItem::orderNo, &orderItem::contract, &orderItem::side, &orderItem::quantity, &orderItem::price,
+                &orderItem::status, &orderItem::tag33, &orderItem::filledQuantity, &orderItem::tag39,
+                &orderItem::tag501, &orderItem::tag25, &orderItem::condition, &orderItem::tag1118, &orderItem::tag400,
+                &orderItem::tag23, &orderItem::tag122, &orderItem::tag42, &orderItem::tag40, &orderItem::tag41,
+                &orderItem::tag490>(a, b);
+}
+
+// Finds image's row by its number and hands it to replace, or appends a copy
+// of image while the book has room.
+template <class Replace>
+KxMerge Merge(CDataStore& store, const orderItem& image, int maxRows, Replace&& replace) {
+    // The index checks a hit against the row's own number and indexes the
+    // rows afresh when they no longer have the size it left.
+    const int row = KxFindOrderRow(store, image.orderNo);
+    if (row >= 0) {
+        replace(store.orderRows.Edit(row));
+        return KxMerge::kReplaced;
     }
-    return -1;
+    if (store.orderRows.GetSize() >= maxRows) return KxMerge::kNoRoom;
+    store.orderIndex.Append(store.orderRows, image);
+    return KxMerge::kAppended;
 }
 
 }  // namespace
 
 void KxResetOrderBook(CDataStore& store) {
     store.orderRows.RemoveAll();
-    store.order.rows.RemoveAll();
-    store.orderIndex.clear();
+    store.orderIndex.Clear();
     store.order.id = 0;
 }
 
-KxMerge KxMergeOrderImage(CDataStore& store, const USER_QX_DATA::orderItem& image, int maxRows) {
-    const CString* key = nullptr;
-    const int row = FindRow(store, image.orderNo, key);
-    if (row >= 0) {
-        USER_QX_DATA::orderItem& stored = store.orderRows.Edit(row);
-        stored = image;
-        // The row keeps sharing the index's buffer of its number: one copy of
-        // it per order, and the next look-up checks the row against text the
-        // index has just read (a large book misses the cache less).
-        stored.orderNo = *key;
-        return KxMerge::kReplaced;
-    }
-    if (store.orderRows.GetSize() >= maxRows) return KxMerge::kNoRoom;
-    const int added = store.orderRows.Add(image);
-    store.orderIndex.emplace(image.orderNo, added);
-    return KxMerge::kAppended;
+KxMerge KxMergeOrderImage(CDataStore& store, const orderItem& image, int maxRows) {
+    return Merge(store, image, maxRows, [&](orderItem& stored) { stored = image; });
+}
+
+KxMerge KxTakeOrderImage(CDataStore& store, orderItem& image, int maxRows) {
+    // The row keeps its number's bytes (it was found by them), so the index
+    // stays right.
+    return Merge(store, image, maxRows, [&](orderItem& stored) { SwapOrders(stored, image); });
 }

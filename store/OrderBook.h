@@ -13,6 +13,11 @@ void KxResetOrderBook(CDataStore& store);
 // "1" and "2": the order is still working.
 inline bool KxIsWorkingStatus(const CString& status) { return status == "1" || status == "2"; }
 
+// The first row with orderNo, or -1.
+inline int KxFindOrderRow(CDataStore& store, const CString& orderNo) {
+    return store.orderIndex.Find(store.orderRows, orderNo);
+}
+
 // What merging an order image did.
 enum class KxMerge { kAppended, kReplaced, kNoRoom };
 
@@ -20,3 +25,10 @@ enum class KxMerge { kAppended, kReplaced, kNoRoom };
 // is replaced whole, otherwise the image is appended while the book holds
 // fewer than maxRows rows (kNoRoom when it does: the image is dropped).
 KxMerge KxMergeOrderImage(CDataStore& store, const USER_QX_DATA::orderItem& image, int maxRows);
+
+// The same merge for a caller that parses image afresh each time: a replaced
+// row takes the image's values by exchange, no count touched, and image is
+// left holding the row's former values, whose buffers the next parse writes
+// over where it owns them alone. An appended row gets copies and image keeps
+// its values.
+KxMerge KxTakeOrderImage(CDataStore& store, USER_QX_DATA::orderItem& image, int maxRows);

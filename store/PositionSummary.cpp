@@ -28,9 +28,10 @@ CString Decimal(std::int64_t value) {
 // Beginning-of-day items by contract. Each contract's items are chained in
 // list order, so "the first remaining item of a contract" is the head of its
 // chain, and using it moves the head on.
+template <class Bod>
 class CBodByContract {
 public:
-    explicit CBodByContract(const KxBodRows& bod) : m_bod(bod), m_next(static_cast<size_t>(bod.GetSize()), -1) {
+    explicit CBodByContract(const Bod& bod) : m_bod(bod), m_next(static_cast<size_t>(bod.GetSize()), -1) {
         m_first.reserve(static_cast<size_t>(bod.GetSize()));
         std::unordered_map<std::string_view, int> last;
         last.reserve(static_cast<size_t>(bod.GetSize()));
@@ -62,7 +63,7 @@ public:
     }
 
 private:
-    const KxBodRows& m_bod;
+    const Bod& m_bod;
     std::vector<int> m_next;
     std::unordered_map<std::string_view, int> m_first;
 };
@@ -74,7 +75,8 @@ struct OrderSums {
 };
 
 
-std::unordered_map<std::string_view, OrderSums> SumOrdersByContract(const KxOrderRows& orders) {
+template <class Orders>
+std::unordered_map<std::string_view, OrderSums> SumOrdersByContract(const Orders& orders) {
     std::unordered_map<std::string_view, OrderSums> sums;
     for (const USER_QX_DATA::orderItem& order : orders) {
         const bool buy = order.side == "0";
@@ -102,7 +104,8 @@ struct ContractTotals {
     std::int64_t bodQuantity = 0;
     double bodAmount = 0.0;
 
-    void AttachBod(CBodByContract& bod) {
+    template <class Bod>
+    void AttachBod(CBodByContract<Bod>& bod) {
         if (const USER_QX_DATA::bodPositionItem* item = bod.Take(contract.View())) {
             const int quantity = KxLeadingInt(item->quantity.View());
             bodQuantity = quantity;
@@ -117,13 +120,11 @@ struct ContractTotals {
     }
 };
 
-}  // namespace
-
-int KxSummariseWorkingOrders(const KxPositionRows& positions, const KxOrderRows& orders, const KxBodRows& bod,
-                             KxSummaryRows& out) {
+template <class Positions, class Orders, class Bod>
+int SummariseWorkingOrders(const Positions& positions, const Orders& orders, const Bod& bod, KxSummaryRows& out) {
     if (positions.IsEmpty()) return 0;
     const auto sums = SumOrdersByContract(orders);
-    const CBodByContract bodByContract(bod);
+    const CBodByContract<Bod> bodByContract(bod);
     for (const USER_QX_DATA::positionItem& position : positions) {
         const std::int64_t quantity = KxLeadingInt(position.quantity.View());
         OrderSums orderSums;
@@ -141,10 +142,11 @@ int KxSummariseWorkingOrders(const KxPositionRows& positions, const KxOrderRows&
     return 1;
 }
 
-int KxSummariseFills(const KxTradeRows& fills, const KxBodRows& bod, const KxPositionRows& positions, int includeZero,
-                     KxSummaryRows& out) {
+template <class Fills, class Bod, class Positions>
+int SummariseFills(const Fills& fills, const Bod& bod, const Positions& positions, int includeZero,
+                   KxSummaryRows& out) {
     if (positions.IsEmpty() && includeZero == 0) return 1;
-    CBodByContract bodLeft(bod);
+    CBodByContract<Bod> bodLeft(bod);
     std::vector<ContractTotals> rows;
     rows.reserve(static_cast<size_t>(fills.GetSize()) + static_cast<size_t>(positions.GetSize()));
     std::unordered_map<std::string_view, size_t> byContract;  // contracts seen in fills, not yet in a position
@@ -209,4 +211,26 @@ int KxSummariseFills(const KxTradeRows& fills, const KxBodRows& bod, const KxPos
         out.Add(row);
     }
     return 1;
+}
+
+}  // namespace
+
+int KxSummariseWorkingOrders(const KxPositionRows& positions, const KxOrderRows& orders, const KxBodRows& bod,
+                             KxSummaryRows& out) {
+    return SummariseWorkingOrders(positions, orders, bod, out);
+}
+
+int KxSummariseWorkingOrders(const KxSharedPositions& positions, const KxSharedOrders& orders, const KxSharedBod& bod,
+                             KxSummaryRows& out) {
+    return SummariseWorkingOrders(positions, orders, bod, out);
+}
+
+int KxSummariseFills(const KxTradeRows& fills, const KxBodRows& bod, const KxPositionRows& positions, int includeZero,
+                     KxSummaryRows& out) {
+    return SummariseFills(fills, bod, positions, includeZero, out);
+}
+
+int KxSummariseFills(const KxSharedTrades& fills, const KxSharedBod& bod, const KxSharedPositions& positions,
+                     int includeZero, KxSummaryRows& out) {
+    return SummariseFills(fills, bod, positions, includeZero, out);
 }

@@ -1,4 +1,4 @@
-#include "store/RowIndex.h"
+#include "kestrix/RowIndex.h"
 
 #include <random>
 

@@ -16,39 +16,12 @@
 // from one still growing.
 enum KxRowCount { kKxRowsOnly, kKxWithRowCount };
 
-// A list family: empty leaves out's rows alone and reports id 0; otherwise
-// out ends with exactly the store's rows and its counter. Takes lock. The
-// array is made at the size the family had a moment before, outside the
-// lock, and the rows out held are released after it: the thread that
-// applies replies waits only for the values to be copied. A copy that cannot
-// be allocated answers 0 (out is left as it was), never throws.
-template <class Family>
-int KxCopyRows(CRecursiveLock& lock, const Family& family, Family& out, KxRowCount rowCount = kKxRowsOnly) try {
-    decltype(out.rows) fresh;
-    int size = 0;
-    {
-        CLockGuard guard(lock);
-        size = family.rows.GetSize();
-    }
-    fresh.SetSize(size);
-    int id = 0;
-    {
-        CLockGuard guard(lock);
-        if (family.rows.IsEmpty()) {
-            out.id = 0;
-            return 0;
-        }
-        fresh.Copy(family.rows);  // same size: values assigned in place
-        id = family.id;
-        if constexpr (requires { out.rowCount; }) {
-            if (rowCount == kKxWithRowCount) out.rowCount = family.rowCount;
-        }
-    }
-    out.rows = std::move(fresh);
-    out.id = id;
-    return 1;
-} catch (...) {  // out of memory
-    return 0;
+// A reference to rows shared copy-on-write, taken under the lock that guards
+// them, to be read after it is released: no row is copied.
+template <class Row>
+CSharedRows<Row> KxShareRows(CRecursiveLock& lock, const CSharedRows<Row>& rows) {
+    CLockGuard guard(lock);
+    return rows;
 }
 
 // out's map takes every pair of source; keys only in out stay. The caller
@@ -62,13 +35,14 @@ inline void KxMergeMap(const CMapStringToString& source, CMapStringToString& out
     }
 }
 
-// A family whose rows are shared copy-on-write (the order book, fills,
-// order history): under lock only a reference to the rows and the family's
+// A list family, its rows shared copy-on-write (the order book, fills, order
+// history, positions, beginning-of-day positions): under lock only a reference to the rows and the family's
 // counter (and rowCount when asked) are taken, whatever the number of rows;
 // the rows that keep accepts (all when keep is null) are copied into out
-// after the lock is released, in order. Answers as KxCopyRows: empty leaves
-// out's rows alone and reports id 0; a copy that cannot be allocated answers
-// 0 with out as it was.
+// after the lock is released, in order. Empty leaves out's rows alone and
+// reports id 0; otherwise out ends with exactly those rows and the family's
+// counter. A copy that cannot be allocated answers 0 with out as it was,
+// never throws.
 template <class Row, class Family, class Keep = std::nullptr_t>
 int KxCopySharedRows(CRecursiveLock& lock, const CSharedRows<Row>& rows, const Family& family, Family& out,
                      KxRowCount rowCount = kKxRowsOnly, Keep keep = nullptr) try {

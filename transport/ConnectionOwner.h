@@ -28,6 +28,10 @@ public:
     // encrypted one (masked already; see TrafficLog.h).
     virtual void Log(const char* plainText, const char* cipherText) = 0;
 
+    // Whether Log keeps lines now; when it does not, the receive thread does
+    // not build them. By default: always.
+    virtual bool Logging() { return true; }
+
     // As Log, with then(context) called once the line has its place in the
     // log (before anything then logs) and, where the owner can, before the
     // line is written, so that nothing then wakes waits for the write.
@@ -38,12 +42,13 @@ public:
     }
 
     // Connection connectionId is now in state (KxConnectionState) because of
-    // cause (KxConnectionCause). Called once per change, after the status
+    // cause (KxConnectionCause). Called once per change and in order
+    // (connecting, online, offline; see ConnectionNotices.h), after the status
     // getter shows it; from Connect and Close with the connection's
     // m_threadLock held, from a send that failed (with the cipher session's
-    // lock held in cipher mode) and from the receive thread, so the owner
-    // only queues it (never calls back into the connection). By default
-    // ignored.
+    // lock held in cipher mode) and from the receive thread, each with the
+    // attempt's notice lock held, so the owner only queues it (never calls
+    // back into the connection). By default ignored.
     virtual void ConnectionChanged(int connectionId, int state, int cause) {
         (void)connectionId;
         (void)state;

@@ -1,7 +1,11 @@
 #include "kestrix/NetConnection.h"
 
+#include <cinttypes>
+#include <chrono>
+#include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "cipher/SessionCipher.h"
 #include "platform/ConnectionState.h"
@@ -88,8 +92,16 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
     if (owner) owner->RequestStop(false);
     SetStatu(kNetConnecting);
     if (owner) owner->ConnectionChanged(m_SI.id, kNetConnecting, kCauseNone);
-    // Every failure below leaves the connection offline and tells the owner.
+    // Every failure below leaves the connection offline and tells the owner,
+    // once: with a receive thread's handle in place its notices tell it (a
+    // send that failed may have told it already) and ending the handle tells
+    // nothing more.
     auto failed = [&] {
+        if (m_thread != nullptr) {
+            m_thread->notices.Offline(kCauseConnectFailed);
+            EndReceiveThread();
+            return 1;
+        }
         SetStatu(kNetOffline);
         if (owner) owner->ConnectionChanged(m_SI.id, kNetOffline, kCauseConnectFailed);
         return 1;
@@ -123,7 +135,9 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
     // The handle, with the send queue, is in place before the cipher
     // session's hello is sent through it; its thread starts last.
     try {
-        m_thread = new CNetThreadHandle(*this, sock, owner);  // a copy: failed() still tells the owner
+        CNetThreadHandle* handle = new CNetThreadHandle(*this, sock, owner);  // a copy: failed() still tells the owner
+        CLockGuard sendGuard(m_sendLock);
+        m_thread = handle;
     } catch (...) {  // out of memory
         return failed();
     }
@@ -135,7 +149,6 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
         try {
             StartSession(m_SI.session, host.ToStdString());
         } catch (...) {
-            EndReceiveThread();
             CloseConnectionSocket(*this);
             LogNetEvent("Connect(): StartSession() error.");
             return failed();
@@ -145,7 +158,6 @@ int CNetConnection::ConnectWithin(CString host, int port, int limitMs) {
     try {
         m_thread->thread = std::thread(NetThread, m_thread);
     } catch (const std::system_error&) {
-        EndReceiveThread();
         return failed();
     }
     return 0;
@@ -157,17 +169,17 @@ int CNetConnection::Send(CString& text) {
 }
 
 int CNetConnection::SendChecked(CString& text) {
-    RememberSentSecrets(m_SI.engine, text.View());
     if (mode == 0) {
-        // The masked copy takes its place in the log before the bytes are
-        // queued and is written while they travel; this returns after both.
+        // The secrets are remembered and the masked copy takes its place in
+        // the log before the bytes are queued; the copy is written while they
+        // travel; this returns after both.
         struct Request {
             CNetConnection* net;
             CString& text;
             int taken;
         } request{this, text, kSendNotSent};
-        LogNetEventThen(
-            MaskSecrets(text.View(), std::string_view::npos, *KxSentSecrets().Shared(m_SI.engine)).c_str(),
+        LogSentTextThen(
+            m_SI.engine, text.View(),
             [](void* context) {
                 auto* r = static_cast<Request*>(context);
                 r->taken = r->net->QueueBytes(r->text.GetString(), static_cast<size_t>(r->text.GetLength()));
@@ -176,6 +188,7 @@ int CNetConnection::SendChecked(CString& text) {
         return request.taken;
     }
 
+    RememberSentSecrets(m_SI.engine, text.View());
     // Cipher mode: one push per line, each line with its "\n"; text after
     // the last "\n" is not sent.
     std::string_view all = text.View();
@@ -206,11 +219,20 @@ int CNetConnection::SendChecked(CString& text) {
 // queue could not take whole once sealed is refused before sealing: a sealed
 // record dropped would break the encrypted stream.
 int CNetConnection::PushLine(std::string_view line) {
-    CLockGuard threadGuard(m_threadLock);  // m_threadLock before the session's lock
+    // m_threadLock before the session's lock. A connect holds it across its
+    // wait: a line that meets one is not sent rather than wait behind it.
+    std::unique_lock<CRecursiveLock> threadGuard(m_threadLock, std::defer_lock);
+    while (!threadGuard.try_lock()) {
+        if (GetStatu() == kNetConnecting) {
+            LogNetEvent("Send(): net offline");
+            return kSendNotSent;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a Close's join or another line's push
+    }
     constexpr size_t kSealedExtra = 1024;  // frame header, record header and tag, with room to spare
     if (m_thread != nullptr && m_thread->sendQueue.Unsent() + line.size() + kSealedExtra > CSendQueue::kMaxUnsent) {
-        LogNetEventFormat("Send(): %zu bytes wait for a peer that does not read; a line of %zu refused",
-                          m_thread->sendQueue.Unsent(), line.size());
+        LogNetEventFormat("Send(): %" PRIu64 " bytes wait for a peer that does not read; a line of %" PRIu64 " refused",
+                          static_cast<uint64_t>(m_thread->sendQueue.Unsent()), static_cast<uint64_t>(line.size()));
         KxReportSendStall(*m_thread);
         return kSendQueueFull;
     }
@@ -229,17 +251,45 @@ int CNetConnection::PushLine(std::string_view line) {
 // the receive thread writes the rest. Without a connection the status is 3.
 void CNetConnection::SendBytes(const char* data, size_t length) { QueueBytes(data, length); }
 
+namespace {
+
+// A host thread's use of a receive thread's handle: found under the send
+// lock, which a connect never holds while it waits, and kept from deletion by
+// its use count while the bytes are queued with that lock released.
+class CHandleUse {
+public:
+    explicit CHandleUse(CNetConnection& net) {
+        CLockGuard sendGuard(net.m_sendLock);
+        m_handle = net.m_thread;
+        if (m_handle != nullptr) m_handle->users.fetch_add(1);
+    }
+    ~CHandleUse() {
+        if (m_handle != nullptr) m_handle->users.fetch_sub(1);  // the last touch: the handle may go at once
+    }
+    CHandleUse(const CHandleUse&) = delete;
+    CHandleUse& operator=(const CHandleUse&) = delete;
+    CNetThreadHandle* Get() const { return m_handle; }
+
+private:
+    CNetThreadHandle* m_handle = nullptr;
+};
+
+}  // namespace
+
+// Never waits for a connect under way: there is no handle meanwhile, and a
+// connecting status stays for the connect to settle.
 int CNetConnection::QueueBytes(const char* data, size_t length) {
-    CLockGuard threadGuard(m_threadLock);  // m_thread stays while it is used
-    if (m_thread == nullptr) {
-        SetStatu(kNetOffline);
+    CHandleUse use(*this);
+    if (use.Get() == nullptr) {
+        CLockGuard statusGuard(m_statusLock);
+        if (m_SI.statu != kNetConnecting) m_SI.statu = kNetOffline;
         return kSendNotSent;
     }
-    return KxQueueSend(*m_thread, data, length);
+    return KxQueueSend(*use.Get(), data, length);
 }
 
 size_t CNetConnection::UnsentBytes() {
-    CLockGuard threadGuard(m_threadLock);
+    CLockGuard sendGuard(m_sendLock);  // the handle is not deleted meanwhile
     return m_thread != nullptr ? m_thread->sendQueue.Unsent() : 0;
 }
 
@@ -277,14 +327,21 @@ void CNetConnection::Close() {
     }
 }
 
-// A thread that had not found its connection lost was ended on this side:
-// its owner is told the connection stopped.
+// An attempt not offline yet was ended on this side: its owner is told the
+// connection stopped.
 void CNetConnection::EndReceiveThread() {
     if (m_thread == nullptr) return;
     m_thread->stop.store(1);
     if (m_thread->thread.joinable()) m_thread->thread.join();
-    if (m_thread->lost.load() == 0 && m_thread->owner)
-        m_thread->owner->ConnectionChanged(m_SI.id, kNetOffline, kCauseStopped);
-    delete m_thread;
-    m_thread = nullptr;
+    m_thread->notices.Offline(kCauseStopped);
+    CNetThreadHandle* ended = nullptr;
+    {
+        CLockGuard sendGuard(m_sendLock);
+        ended = m_thread;
+        m_thread = nullptr;
+    }
+    // A send that found the handle just before finishes queueing; it never
+    // waits for the socket, so this is short.
+    while (ended->users.load() != 0) std::this_thread::yield();
+    delete ended;
 }

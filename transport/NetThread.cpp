@@ -1,5 +1,6 @@
 #include "transport/NetThread.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -24,7 +25,7 @@ int Lost(CNetThreadHandle& h, KxConnectionCause cause) {
         CLockGuard sendGuard(h.net.m_sendLock);
         if (h.net.m_SI.socket == h.socket) CloseConnectionSocket(h.net);
     }
-    if (h.lost.exchange(1) == 0 && h.owner) h.owner->ConnectionChanged(h.id, kNetOffline, cause);
+    h.notices.Offline(cause);
     return 1;
 }
 
@@ -99,6 +100,7 @@ CNetThreadHandle::CNetThreadHandle(CNetConnection& connection, KxSocketHandle so
       owner(std::move(connectionOwner)),
       sender(connection.m_SI.engine),
       session(connection.m_SI.session),
+      notices(connection, owner.get(), id),
       buffer(kReceiveSize + 1, '\0') {}
 
 void CloseConnectionSocket(CNetConnection& net) {
@@ -117,12 +119,14 @@ int KxQueueSend(CNetThreadHandle& h, const char* data, size_t length) {
             return CNetConnection::kSendNotSent;
         }
         try {
-            if (h.sendQueue.Push(data, length)) {
+            // Straight to the socket when nothing waits; only the rest is copied.
+            if (h.sendQueue.Send(h.socket, data, length, error)) {
                 taken = CNetConnection::kSendTaken;
             } else {
                 LogNetEventFormatTo(h.owner.get(),
-                                    "Send(): %zu bytes wait for a peer that does not read; %zu more refused",
-                                    h.sendQueue.Unsent(), length);
+                                    "Send(): %" PRIu64 " bytes wait for a peer that does not read; %" PRIu64
+                                    " more refused",
+                                    static_cast<uint64_t>(h.sendQueue.Unsent()), static_cast<uint64_t>(length));
             }
         } catch (...) {  // out of memory
             taken = CNetConnection::kSendNoMemory;
@@ -130,7 +134,6 @@ int KxQueueSend(CNetThreadHandle& h, const char* data, size_t length) {
                                "Send(): no memory to queue the bytes; refused");
         }
         if (taken == CNetConnection::kSendTaken) {
-            error = h.sendQueue.Flush(h.socket);
             if (error != 0) {
                 h.net.SetStatu(kNetOffline);  // before the line, which shows it
                 LogSendFailure(h, error);
@@ -147,13 +150,14 @@ int KxQueueSend(CNetThreadHandle& h, const char* data, size_t length) {
 void KxReportSendStall(CNetThreadHandle& h) {
     if (!h.sendQueue.TakeStallReport()) return;
     const size_t unsent = h.sendQueue.Unsent();
-    LogNetEventFormatTo(h.owner.get(), "Send(): port=%d stalled: %zu bytes unsent", h.port, unsent);
+    LogNetEventFormatTo(h.owner.get(), "Send(): port=%d stalled: %" PRIu64 " bytes unsent", h.port,
+                        static_cast<uint64_t>(unsent));
     if (h.owner) h.owner->SendStalled(h.id, unsent);
 }
 
 void KxSendFailed(CNetThreadHandle& h, KxConnectionCause cause) {
     h.net.SetStatu(kNetOffline);
-    if (h.lost.exchange(1) == 0 && h.owner) h.owner->ConnectionChanged(h.id, kNetOffline, cause);
+    h.notices.Offline(cause);
 }
 
 namespace {
@@ -244,8 +248,7 @@ int NetThreadStep(CNetThreadHandle& h, int waitMs) {
 }
 
 void NetThread(CNetThreadHandle* h) {
-    h->net.SetStatu(kNetOnline);
-    if (h->owner) h->owner->ConnectionChanged(h->id, kNetOnline, kCauseNone);
+    h->notices.Online();
     while (NetThreadStep(*h) == kNetThreadRunning) {
     }
 }

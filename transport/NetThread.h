@@ -6,6 +6,7 @@
 
 #include "kestrix/NetConnection.h"
 #include "platform/ConnectionState.h"
+#include "transport/ConnectionNotices.h"
 #include "transport/ConnectionOwner.h"
 #include "transport/PlainFramer.h"
 #include "transport/SendQueue.h"
@@ -45,7 +46,12 @@ struct CNetThreadHandle {
     const void* const sender;  // the connection's engine key: whose sent secrets its logged traffic masks
     void* const session;       // the connection's cipher session; disposed only after this thread ends
     std::atomic<int> stop{0};  // this connection's own stop signal
-    std::atomic<int> lost{0};  // 1 once the thread found the connection lost (and told the owner)
+    // What the owner is told of this attempt: online once, offline once, in
+    // that order, whoever finds the change (this thread, a failed send, Close).
+    CConnectionNotices notices;
+    // Host threads queueing bytes on this handle with the connection's send
+    // lock released; the handle is deleted only once none is left.
+    std::atomic<int> users{0};
     CPlainFramer framer;       // plain mode: the incomplete tail between receives
     std::vector<char> buffer;  // kReceiveSize bytes and a terminating zero
     CSendQueue sendQueue;      // bytes yet to go out; written by senders and, as room comes, by this thread
@@ -61,7 +67,7 @@ struct CNetThreadHandle {
 // sealed record lost breaks the stream) and unchanged in plain mode, where
 // the line alone is dropped. A write that fails for good sets the status 3.
 // Whenever this sets the status 3 the owner is told the connection is lost
-// (once: the receive thread does not tell it again).
+// (once: h.notices tells nothing again).
 int KxQueueSend(CNetThreadHandle& h, const char* data, size_t length);
 
 // The stall of h's queue, reported to its owner once per stall. Call without
@@ -69,8 +75,8 @@ int KxQueueSend(CNetThreadHandle& h, const char* data, size_t length);
 void KxReportSendStall(CNetThreadHandle& h);
 
 // A send on h failed for good: the status is 3 and the owner told once, with
-// cause, unless the receive thread already found the connection lost. The
-// socket stays open: the receive thread closes it when it finds it gone.
+// cause, unless the attempt is offline already (h.notices). The socket stays
+// open: the receive thread closes it when it finds it gone.
 void KxSendFailed(CNetThreadHandle& h, KxConnectionCause cause);
 
 // One round of the receive loop: ends on a stop request, waits at most waitMs
@@ -78,7 +84,8 @@ void KxSendFailed(CNetThreadHandle& h, KxConnectionCause cause);
 // kNetThreadRunning or the exit code.
 int NetThreadStep(CNetThreadHandle& h, int waitMs = kReceiveWaitMs);
 
-// The receive thread: online, then rounds until one ends it.
+// The receive thread: online (unless a failed send lost the connection
+// before it started), then rounds until one ends it.
 void NetThread(CNetThreadHandle* h);
 
 // Closes the connection's socket (if any) under its send lock and marks it

@@ -22,6 +22,12 @@ public:
     // bytes would pass kMaxUnsent.
     bool Push(const char* data, size_t length);
 
+    // Push, then Flush, in one go: when nothing waits, the bytes go straight
+    // to the socket and only what it does not take now is copied into the
+    // queue. False, with nothing sent or appended, as Push refuses; else
+    // error is Flush's result.
+    bool Send(KxSocketHandle socket, const char* data, size_t length, int& error);
+
     // Writes on socket (non-blocking) as much as it takes now. Returns 0 when
     // what is left (if anything) waits for room, else the socket error of a
     // failure for good (errno on POSIX systems, a Winsock code on Windows).
@@ -39,6 +45,12 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    // Push and Flush with m_lock held.
+    bool PushLocked(const char* data, size_t length);
+    int FlushLocked(KxSocketHandle socket);
+    // Bytes written now: progress noted as Flush notes it.
+    void Wrote(size_t bytes);
 
     std::mutex m_lock;  // guards every field; held while writing so writes keep their order, never while waiting
     std::deque<std::string> m_chunks;

@@ -7,21 +7,27 @@
 // At an allocation failure a value is not remembered (only its later echoes
 // would show) and nothing is thrown: both run inside a send or a receive.
 void CSentSecrets::Remember(const void* engine, std::string_view request) try {
-    std::vector<std::string> found;
-    KxForEachSecret(request, [&](std::string_view value) {
-        if (value.size() >= kMinLength) found.emplace_back(value);
-    });
-    if (found.empty()) return;
+    std::vector<std::string_view> found;
+    KxForEachSecret(request, [&](std::string_view value) { found.push_back(value); });
+    RememberValues(engine, found);
+} catch (...) {
+}
+
+void CSentSecrets::RememberValues(const void* engine, const std::vector<std::string_view>& found) try {
+    if (std::none_of(found.begin(), found.end(), [](std::string_view v) { return v.size() >= kMinLength; })) return;
     std::lock_guard<std::mutex> guard(m_lock);
     Values& slot = m_values[engine];
     std::vector<std::string> kept = slot ? *slot : std::vector<std::string>{};
-    for (std::string& value : found) {
+    for (std::string_view value : found) {
+        if (value.size() < kMinLength) continue;
         auto same = std::find(kept.begin(), kept.end(), value);
         if (same != kept.end()) kept.erase(same);
         if (kept.size() == kKept) kept.erase(kept.begin());
-        kept.push_back(std::move(value));
+        kept.emplace_back(value);
     }
+    if (slot && *slot == kept) return;
     slot = std::make_shared<const std::vector<std::string>>(std::move(kept));
+    m_version.fetch_add(1, std::memory_order_release);
 } catch (...) {
 }
 
@@ -32,17 +38,51 @@ std::vector<std::string> CSentSecrets::Of(const void* engine) try {
 }
 
 CSentSecrets::Values CSentSecrets::Shared(const void* engine) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return SharedLocked(engine);
+}
+
+CSentSecrets::Values CSentSecrets::SharedLocked(const void* engine) {
     // An empty list that owns nothing: handing it out never allocates.
     static const std::vector<std::string> kEmpty;
     static const Values kNone(Values(), &kEmpty);
-    std::lock_guard<std::mutex> guard(m_lock);
     auto found = m_values.find(engine);
     return found == m_values.end() || !found->second ? kNone : found->second;
 }
 
+const std::vector<std::string>& CSentSecrets::Current(const void* engine) {
+    struct Cache {
+        const CSentSecrets* record = nullptr;
+        const void* engine = nullptr;
+        uint64_t version = 0;  // 0: nothing cached (the record's versions start at 1)
+        Values values;
+    };
+#if defined(_WIN32)
+    // MinGW's emulated thread storage can run a thread-local object's
+    // destructor after its storage is gone (a crash as the thread ends), so
+    // there each thread's cache is made once and left to the process: a few
+    // dozen bytes and a reference to the list it read last.
+    thread_local Cache* perThread = nullptr;
+    if (perThread == nullptr) perThread = new Cache();
+    Cache& cache = *perThread;
+#else
+    thread_local Cache cache;
+#endif
+    const uint64_t version = m_version.load(std::memory_order_acquire);
+    if (cache.version != version || cache.record != this || cache.engine != engine) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        cache.values = SharedLocked(engine);
+        cache.record = this;
+        cache.engine = engine;
+        // Read again under the lock: a change made before it is in the list.
+        cache.version = m_version.load(std::memory_order_relaxed);
+    }
+    return *cache.values;
+}
+
 void CSentSecrets::Forget(const void* engine) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_values.erase(engine);
+    if (m_values.erase(engine) != 0) m_version.fetch_add(1, std::memory_order_release);
 }
 
 CSentSecrets& KxSentSecrets() {

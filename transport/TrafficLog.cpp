@@ -92,14 +92,18 @@ namespace {
 // Only what the cut keeps is masked: a 64 KiB receive costs the receive
 // thread no more than the 2972 characters that reach the log.
 std::string TrafficCopy(const void* sender, std::string_view text) {
-    std::string copy = MaskSecrets(text, kTrafficLogLimit, *KxSentSecrets().Shared(sender));
+    std::string copy = MaskSecrets(text, kTrafficLogLimit, KxSentSecrets().Current(sender));
     if (copy.size() > kTrafficLogLimit) copy.resize(kTrafficLogLimit);
     return copy;
 }
 
+// Whether a line for owner (the process-wide logs when null) would be kept.
+bool Kept(IConnectionOwner* owner) { return owner != nullptr ? owner->Logging() : KxEventLoggingOn(); }
+
 }  // namespace
 
 void LogTrafficTo(IConnectionOwner* owner, const void* sender, std::string_view text) {
+    if (!Kept(owner)) return;
     std::string copy = TrafficCopy(sender, text);
     LogNetEventSplitTo(owner, copy.c_str(), copy.c_str());
 }
@@ -109,6 +113,10 @@ void LogNetEventThen(const char* text, void (*then)(void* context), void* contex
 }
 
 void LogTrafficThenTo(IConnectionOwner* owner, const void* sender, std::string_view text, void (*queue)(void* context), void* context) {
+    if (!Kept(owner)) {
+        queue(context);
+        return;
+    }
     std::string copy = TrafficCopy(sender, text);
     if (owner != nullptr) {
         owner->LogThen(copy.c_str(), copy.c_str(), queue, context);
@@ -122,7 +130,8 @@ void LogTraffic(std::string_view text) { LogTrafficTo(nullptr, nullptr, text); }
 void RememberSentSecrets(const void* sender, std::string_view text) { KxSentSecrets().Remember(sender, text); }
 
 void LogSentText(const void* sender, std::string_view text) {
-    LogNetEvent(MaskSecrets(text, std::string_view::npos, *KxSentSecrets().Shared(sender)).c_str());
+    if (!KxEventLoggingOn()) return;
+    LogNetEvent(MaskSecrets(text, std::string_view::npos, KxSentSecrets().Current(sender)).c_str());
 }
 
 namespace {
@@ -138,29 +147,63 @@ std::string_view SecretValue(std::string_view text, const SecretTag& secret) {
     return text.substr(start, end - start);
 }
 
-// The masking rules for one message.
-std::string MaskMessage(std::string_view text) {
-    std::string masked(text);
+// The masking rules for one message, appended to out. Each tag's value is
+// looked up in the message as masked so far; found, when given, gets the
+// values the same tags name in the message as sent (what KxForEachSecret
+// finds), taken in the same pass: they differ only once a value was masked.
+void MaskMessage(std::string_view message, std::string& out, std::vector<std::string_view>* found) {
+    std::string masked;
+    bool changed = false;
     for (const SecretTag& secret : kSecretTags) {
-        const std::string value(SecretValue(masked, secret));
-        if (!value.empty()) masked = ReplaceBarred(masked, value);
+        const std::string_view sent = SecretValue(message, secret);
+        if (found != nullptr && !sent.empty()) found->push_back(sent);
+        const std::string_view value = changed ? SecretValue(masked, secret) : sent;
+        if (value.empty()) continue;
+        std::string next = ReplaceBarred(changed ? std::string_view(masked) : message, value);
+        masked = std::move(next);
+        changed = true;
     }
-    return masked;
+    if (changed) {
+        out += masked;
+    } else {
+        out.append(message);
+    }
 }
 
-// Every occurrence of value in text becomes the mask. Built anew in one pass:
-// replacing in place would move the tail once per occurrence.
-void ReplaceEverywhere(std::string& text, std::string_view value) {
+// The characters that may stand on either side of a sent value for it to be
+// masked: field bars, "=" before a value, spaces and line ends, and the
+// punctuation free text puts around a word. A digit, letter, "." or "-"
+// next to it means the value is part of something else (a price, a date, an
+// order number) and stays as it is.
+constexpr std::string_view kValueBounds = "|= \t\r\n,;:!?&\"'()[]<>";
+
+bool IsBound(char c) { return kValueBounds.find(c) != std::string_view::npos; }
+
+// Every copy of value in text that stands as a whole field, a whole value
+// after "=" or a whole word becomes the mask; copies back to back count as
+// one run, masked copy by copy when the run stands whole. Built anew in one
+// pass: replacing in place would move the tail once per copy.
+void ReplaceWhole(std::string& text, std::string_view value) {
     size_t at = text.find(value);
     if (at == std::string::npos) return;
     std::string out;
-    out.reserve(text.size());
     size_t from = 0;
-    for (; at != std::string::npos; at = text.find(value, from)) {
+    for (; at != std::string::npos; at = text.find(value, at + 1)) {
+        if (at > 0 && !IsBound(text[at - 1])) continue;
+        size_t end = at + value.size();
+        size_t copies = 1;
+        while (text.compare(end, value.size(), value) == 0) {
+            end += value.size();
+            ++copies;
+        }
+        if (end < text.size() && !IsBound(text[end])) continue;
+        if (out.empty()) out.reserve(text.size());
         out.append(text, from, at - from);
-        out.append(kMask);
-        from = at + value.size();
+        for (size_t i = 0; i < copies; ++i) out.append(kMask);
+        from = end;
+        at = end - 1;
     }
+    if (from == 0) return;
     out.append(text, from, std::string::npos);
     text = std::move(out);
 }
@@ -176,6 +219,20 @@ void ForEachMessage(std::string_view text, Use&& use) {
     }
 }
 
+// MaskSecrets(text, limit) into out, noting the values as MaskMessage does.
+void MaskInto(std::string_view text, size_t limit, std::string& out, std::vector<std::string_view>* found) {
+    out.reserve(text.size() < limit ? text.size() : limit);
+    ForEachMessage(text, [&](std::string_view message) {
+        MaskMessage(message, out, found);
+        return out.size() < limit;
+    });
+}
+
+void MaskSent(std::string& masked, const std::vector<std::string>& sent) {
+    for (const std::string& value : sent)
+        if (!value.empty()) ReplaceWhole(masked, value);
+}
+
 }  // namespace
 
 // A received item may hold several messages (a password reply behind an
@@ -185,19 +242,39 @@ std::string MaskSecrets(std::string_view text) { return MaskSecrets(text, std::s
 
 std::string MaskSecrets(std::string_view text, size_t limit) {
     std::string masked;
-    masked.reserve(text.size() < limit ? text.size() : limit);
-    ForEachMessage(text, [&](std::string_view message) {
-        masked += MaskMessage(message);
-        return masked.size() < limit;
-    });
+    MaskInto(text, limit, masked, nullptr);
     return masked;
 }
 
 std::string MaskSecrets(std::string_view text, size_t limit, const std::vector<std::string>& sent) {
     std::string masked = MaskSecrets(text, limit);
-    for (const std::string& value : sent)
-        if (!value.empty()) ReplaceEverywhere(masked, value);
+    MaskSent(masked, sent);
     return masked;
+}
+
+void LogSentTextThen(const void* sender, std::string_view text, void (*then)(void* context), void* context) {
+    std::vector<std::string_view> found;
+    std::string masked;
+    bool logging = KxEventLoggingOn();
+    try {
+        if (logging) {
+            MaskInto(text, std::string_view::npos, masked, &found);
+        } else {
+            KxForEachSecret(text, [&](std::string_view value) { found.push_back(value); });
+        }
+    } catch (...) {
+        // Out of memory: the text is still sent; the log gets no copy of it
+        // rather than one that might not be masked.
+        found.clear();
+        logging = false;
+    }
+    KxSentSecrets().RememberValues(sender, found);
+    if (!logging) {
+        then(context);
+        return;
+    }
+    MaskSent(masked, KxSentSecrets().Current(sender));
+    KxLogEventThen(masked.c_str(), then, context);
 }
 
 void KxForEachSecret(std::string_view text, const std::function<void(std::string_view)>& use) {

@@ -42,8 +42,14 @@ void LogTrafficTo(IConnectionOwner* owner, const void* sender, std::string_view 
 void RememberSentSecrets(const void* sender, std::string_view text);
 
 // Logs a request text the engine keyed by sender sends, masked as
-// LogTrafficTo masks.
+// LogTrafficTo masks (nothing is built while the logs are off).
 void LogSentText(const void* sender, std::string_view text);
+
+// RememberSentSecrets, then the masked copy of text as LogSentText logs it,
+// calling then(context) once the line has its place in the logs (see
+// KxLogEventThen); returns after both. The text is looked through once for
+// both, and only for its secrets while the logs are off.
+void LogSentTextThen(const void* sender, std::string_view text, void (*then)(void* context), void* context);
 
 // As LogNetEvent, calling then(context) once the line has its place in the
 // logs and before it is written (see KxLogEventThen); returns after both.
@@ -68,8 +74,11 @@ std::string MaskSecrets(std::string_view text);
 // of output: what a cut to limit keeps is masked exactly as in the whole.
 std::string MaskSecrets(std::string_view text, size_t limit);
 
-// As MaskSecrets(text, limit), and then every occurrence of each of the sent
-// values, wherever it stands, is replaced by "***" too.
+// As MaskSecrets(text, limit), and then each of the sent values is replaced
+// by "***" too wherever it stands whole: as a field between bars, a value
+// after "=", or a word of free text (bounded by spaces or punctuation). A
+// copy inside a longer field ("1250" in the price "12500" or "1250.5") is
+// not a secret's echo and stays.
 std::string MaskSecrets(std::string_view text, size_t limit, const std::vector<std::string>& sent);
 
 // Calls use with each value the rules of MaskSecrets would hide in text,

@@ -142,7 +142,7 @@ public:
 
 // ---- queries ----
 
-/** Account query on ITS (type 7): the account summary and each currency (GetAccount). With m_useCurr 1, DoAction sends it only while the curr server is online. */
+/** Account query on ITS (type 7): the account summary and each currency (GetAccount). With m_useCurr 1, DoAction and the blocking calls send it only while the curr server is online. */
 class CAction_QueryAccount : public CAction {
 public:
     int GetActionType() override { return 7; }

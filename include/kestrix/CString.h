@@ -125,6 +125,7 @@ public:
     /// @}
 
 private:
+    friend struct KxCStringAccess;  // the library's own, not for hosts
     struct Rep;
     Rep* m_rep;
     void MakeUnique(int minCapacity);

@@ -34,7 +34,9 @@ enum KxEventKind {
     // Reported by other parts of the library.
     kKxEventLogFailure = 30,       // a log loses records; text names the log, its file and the cause. Once
                                    // per log and cause in the process, to every engine with a hook
-    kKxEventStoreCapReached = 31,  // a store table reached its limit; text tells which. Once each time it is reached
+    kKxEventStoreCapReached = 31,  // a store table reached its limit; text tells which. Once each time it is reached.
+                                   // Also before kKxEventReconciled when the reload found finished orders the
+                                   // book had no room for: count tells how many, and the book lacks them
     // The server is not taking what is sent on connection: a send was refused
     // (its unsent bytes reached the bound) or none went out for a while; count
     // is the unsent byte count. Once per stall. A stall that lasts ends in
@@ -61,7 +63,8 @@ struct KxEvent {
     int connection;  ///< 1 SSM, 2 ITS, 3 curr (kKxEventConnection, kKxEventSendStalled)
     int state;       ///< 1 connecting, 2 online, 3 offline, as GetSSMStatu and GetITSStatu
     int reason;      ///< KxEventReason
-    int count;       ///< kKxEventReconciled, kKxEventUnknownUntilReconciled; unsent bytes (kKxEventSendStalled)
+    int count;       ///< kKxEventReconciled, kKxEventUnknownUntilReconciled; unsent bytes (kKxEventSendStalled);
+                     ///< orders left out of the book (kKxEventStoreCapReached after a reload)
     int attempt;     ///< kKxEventReconnecting
     int delayMs;     ///< kKxEventReconnecting
     const char* text;  ///< never null; valid only during the call

@@ -112,7 +112,8 @@ public:
     int DoBlockActionOutcome(CAction& action, KxOutcome& outcome);
     /** The reason (KxRefusalReason) of the latest refusal before sending on this engine, by any
         call on any thread (DoAction, DoBlockAction, DoBlockActionOutcome, Login, LogOut);
-        KX_REFUSAL_NONE when none yet. Read it right after the refused call. */
+        KX_REFUSAL_BUSY for one of those made inside the event hook (GetRefusalReason has its
+        words); KX_REFUSAL_NONE when none yet. Read it right after the refused call. */
     int GetLastRefusal();
     /// @}
 
@@ -283,7 +284,8 @@ public:
     int SetReconnectPolicy(const KxReconnectPolicy& policy);
 
     /// Why the last call on this thread was refused from inside an event hook
-    /// ("" when none was).
+    /// ("" when none was). For DoBlockAction, DoBlockActionOutcome and Login
+    /// GetLastRefusal then also tells KX_REFUSAL_BUSY.
     static const char* GetRefusalReason();
     /// @}
 
@@ -352,6 +354,6 @@ private:
     CNetConnection m_curr;            // id 3
 
 public:
-    int m_useCurr;   ///< 1: DoAction sends an account query (type 7) only while the curr server is online. 0 by default.
+    int m_useCurr;   ///< 1: DoAction and the blocking calls send an account query (type 7) only while the curr server is online. 0 by default.
     int m_netReady;  ///< 0 after Login's wait for the connections failed, else 1.
 };

@@ -71,16 +71,20 @@ public:
 
     int mode = 1;  // non-zero: cipher mode
     SocketInfo m_SI;
-    CNetThreadHandle* m_thread = nullptr;  // the receive thread, or null; under m_threadLock
+    // The receive thread, or null; written under m_threadLock and m_sendLock
+    // both, read under either.
+    CNetThreadHandle* m_thread = nullptr;
     CRecursiveLock m_statusLock;           // guards m_SI.statu
     // Guards m_SI.socket and every write on it, so the handle is never closed
-    // (and its number reused) while a send is under way. Taken before
-    // m_statusLock when both are held.
+    // (and its number reused) while a send is under way; never held across a
+    // connect's wait, so sends and UnsentBytes find m_thread under it. Taken
+    // before m_statusLock when both are held.
     CRecursiveLock m_sendLock;
-    // Serialises Connect and Close and guards m_thread and m_SI.session; held
-    // while a receive thread is joined (that thread never takes it) and while
-    // Send pushes a line into the cipher session. Taken before the session's
-    // own lock, which is taken before m_sendLock.
+    // Serialises Connect and Close and guards m_thread (with m_sendLock) and
+    // m_SI.session; held across a connect's wait, while a receive thread is
+    // joined (that thread never takes it) and while Send pushes a line into
+    // the cipher session. Taken before the session's own lock, which is taken
+    // before m_sendLock.
     CRecursiveLock m_threadLock;
     std::atomic<int> m_closing{0};  // set by Close: a connect under way gives up
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -47,6 +48,24 @@ public:
     }
     const Row& GetAt(int index) const noexcept { return (*this)[index]; }
 
+    // Reads the rows in order (range for); changing the rows invalidates it.
+    class ConstIterator {
+    public:
+        ConstIterator(const CSharedRows* rows, int index) noexcept : m_rows(rows), m_index(index) {}
+        const Row& operator*() const noexcept { return (*m_rows)[m_index]; }
+        ConstIterator& operator++() noexcept {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const ConstIterator& other) const noexcept { return m_index == other.m_index; }
+
+    private:
+        const CSharedRows* m_rows;
+        int m_index;
+    };
+    ConstIterator begin() const noexcept { return ConstIterator(this, 0); }
+    ConstIterator end() const noexcept { return ConstIterator(this, GetSize()); }
+
     // The row at index to change in place; its block (and the directory) are
     // cloned first when a copy shares them. Throws std::bad_alloc when a clone
     // cannot be made, the rows unchanged.
@@ -56,8 +75,9 @@ public:
         return block->rows[static_cast<size_t>(index & (kBlockRows - 1))];
     }
 
-    // Appends a copy of row and returns its index. Throws std::bad_alloc, the
-    // rows unchanged, when there is no room.
+    // Appends a copy of row and returns its index; a reference to a row of
+    // this list does not outlive it. Throws std::bad_alloc, the rows
+    // unchanged, when there is no room.
     int Add(const Row& row) {
         Directory& dir = OwnDirectory();
         const size_t at = static_cast<size_t>(dir.size >> kBlockShift);
@@ -67,9 +87,29 @@ public:
         }
         Block*& block = dir.blocks[at];
         OwnBlock(block);
-        if (block->rows.capacity() == 0) block->rows.reserve(kBlockRows);
-        block->rows.push_back(row);
+        std::vector<Row>& rows = block->rows;
+        // Doubling from a few rows up to a full block and never past it: a
+        // short list (one page, a few currencies) takes little room, a full
+        // block none to spare.
+        if (rows.size() == rows.capacity()) rows.reserve(std::min<size_t>(kBlockRows, std::max<size_t>(4, 2 * rows.size())));
+        rows.push_back(row);
         return dir.size++;
+    }
+
+    // Empties the rows. While no copy shares the directory or its first
+    // block, both stay with their room, so the next rows need no allocation;
+    // otherwise as RemoveAll.
+    void Clear() noexcept {
+        if (m_dir == nullptr) return;
+        std::vector<Block*>& blocks = m_dir->blocks;
+        if (!m_dir->Sole() || blocks.empty() || !blocks.front()->Sole()) {
+            RemoveAll();
+            return;
+        }
+        for (size_t i = 1; i < blocks.size(); ++i) blocks[i]->Release();
+        blocks.resize(1);
+        blocks.front()->rows.clear();
+        m_dir->size = 0;
     }
 
     void RemoveAll() noexcept {
@@ -80,15 +120,26 @@ public:
     // shares only the rows' string buffers. Throws std::bad_alloc, out
     // unchanged, when there is no room.
     void CopyTo(CArray<Row, Row&>& out) const {
-        Build(out, GetSize(), [](const Row&) { return true; });
+        CArray<Row, Row&> fresh;
+        fresh.SetSize(0, GetSize());  // room for every row, reserved once
+        ForEach([&](const Row& row) { fresh.Add(const_cast<Row&>(row)); });  // Add only reads its argument
+        out = std::move(fresh);  // the rows out held are released after the copy
     }
 
-    // The same with only the rows keep accepts.
+    // The same with only the rows keep accepts. keep is asked once a row: the
+    // rows it accepts are noted by address (one pointer a row, not a second
+    // copy of the row), then copied into room reserved for just them.
     template <class Keep>
     void CopyTo(CArray<Row, Row&>& out, Keep keep) const {
-        int kept = 0;
-        ForEach([&](const Row& row) { kept += keep(row) ? 1 : 0; });
-        Build(out, kept, keep);
+        std::vector<const Row*> kept;
+        kept.reserve(static_cast<size_t>(GetSize()));
+        ForEach([&](const Row& row) {
+            if (keep(row)) kept.push_back(&row);
+        });
+        CArray<Row, Row&> fresh;
+        fresh.SetSize(0, static_cast<int>(kept.size()));
+        for (const Row* row : kept) fresh.Add(const_cast<Row&>(*row));
+        out = std::move(fresh);
     }
 
     // Calls visit(row) for every row, in order.
@@ -100,19 +151,6 @@ public:
     }
 
 private:
-    // out ends with the kept rows that keep accepts, built in place: the
-    // first Add reserves room for all of them, each Add copy-constructs one
-    // (it only reads its argument).
-    template <class Keep>
-    void Build(CArray<Row, Row&>& out, int kept, Keep keep) const {
-        CArray<Row, Row&> fresh;
-        fresh.SetSize(0, kept);
-        ForEach([&](const Row& row) {
-            if (keep(row)) fresh.Add(const_cast<Row&>(row));
-        });
-        out = std::move(fresh);  // the rows out held are released after the copy
-    }
-
     template <class Self>
     struct Counted {
         std::atomic<int> refs{1};
@@ -125,10 +163,7 @@ private:
 
     struct Block : Counted<Block> {
         Block() = default;
-        Block(const Block& other) : rows() {
-            rows.reserve(kBlockRows);
-            rows = other.rows;  // into the room reserved: appends do not reallocate
-        }
+        Block(const Block& other) : rows(other.rows) {}
         std::vector<Row> rows;  // at most kBlockRows; only the last block has fewer
     };
 

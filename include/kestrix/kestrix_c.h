@@ -110,7 +110,8 @@ enum {
  * @brief The details of a blocking call's outcome.
  *
  * The caller sets @c size to sizeof(kx_call_info) before the call; the
- * library writes only the fields that fit in that size, so a program built
+ * library writes only the whole fields that fit in that size (a field the
+ * size cuts is left as it was), so a program built
  * against an older, shorter layout keeps working (@c refusal and
  * @c elapsed_ms came later: a host that sets the older size does not get
  * them). Texts are always zero-terminated and cut to their array.

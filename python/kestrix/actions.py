@@ -17,6 +17,7 @@ from __future__ import annotations
 
 import dataclasses
 import enum
+import threading
 from typing import ClassVar, NamedTuple, Optional
 
 from kestrix._native import lib, text
@@ -86,17 +87,35 @@ class Action:
         return {f.name: getattr(self, f.name) for f in dataclasses.fields(self) if getattr(self, f.name)}
 
 
+_LIBRARY_TABLES: dict[int, Optional[tuple[tuple[str, int], ...]]] = {}
+_LIBRARY_TABLES_LOCK = threading.Lock()
+
+
+def _library_table(code: int) -> Optional[tuple[tuple[str, int], ...]]:
+    """Every field of a request type in the library's order, with its kx_field_flag bits; None when the
+    library has no such type. Asked of the library once per type."""
+    with _LIBRARY_TABLES_LOCK:
+        if code not in _LIBRARY_TABLES:
+            count = lib.kx_action_field_count(code)
+            _LIBRARY_TABLES[code] = None if count < 0 else tuple(
+                (text(lib.kx_action_field_name(code, index)), lib.kx_action_field_flags(code, index))
+                for index in range(count))
+        return _LIBRARY_TABLES[code]
+
+
 def library_fields(code: int) -> list[tuple[str, type]]:
     """The fields the host sets for a request type, in the library's order, each with its Python type."""
-    count = lib.kx_action_field_count(code)
-    if count < 0:
+    table = _library_table(code)
+    if table is None:
         raise ImportError(f"libkestrix has no request type {code}: it is older than this package")
-    fields = []
-    for index in range(count):
-        flags = lib.kx_action_field_flags(code, index)
-        if flags & _FIELD_RESULT == 0:
-            fields.append((text(lib.kx_action_field_name(code, index)), int if flags & _FIELD_NUMBER else str))
-    return fields
+    return [(name, int if flags & _FIELD_NUMBER else str) for name, flags in table if flags & _FIELD_RESULT == 0]
+
+
+def field_kinds(code: int) -> Optional[dict[str, bool]]:
+    """Every field kx_action_set takes for a request type (those the engine fills from the answer too),
+    each with whether it is a number; None when the library has no such type."""
+    table = _library_table(code)
+    return None if table is None else {name: flags & _FIELD_NUMBER != 0 for name, flags in table}
 
 
 def _make(row: _Row, made: dict[str, type]) -> type:

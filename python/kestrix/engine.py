@@ -4,14 +4,13 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
-import threading
 import time
 from collections.abc import Callable, Iterator
 from typing import Any, Optional, TypeVar
 
 from kestrix import _native
 from kestrix._native import lib, text
-from kestrix.actions import Action, ActionType
+from kestrix.actions import Action, ActionType, field_kinds
 from kestrix.events import Event, EventCallback, EventSink, ReconnectPolicy
 from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineError, Outcome, Refusal,
                              RefusedError, StoppedError, UnknownFieldError)
@@ -33,24 +32,12 @@ _INT_MAX = 2**31 - 1
 Record = TypeVar("Record")
 
 
-def _fields_of(action_type: int) -> dict[str, bool]:
-    """The fields of a request type, each with whether it is a number."""
-    count = lib.kx_action_field_count(action_type)
-    if count < 0:
-        raise UnknownFieldError(f"no request type {action_type}")
-    return {text(lib.kx_action_field_name(action_type, i)): lib.kx_action_field_is_number(action_type, i) == 1
-            for i in range(count)}
-
-
-_FIELD_CACHE: dict[int, dict[str, bool]] = {}
-_FIELD_LOCK = threading.Lock()
-
-
 def _field_table(action_type: int) -> dict[str, bool]:
-    with _FIELD_LOCK:
-        if action_type not in _FIELD_CACHE:
-            _FIELD_CACHE[action_type] = _fields_of(action_type)
-        return _FIELD_CACHE[action_type]
+    """The fields of a request type, each with whether it is a number."""
+    table = field_kinds(action_type)
+    if table is None:
+        raise UnknownFieldError(f"no request type {action_type}")
+    return table
 
 
 _NOT_SENT = {

@@ -1,5 +1,7 @@
 #include "tests/capi/SimControl.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -31,6 +33,18 @@ int sim_received(int server, const char* prefix) {
     for (const std::string& line : g_sim->Received(server))
         if (line.rfind(prefix, 0) == 0) ++count;
     return count;
+}
+
+int sim_received_line(int server, const char* prefix, int index, char* out, size_t size) {
+    for (const std::string& line : g_sim->Received(server)) {
+        if (line.rfind(prefix, 0) != 0 || index-- != 0) continue;
+        if (size == 0) return 1;
+        const size_t length = std::min(line.size(), size - 1);
+        std::memcpy(out, line.data(), length);
+        out[length] = '\0';
+        return 1;
+    }
+    return 0;
 }
 
 int sim_wait_received(int server, const char* prefix, int timeout_ms) {

@@ -4,6 +4,8 @@
 /* The in-process simulator as a C test program drives it: one simulator at a
  * time, started on free loopback ports. Servers: 0 SSM, 1 ITS, 2 curr. */
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -20,6 +22,9 @@ void sim_mute(int server, int muted);
 void sim_close_connections(int server);
 /* How many request lines the server received that start with prefix. */
 int sim_received(int server, const char* prefix);
+/* The index-th (from 0) received line that starts with prefix, copied into
+ * out and cut to size: 1, or 0 when there is no such line. */
+int sim_received_line(int server, const char* prefix, int index, char* out, size_t size);
 /* 1 when such a line arrives within timeout_ms. */
 int sim_wait_received(int server, const char* prefix, int timeout_ms);
 

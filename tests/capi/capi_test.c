@@ -105,6 +105,56 @@ static void a_change_and_a_cancel_reach_the_order(void) {
     tear_down();
 }
 
+/* Polls until the server received count lines that start with prefix, for up to 5 s. */
+static int wait_for_received_count(int server, const char* prefix, int count) {
+    int tries;
+    for (tries = 0; tries < 500 && sim_received(server, prefix) < count; ++tries) sleep_ms(10);
+    return sim_received(server, prefix) >= count;
+}
+
+/* The text of key's value in a group line's condition ("KEY=value," or ";" or "|" after it). */
+static void condition_value(const char* line, const char* key, char* out, size_t size) {
+    const char* at = strstr(line, key);
+    size_t length = 0;
+    if (at != NULL) {
+        at += strlen(key);
+        length = strcspn(at, ",;|");
+        if (length >= size) length = size - 1;
+        memcpy(out, at, length);
+    }
+    out[length] = '\0';
+}
+
+/* A group order handed to kx_engine_send goes out as it was composed, once:
+ * its legs under one group, numbered from 1. */
+static void a_sent_group_order_goes_out_as_one_group(void) {
+    kx_action* oco;
+    char lines[2][512];
+    char group[2][64];
+    char seq[2][8];
+    int leg;
+    if (!set_up(1)) return;
+    oco = kx_action_create(KX_ACTION_ADD_OCO_ORDER);
+    CHECK(kx_action_set(oco, "contract", "FUTA") == KX_OK && kx_action_set(oco, "side", "1") == KX_OK);
+    CHECK(kx_action_set(oco, "quantity", "1") == KX_OK && kx_action_set(oco, "price", "4600.00") == KX_OK);
+    CHECK(kx_action_set(oco, "act_price", "4300.00") == KX_OK && kx_action_set(oco, "stop_dir", "1") == KX_OK);
+    CHECK(kx_action_set(oco, "account", "DEMO001") == KX_OK);
+    CHECK(kx_engine_send(g_engine, oco) == KX_OK);
+    CHECK(wait_for_received_count(SIM_ITS, "ORD|add|", 2));
+    for (leg = 0; leg < 2; ++leg) {
+        CHECK(sim_received_line(SIM_ITS, "ORD|add|", leg, lines[leg], sizeof lines[leg]));
+        condition_value(lines[leg], "OCOGROUP=", group[leg], sizeof group[leg]);
+        condition_value(lines[leg], "SEQ=", seq[leg], sizeof seq[leg]);
+    }
+    CHECK(strlen(group[0]) > 17 && strcmp(group[0], group[1]) == 0);
+    CHECK_STR(seq[0], "1");
+    CHECK_STR(seq[1], "2");
+    sleep_ms(100);
+    CHECK(sim_received(SIM_ITS, "ORD|add|") == 2); /* nothing more went out */
+    kx_action_free(oco);
+    tear_down();
+}
+
 /* Each failure kind of a blocking call, and what reached the server. */
 static void every_outcome_kind_of_a_blocking_call(void) {
     kx_call_info info = new_info();
@@ -182,6 +232,40 @@ static void a_shorter_call_info_is_written_only_as_far_as_its_size(void) {
     CHECK(kx_engine_call(idle, empty, &info) == KX_STOPPED);
     CHECK(info.order_count == 0 && strlen(info.text) > 0);
     CHECK(info.refusal == 0x5a5a5a5a && info.elapsed_ms == 0x5a5a5a5a);
+    kx_engine_destroy(idle);
+    kx_action_free(empty);
+}
+
+struct cut_size {
+    size_t size;  /* ends inside the field that starts at untouched */
+    size_t untouched;
+};
+
+/* A size that ends inside a field rounds down: no part of a text without its
+ * terminator, no part of a number. */
+static void a_size_inside_a_field_leaves_that_field_alone(void) {
+    static const struct cut_size cases[] = {
+        {offsetof(kx_call_info, outcome) + 2, offsetof(kx_call_info, outcome)},
+        {offsetof(kx_call_info, text) + 10, offsetof(kx_call_info, text)},
+        {offsetof(kx_call_info, orders) + KX_ORDER_NO_SIZE + 1, offsetof(kx_call_info, orders)},
+        {sizeof(kx_call_info) - 1, offsetof(kx_call_info, elapsed_ms)},
+    };
+    kx_action* empty = kx_action_create(KX_ACTION_PING);
+    kx_engine* idle = kx_engine_create();
+    size_t i, byte;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        kx_call_info info;
+        const unsigned char* bytes = (const unsigned char*)&info;
+        int cut_written = 0;
+        memset(&info, 0x5a, sizeof info);
+        info.size = (uint32_t)cases[i].size;
+        CHECK(kx_engine_call(idle, empty, &info) == KX_STOPPED);
+        for (byte = cases[i].untouched; byte < sizeof info; ++byte) cut_written |= bytes[byte] != 0x5a;
+        if (cut_written) fprintf(stderr, "size %u wrote into the field at byte %u\n", (unsigned)cases[i].size,
+                                 (unsigned)cases[i].untouched);
+        CHECK(!cut_written);
+        if (cases[i].untouched > offsetof(kx_call_info, text)) CHECK(strlen(info.text) > 0);
+    }
     kx_engine_destroy(idle);
     kx_action_free(empty);
 }
@@ -449,7 +533,9 @@ static const struct test_case kCases[] = {
     {"fill", a_limit_order_answers_with_its_number_and_fills_when_the_price_reaches_it},
     {"change_cancel", a_change_and_a_cancel_reach_the_order},
     {"outcomes", every_outcome_kind_of_a_blocking_call},
+    {"sent_group", a_sent_group_order_goes_out_as_one_group},
     {"short_info", a_shorter_call_info_is_written_only_as_far_as_its_size},
+    {"cut_info", a_size_inside_a_field_leaves_that_field_alone},
     {"bad_values", bad_fields_and_values_are_refused_as_they_are_set},
     {"missing_fields", an_order_lacking_what_it_needs_is_refused_unsent},
     {"fields", fields_read_back_and_are_listed_by_type},

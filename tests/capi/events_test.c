@@ -102,7 +102,8 @@ static void a_drop_and_the_reconnect_reach_the_hook(void) {
     const struct wanted reconciled = {KX_EVENT_RECONCILED, -1, -1, -1};
     kx_reconnect_policy policy = quick_policy();
     kx_call_info info = new_info();
-    kx_event seen;
+    kx_event seen; /* read by the checks even when a wait failed */
+    memset(&seen, 0, sizeof seen);
     if (!set_up(0)) return;
     clear_recorder();
     CHECK(kx_engine_set_event_hook(g_engine, record_event, &g_recorder) == KX_OK);

@@ -2,6 +2,9 @@
 // outcome: an order left without an answer is never reported as failed.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,7 @@ protected:
         order.m_tag4 = "1";
         order.m_tag3 = "4400.00";
         order.m_tag40 = 2;
-        return session.Submit(order, 1, &placed);
+        return session.Submit(order, &placed);
     }
 
     kxsim::Simulator sim;
@@ -61,6 +64,40 @@ TEST_F(EngineSessionTest, ARejectionIsAFailureWithTheServersCode) {
     EXPECT_EQ(rejected.kind, OutcomeKind::kRejected);
     EXPECT_EQ(rejected.code, "140");
     EXPECT_EQ(rejected.what.rfind("order rejected: error 140: ", 0), 0u) << rejected.what;
+}
+
+// The sink runs with no lock of the session held: it may replace itself
+// (which deadlocked while OnEvent held the notice lock around the call), and
+// the notices keep the order the events came in.
+TEST_F(EngineSessionTest, ASinkMayReplaceItselfAndNoticesKeepTheirOrder) {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<std::string> first, second;
+    auto later = [&](const std::string& line) {
+        std::lock_guard<std::mutex> guard(lock);
+        second.push_back(line);
+        arrived.notify_all();
+    };
+    session.SetNotices([&](const std::string& line) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            first.push_back(line);
+        }
+        session.SetNotices(later);
+    });
+    sim.CloseConnections(kxsim::kIts);
+
+    bool replaced = false;
+    {
+        std::unique_lock<std::mutex> wait(lock);
+        // Far above the half second the first reconnect attempt waits: only a stall ends it.
+        replaced = arrived.wait_for(wait, std::chrono::seconds(30), [&] { return !second.empty(); });
+    }
+    session.SetNotices(nullptr);  // no call into this test's sinks once it returns
+    ASSERT_TRUE(replaced) << "no notice after the sink replaced itself; first: " << ::testing::PrintToString(first);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].rfind("connection lost", 0), 0u) << first[0];
+    EXPECT_EQ(second[0].rfind("reconnected", 0), 0u) << second[0];
 }
 
 }  // namespace

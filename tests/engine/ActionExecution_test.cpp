@@ -76,6 +76,33 @@ TEST_P(DoActionTest, RefusesOrHandsOver) {
     EXPECT_EQ(CKestrixInternals::Data(*engine).netStatus, c.netStatus);
 }
 
+// The blocking calls refuse on the same grounds as DoAction: what DoAction
+// leaves unsent for being offline, they report offline (or 0) without
+// sending; what it sends, they send too (and, unstarted, are refused as such).
+TEST_P(DoActionTest, BlockingCallsRefuseOnTheSameGrounds) {
+    const RefusalCase& c = GetParam();
+    const bool offline = c.expected == 0 && c.netStatus == 3;
+    SetStatus(c.ssm, c.its, c.curr);
+    engine->m_useCurr = c.useCurr;
+    std::unique_ptr<CAction> action = c.make();
+    KxOutcome outcome{};
+    const int kind = engine->DoBlockActionOutcome(*action, outcome);
+    if (offline) {
+        EXPECT_EQ(kind, KX_OUTCOME_OFFLINE);
+    } else {
+        EXPECT_EQ(kind, KX_OUTCOME_REFUSED);
+        EXPECT_EQ(outcome.refusal, c.expected == 1 ? KX_REFUSAL_NOT_STARTED : KX_REFUSAL_UNKNOWN_TYPE);
+    }
+    EXPECT_EQ(CKestrixInternals::Data(*engine).netStatus, c.netStatus);
+
+    SetStatus(c.ssm, c.its, c.curr);
+    action = c.make();
+    EXPECT_EQ(engine->DoBlockAction(*action), 0);
+    if (offline) {
+        EXPECT_EQ(CKestrixInternals::Data(*engine).netStatus, 3);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, DoActionTest,
                          ::testing::Values(RefusalCase{"EmptyLine", &NoLine, 2, 2, 2, 0, 0, 2},
                                            RefusalCase{"SsmOfflineForAnItsAction", &PositionQuery, 3, 2, 2, 0, 0, 3},

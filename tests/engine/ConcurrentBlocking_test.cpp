@@ -20,7 +20,13 @@ constexpr int kThreads = 8;
 constexpr int kOrdersEach = 50;
 // Far above a loopback round trip, even behind seven other calls' turns;
 // a waiter that missed its wake-up sits out a whole slice (3500 ms).
+#if defined(_WIN32)
+// Under Wine every wait and wake-up goes through Wine's server: the first
+// turns of eight threads took 0.6 to 1.3 s there. Still below one slice.
+constexpr int kBoundMs = 3000;
+#else
 constexpr int kBoundMs = 500;
+#endif
 
 struct ThreadResult {
     int calls = 0;

@@ -15,7 +15,7 @@ using namespace USER_QX_DATA;
 struct PositionFamily {
     using Family = position;
     static Family& Of(CDataStore& d) { return d.position; }
-    static auto& Rows(CDataStore& d) { return d.position.rows; }
+    static auto& Rows(CDataStore& d) { return d.positionRows; }
     static int Get(CKestrix& k, Family& out) { return k.GetPosition(out); }
     static int Id(CKestrix& k) { return k.GetPositionID(); }
 };
@@ -36,7 +36,7 @@ struct TradeFamily {
 struct BodFamily {
     using Family = bodPosition;
     static Family& Of(CDataStore& d) { return d.bodPosition; }
-    static auto& Rows(CDataStore& d) { return d.bodPosition.rows; }
+    static auto& Rows(CDataStore& d) { return d.bodRows; }
     static int Get(CKestrix& k, Family& out) { return k.GetBODPosition(out); }
     static int Id(CKestrix& k) { return k.GetBODPositionID(); }
 };

@@ -15,9 +15,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Far above the expected few milliseconds past the limit, far below the
-// 3500 ms slice a call used to sit out.
-constexpr int kSlackMs = 500;
+// Far above the expected few milliseconds past the limit (a loaded machine
+// has shown 595 ms past a 200 ms limit), below the 3500 ms slice a call used
+// to sit out.
+constexpr int kSlackMs = 1500;
 
 enum Call { kOutcome, kBlockAction, kLogin };
 enum Server { kSilent, kChatty };

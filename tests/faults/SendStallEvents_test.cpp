@@ -3,9 +3,6 @@
 // byte count, whether the queue reached its bound or merely made no progress
 // for a while; the connection stays as it was.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "tests/support/EventRecorder.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/NetEngineFixture.h"
+#include "tests/support/TestSockets.h"
 #include "transport/NetThread.h"
 #include "transport/SendQueue.h"
 
@@ -26,27 +24,17 @@ constexpr size_t kLineBytes = 64 * 1024;
 // connect, and then nobody ever reads what the client sends.
 class NeverReadingListener {
 public:
-    NeverReadingListener() {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof addr;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&addr), size) != 0 ||
-            ::listen(m_socket, 4) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
-            return;
-        m_port = ntohs(addr.sin_port);
-    }
+    NeverReadingListener() : m_socket(ListenLoopback(0, m_port)) {}
     ~NeverReadingListener() {
-        if (m_socket >= 0) ::close(m_socket);
+        if (m_socket != kNoSocket) KxCloseSocket(m_socket);
     }
     NeverReadingListener(const NeverReadingListener&) = delete;
     NeverReadingListener& operator=(const NeverReadingListener&) = delete;
-    int Port() const { return m_port; }
+    int Port() const { return m_socket == kNoSocket ? 0 : m_port; }
 
 private:
-    int m_socket = -1;
     int m_port = 0;
+    KxSocketHandle m_socket;
 };
 
 class SendStallEventsTest : public NetEngineTest {

@@ -114,7 +114,7 @@ TEST_F(StoreCapsTest, CapsStopStoringLogOnceAndShowInTheState) {
     EXPECT_EQ(book.rows[7].quantity, "42");
 
     FeedEndlessPositionPages(kRowCap * 3);
-    EXPECT_EQ(Data().position.pendingRows.GetSize(), kRowCap);
+    EXPECT_EQ(Data().positionPending.GetSize(), kRowCap);
     EXPECT_EQ(engine.GetStoreState(), CKestrix::kStoreOrderCapReached | CKestrix::kStoreRowCapReached);
 
     int capLines = 0;

@@ -8,6 +8,7 @@
 #include "engine/ProtocolHandler.h"
 #include "kestrix/DataStore.h"
 #include "parsing/ParserRegistry.h"
+#include "store/OrderBook.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace {
@@ -34,10 +35,11 @@ void CheckCounters(CDataStore& store) {
     KX_FUZZ_CHECK(store.session.id >= 0);
     KX_FUZZ_CHECK(store.dataId >= 0 && store.dataId <= 32000);
     const int rows = store.orderRows.GetSize();
-    KX_FUZZ_CHECK(static_cast<int>(store.orderIndex.size()) <= rows);
-    for (const auto& [number, row] : store.orderIndex) {
-        KX_FUZZ_CHECK(row >= 0 && row < rows);
-        KX_FUZZ_CHECK(store.orderRows[row].orderNo == number);
+    KX_FUZZ_CHECK(static_cast<int>(store.orderIndex.Size()) <= rows);
+    for (int row = 0; row < rows; ++row) {  // every number finds its first row
+        const int found = KxFindOrderRow(store, store.orderRows[row].orderNo);
+        KX_FUZZ_CHECK(found >= 0 && found <= row);
+        KX_FUZZ_CHECK(store.orderRows[found].orderNo == store.orderRows[row].orderNo);
     }
 }
 

@@ -138,8 +138,12 @@ TEST_F(LogLossTest, EveryEngineWithAHookIsToldOncePerCauseAndTradingGoesOn) {
         ASSERT_EQ(CKestrixInternals::Ssm(t.engine).Connect("127.0.0.1", t.ssm.Port()), 0);
         ASSERT_EQ(CKestrixInternals::Its(t.engine).Connect("127.0.0.1", t.its.Port()), 0);
         ASSERT_TRUE(t.ssm.WaitForClient());
-        for (int i = 0; i < 500 && t.engine.GetSSMStatu() != 2; ++i)
+        ASSERT_TRUE(t.its.WaitForClient());
+        // A request goes out only with both servers online.
+        for (int i = 0; i < 500 && !(t.engine.GetSSMStatu() == 2 && t.engine.GetITSStatu() == 2); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(t.engine.GetSSMStatu(), 2);
+        ASSERT_EQ(t.engine.GetITSStatu(), 2);
     }
     ASSERT_EQ(silent.Start(0), 1);
 

@@ -16,6 +16,7 @@
 #include "tests/support/TempFolder.h"
 
 TEST(LogSetup, EngineSetUpCreatesTheDayFilesAndTargetsBothWriters) {
+    TempFolder after;  // where the writers go once the test is done (removed last)
     TempFolder tree;
     FixedLogClock clock(KxLocalTime{2026, 3, 9, 14, 0, 0, 0}, 42);
     KxSetHostExecutablePath((tree.Path() + "Trader/bin/host").c_str());
@@ -33,4 +34,11 @@ TEST(LogSetup, EngineSetUpCreatesTheDayFilesAndTargetsBothWriters) {
     EXPECT_EQ(ReadLogBytes(ReadFileBytes(base + ".mrs")).lines,
               std::vector<std::string>{"2026-03-09 14:00:00(42), first line"});
     KxSetHostExecutablePath(nullptr);
+
+    // The writers keep their day files open. Windows removes an open file
+    // only when it is closed, and a folder only when it is empty: the writers
+    // move on, and a line makes them close the tree's files before it goes.
+    CPlainLog::Global().Init((after.Path() + "after.txt").c_str(), 512000, 0);
+    CCipherLog::Global().Init((after.Path() + "after.mrs").c_str(), 0);
+    KxLogEvent("moved on");
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -87,6 +88,15 @@ void RunWriters(int threads, int perThread, const std::function<void(const std::
     for (std::thread& thread : running) thread.join();
 }
 
+// One encrypted log at a fresh path, stamped by the counting clock.
+struct OneLog {
+    CountingClock clock;
+    TempFolder folder;
+    const std::string path = folder.Path() + "20260102.mrs";
+    CCipherLog log;
+    OneLog() { log.Init(path.c_str(), 0); }
+};
+
 }  // namespace
 
 TEST(SharedLog, ManyThreadsRotatingLeaveEveryRecordWholeInEachThreadsOrder) {
@@ -152,23 +162,21 @@ TEST(SharedLog, AFileMovedAwayFromOutsideIsFollowed) {
 }
 
 TEST(SharedLog, RenamesFromOutsideDuringWritesLoseNothing) {
-    CountingClock clock;
-    TempFolder folder;
-    const std::string path = folder.Path() + "20260102.mrs";
-    CCipherLog log;
-    log.Init(path.c_str(), 0);
+    OneLog one;
+    const std::string& path = one.path;
+    CCipherLog& log = one.log;
     std::atomic<bool> writing{true};
     std::thread mover([&] {
         for (int k = 0; writing.load(); ++k) {
             std::error_code ignored;
-            std::filesystem::rename(path, folder.Path() + "moved_" + std::to_string(k), ignored);
+            std::filesystem::rename(path, one.folder.Path() + "moved_" + std::to_string(k), ignored);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     RunWriters(4, 2000, [&](const std::string& text) { EXPECT_EQ(log.Write(text.c_str()), 1); });
     writing = false;
     mover.join();
-    std::vector<std::vector<std::string>> files = EncryptedFiles(folder.Path());
+    std::vector<std::vector<std::string>> files = EncryptedFiles(one.folder.Path());
     EXPECT_GE(files.size(), 3u) << "the file must have been moved while written";
     ExpectWholeAndOrdered(files, 4, 2000);
 }
@@ -194,4 +202,72 @@ TEST(SharedLog, ALinkAtTheLogNameIsNotFollowed) {
     EXPECT_EQ(state.lostRecords, 2u);
     EXPECT_NE(state.lastFailure.Find("cannot open"), -1) << state.lastFailure.GetString();
     KxResetLogHealth();
+}
+
+// Group commit: a commit writes every record queued before it, its own and
+// others' still waiting for their commit; theirs then return at once, and a
+// commit that comes while another thread's write is under way waits for that
+// batch and writes its own next. Each record appears once, in queue order.
+TEST(SharedLog, ACommitWritesEveryRecordQueuedBeforeIt) {
+    OneLog one;
+    const std::string& path = one.path;
+    CCipherLog& log = one.log;
+    auto lines = [&] { return ReadLogBytes(ReadFileBytes(path)).lines; };
+    auto text = [](const std::string& line) { return line.substr(line.find("), ") + 3); };
+
+    CLogAppender::Pending first, second, third;
+    ASSERT_EQ(log.Queue("first", first), 1);
+    ASSERT_EQ(log.Queue("second", second), 1);
+    ASSERT_EQ(log.Commit(second), 1);
+    std::vector<std::string> written = lines();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(text(written[0]), "first");
+    EXPECT_EQ(text(written[1]), "second");
+    EXPECT_EQ(log.Commit(first), 1) << "written by the other commit";
+    EXPECT_EQ(log.Commit(first), 0) << "a record commits once";
+
+    ASSERT_EQ(log.Queue("third", third), 1);
+    // Another thread's records go out while this one's waits for its commit.
+    std::thread([&] { RunWriters(4, 200, [&](const std::string& t) { EXPECT_EQ(log.Write(t.c_str()), 1); }); }).join();
+    EXPECT_EQ(log.Commit(third), 1);
+    written = lines();
+    ASSERT_EQ(written.size(), 3u + 800u);
+    EXPECT_EQ(text(written[2]), "third") << "its place was fixed when it was queued";
+}
+
+// A writer that waits behind another's batch is woken when that batch is
+// done, also when no record follows (a lost wake-up left a receive thread
+// asleep in its last record until some other record came, if ever). Rounds
+// of a few threads writing one record each at the same moment, and nothing
+// after; every round must end. Bounded far above its time, so a lost
+// wake-up fails instead of hanging the run.
+TEST(SharedLog, AWriterWaitingBehindAnotherIsWokenWhenNoRecordFollows) {
+    OneLog one;
+    constexpr int kRounds = 400, kThreads = 4;
+    std::atomic<int> written{0};
+    std::atomic<bool> done{false};
+    std::thread rounds([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            std::atomic<int> ready{0};
+            std::vector<std::thread> writers;
+            for (int t = 0; t < kThreads; ++t)
+                writers.emplace_back([&, t] {
+                    ready.fetch_add(1);
+                    while (ready.load() < kThreads) std::this_thread::yield();
+                    if (one.log.Write(Text(t, round).c_str()) == 1) written.fetch_add(1);
+                });
+            for (std::thread& writer : writers) writer.join();
+        }
+        done = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!done) {
+        ADD_FAILURE() << "a writer never returned: " << written.load() << " of " << kRounds * kThreads << " written";
+        std::fflush(nullptr);
+        std::_Exit(1);  // the stuck writer cannot be joined
+    }
+    rounds.join();
+    EXPECT_EQ(written.load(), kRounds * kThreads);
+    EXPECT_EQ(ReadLogBytes(ReadFileBytes(one.path)).lines.size(), static_cast<size_t>(kRounds * kThreads));
 }

@@ -87,6 +87,21 @@ TEST_F(AccountImageTest, FindsItsRowAfterTheListChangedBehindIt) {
     EXPECT_EQ(other.currencies[0].tradingLimit, "");
 }
 
+// A reference to the rows (what GetAccount takes under the lock) keeps the
+// figures it saw when a later image replaces its currency's row.
+TEST_F(AccountImageTest, ASnapshotKeepsTheFiguresItSaw) {
+    ASSERT_EQ(Feed("image|ACCT|23|USD|155|1|"), 0);
+    ASSERT_EQ(Feed("image|ACCT|23|HKD|155|2|"), 0);
+    const CSharedRows<CQX_Currency> seen = store.currencies;
+    ASSERT_EQ(Feed("image|ACCT|23|USD|155|3|"), 0);
+    ASSERT_EQ(Feed("image|ACCT|23|JPY|155|4|"), 0);
+    ASSERT_EQ(seen.GetSize(), 2);
+    EXPECT_EQ(seen[0].tradingLimit, "1");
+    ASSERT_EQ(store.currencies.GetSize(), 3);
+    EXPECT_EQ(Entry(0).tradingLimit, "3");
+    EXPECT_EQ(Entry(2).currency, "JPY");
+}
+
 // Many distinct codes: every one gets its own row and a repeat finds it.
 TEST_F(AccountImageTest, ManyCurrenciesEachKeepOneRow) {
     constexpr int kCodes = 20000;

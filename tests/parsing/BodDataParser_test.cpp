@@ -15,9 +15,10 @@ protected:
     // The rows as "contract,quantity,price" texts.
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
-        for (const auto& row : store.bodPosition.rows)
+        store.bodRows.ForEach([&](const USER_QX_DATA::bodPositionItem& row) {
             rows.push_back(row.contract.ToStdString() + "," + row.quantity.ToStdString() + "," +
                            row.price.ToStdString());
+        });
         return rows;
     }
     CBodDataParser parser;
@@ -56,7 +57,7 @@ TEST_F(BodDataTest, PartsAreNotCheckedForOrderAndAbsentTagsRepeat) {
 
 TEST_F(BodDataTest, PartCountersWithoutSlashAppendButNeverStartOrComplete) {
     USER_QX_DATA::bodPositionItem old{"OLD", "0", "0"};
-    store.bodPosition.rows.Add(old);
+    store.bodRows.Add(old);
     const char* messages[] = {"boddata|2|0|A|", "boddata|0|0|B|", "boddata||0|C|"};
     for (const char* message : messages) ASSERT_EQ(Feed(message), 0) << message;
     EXPECT_EQ(Rows(), (std::vector<std::string>{"OLD,0,0", "A,,", "B,,", "C,,"}));

@@ -62,6 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
                                {"image|ORD_1|6|A|41|X|0|ES|", "image|ORD_1|6|A|5|3|"},
                                {{"A", "3", "", "", ""}},
                                2},
+                      // The replace hands the parser A1's former values (ES, XX): none may reach B2.
+                      BookCase{"FormerValuesOfAReplacedRowReachNoOtherOrder",
+                               {"image|ORD_1|6|A1|0|ES|41|XX|", "image|ORD_1|6|A1|0|NQ|", "image|ORD_1|6|B2|5|10|"},
+                               {{"A1", "", "", "", "NQ"}, {"B2", "10", "", "", ""}},
+                               3},
                       BookCase{"Tag1118IsAlwaysEmpty", {"image|ORDA_1|6|A|1118|kept?|"}, {{"A", "", "", "", ""}}, 1},
                       BookCase{"RepeatedTagLastWins", {"image|ORD_1|6|A|5|1|5|4|"}, {{"A", "4", "", "", ""}}, 1},
                       BookCase{"NumbersCompareCaseSensitively",
@@ -248,7 +253,11 @@ TEST(OrderImageParser, HostReadsWhileImagesArrive) {
     std::thread worker([&] {
         COrderImageParser parser;
         for (int i = 0; i < 2000; ++i) {
-            const std::string image = "image|ORD_1|6|" + std::to_string(i % 50) + "|5|" + std::to_string(i % 3) + "|";
+            // The contract names its order: the book's values are written
+            // over in place and passed between orders, never in a copy.
+            const std::string orderNo = std::to_string(i % 50);
+            const std::string image = "image|ORD_1|6|" + orderNo + "|5|" + std::to_string(i % 3) + "|0|C" + orderNo +
+                                      "." + std::to_string(i) + "|";
             if (parser.Parse(CString(image)) == 0) parser.Apply(store);
         }
         done = true;
@@ -263,6 +272,10 @@ TEST(OrderImageParser, HostReadsWhileImagesArrive) {
         }
         EXPECT_GE(copy.rows.GetSize(), lastSize);
         lastSize = copy.rows.GetSize();
+        for (int r = 0; r < copy.rows.GetSize(); ++r) {
+            const USER_QX_DATA::orderItem& row = copy.rows[r];
+            ASSERT_TRUE(row.contract.View().starts_with("C" + row.orderNo.ToStdString() + ".")) << row.contract;
+        }
         CLockGuard guard(store.storeLock);
         EXPECT_TRUE(store.replyState == 0 || store.replyState == 7);
     }

@@ -74,11 +74,11 @@ TEST(ParserRegistryTest, AppliesWriteUnderTheLocksHostReadersTake) {
             }
             {
                 CLockGuard guard(store.position.lock);
-                seen += store.position.id + store.position.rows.GetSize();
+                seen += store.position.id + store.positionRows.GetSize();
             }
             CLockGuard guard(store.storeLock);
             seen += store.replyState + store.dataId + store.kickOut + store.accountType + store.changePwd +
-                    store.session.id + store.session.orderTypes.GetCount() + store.bodPosition.rows.GetSize() +
+                    store.session.id + store.session.orderTypes.GetCount() + store.bodRows.GetSize() +
                     store.bodPosition.requested + store.ratioMap.GetCount() + store.errorCode.GetLength() +
                     store.accountPwd.GetLength() + store.updateList.GetSize();
         }

@@ -12,9 +12,9 @@ namespace {
 using Messages = std::vector<std::string>;
 using Contracts = std::vector<std::string>;
 
-Contracts ContractsOf(const CArray<USER_QX_DATA::positionItem, USER_QX_DATA::positionItem&>& rows) {
+Contracts ContractsOf(const CSharedRows<USER_QX_DATA::positionItem>& rows) {
     Contracts contracts;
-    for (const USER_QX_DATA::positionItem& item : rows) contracts.push_back(item.contract.ToStdString());
+    rows.ForEach([&](const USER_QX_DATA::positionItem& item) { contracts.push_back(item.contract.ToStdString()); });
     return contracts;
 }
 
@@ -36,8 +36,8 @@ TEST_P(PositionPages, PublishOnlyCompleteReplies) {
     CPositionParser parser;
     CDataStore store;
     for (int result : KxFeedParser(parser, store, c.pages)) EXPECT_EQ(result, 0);
-    EXPECT_EQ(ContractsOf(store.position.rows), c.rows);
-    EXPECT_EQ(ContractsOf(store.position.pendingRows), c.pending);
+    EXPECT_EQ(ContractsOf(store.positionRows), c.rows);
+    EXPECT_EQ(ContractsOf(store.positionPending), c.pending);
     EXPECT_EQ(store.position.id, c.id);
     EXPECT_EQ(store.position.rowCount, c.rowCount);
     EXPECT_EQ(store.replyState, 3);
@@ -92,23 +92,42 @@ TEST(PositionParser, LastPagesAfterTheRowsWereClearedPublishEverythingPending) {
     CPositionParser parser;
     CDataStore store;
     KxFeedParser(parser, store, {"position|0|0|A|", "position|0|0|B|"});
-    store.position.rows.RemoveAll();
+    store.positionRows.RemoveAll();
     KxFeedParser(parser, store, {"position|0|0|C|"});
-    EXPECT_EQ(ContractsOf(store.position.rows), (Contracts{"A", "B", "C"}));
+    EXPECT_EQ(ContractsOf(store.positionRows), (Contracts{"A", "B", "C"}));
     // Another store with the same parser starts from its own rows.
     CDataStore other;
     KxFeedParser(parser, other, {"position|0|0|D|"});
-    EXPECT_EQ(ContractsOf(other.position.rows), Contracts{"D"});
+    EXPECT_EQ(ContractsOf(other.positionRows), Contracts{"D"});
     KxFeedParser(parser, store, {"position|0|0|E|"});
-    EXPECT_EQ(ContractsOf(store.position.rows), (Contracts{"A", "B", "C", "E"}));
+    EXPECT_EQ(ContractsOf(store.positionRows), (Contracts{"A", "B", "C", "E"}));
+}
+
+// The published rows are the pending ones by reference: a snapshot taken of
+// them (as GetPosition takes one under the lock) keeps exactly the rows it
+// saw while later pages are added to, restart and republish the list.
+TEST(PositionParser, ASnapshotKeepsItsRowsWhileLaterPagesArrive) {
+    CPositionParser parser;
+    CDataStore store;
+    KxFeedParser(parser, store, {"position|0|0|A|", "position|0|0|B|"});
+    const CSharedRows<USER_QX_DATA::positionItem> first = store.positionRows;
+    KxFeedParser(parser, store, {"position|0|0|C|"});  // a last page: appended to the shared rows
+    const CSharedRows<USER_QX_DATA::positionItem> second = store.positionRows;
+    KxFeedParser(parser, store, {"position|1/2|0|D|"});  // a new reply starts: published rows stay
+    EXPECT_EQ(ContractsOf(store.positionRows), (Contracts{"A", "B", "C"}));
+    KxFeedParser(parser, store, {"position|2/2|0|E|"});
+    EXPECT_EQ(ContractsOf(first), (Contracts{"A", "B"}));
+    EXPECT_EQ(ContractsOf(second), (Contracts{"A", "B", "C"}));
+    EXPECT_EQ(ContractsOf(store.positionRows), (Contracts{"D", "E"}));
+    EXPECT_EQ(ContractsOf(store.positionPending), (Contracts{"D", "E"}));
 }
 
 TEST(PositionParser, MissingTagRepeatsThePreviousPage) {
     CPositionParser parser;
     CDataStore store;
     KxFeedParser(parser, store, {"position|1/2|0|A|38|x|4|10|115|99.5|", "position|2/2|0|B|4|-3|"});
-    ASSERT_EQ(store.position.rows.GetSize(), 2);
-    const USER_QX_DATA::positionItem& second = store.position.rows[1];
+    ASSERT_EQ(store.positionRows.GetSize(), 2);
+    const USER_QX_DATA::positionItem& second = store.positionRows[1];
     EXPECT_EQ(second.contract, "B");
     EXPECT_EQ(second.quantity, "-3");
     EXPECT_EQ(second.price, "99.5");

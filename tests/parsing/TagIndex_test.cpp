@@ -47,4 +47,41 @@ TEST(TagIndexTest, ATagListedTwiceFillsBothMembersInAMessage) {
     EXPECT_EQ(fields.a, "x");  // pairs before the faulty one stay assigned
 }
 
+struct AfreshCase {
+    const char* message;
+    Fields expected;  // the members after the scan, whatever they held before
+};
+
+TEST(TagIndexTest, AFreshScanEmptiesEveryMemberTheMessageDoesNotFill) {
+    // b is named by 0 and by 5000: either one fills it, and then it stays.
+    const AfreshCase cases[] = {
+        {"q|7|seven|0|zero|1118|c|5000|far|", {"seven", "far", "c", "seven", "far"}},
+        {"q|0|zero|", {"", "zero", "", "", ""}},
+        {"q|5000|far|", {"", "far", "", "", "far"}},
+        {"q|7|a long value, longer than the one it replaces|",
+         {"a long value, longer than the one it replaces", "", "", "a long value, longer than the one it replaces",
+          ""}},
+        {"q|99|unlisted|", {}},
+        {"q|", {}},
+    };
+    // Kept from case to case, as a parser keeps its values: written over in
+    // place when it alone holds them, left alone when a copy shares them.
+    Fields fields;
+    for (bool withCopy : {false, true}) {
+        for (const AfreshCase& c : cases) {
+            Fields copy;
+            if (withCopy) copy = fields;
+            const Fields kept{CString(copy.a.View()), CString(copy.b.View()), CString(copy.c.View()),
+                              CString(copy.d.View()), CString(copy.e.View())};
+            EXPECT_TRUE(KxScanIndexedAfresh(c.message, 1, kIndex, fields));
+            EXPECT_TRUE(SameValues(fields, c.expected)) << c.message;
+            EXPECT_TRUE(SameValues(copy, kept)) << c.message;
+        }
+    }
+    fields.a = "former";
+    fields.e = "former";
+    EXPECT_FALSE(KxScanIndexedAfresh("q|0|x|7|open", 1, kIndex, fields));
+    EXPECT_TRUE(SameValues(fields, Fields{"", "x", "", "", ""}));  // the pairs before the fault, nothing else
+}
+
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/CStringAccess.h"
 
 namespace {
 
@@ -206,6 +210,19 @@ TEST(CString, OneCharacterStringsStayIndependentValues) {
     }
 }
 
+// Every character's shared buffer reads as that character and its zero.
+TEST(CString, EveryOneCharacterBufferEndsInItsZero) {
+    for (int code = 1; code < 256; ++code) {
+        const char ch = static_cast<char>(code);
+        const CString one(ch);
+        ASSERT_EQ(one.GetLength(), 1) << code;
+        EXPECT_EQ(one.GetString()[0], ch) << code;
+        EXPECT_EQ(one.GetString()[1], '\0') << code;
+        EXPECT_EQ(std::strlen(one.GetString()), 1u) << code;
+        EXPECT_EQ(CString(std::string_view(&ch, 1)).GetString(), one.GetString()) << "one buffer per character";
+    }
+}
+
 TEST(CString, PointerStaysValidWhileACopyLives) {
     for (const char* value : {"7", "IF2701", "a value longer than the pool's largest block of one hundred and twenty-"
                                             "eight bytes, so its buffer comes from the general heap instead"}) {
@@ -256,6 +273,104 @@ TEST(CString, BuffersMadeOnOneThreadDieOnAnother) {
         });
     }
     for (std::thread& th : threads) th.join();
+}
+
+// The ways text is assigned to a string: each must give the same string.
+struct AssignWay {
+    const char* how;
+    void (*assign)(CString& s, std::string_view text);
+};
+
+const AssignWay kAssignWays[] = {
+    {"a view", [](CString& s, std::string_view text) { s = text; }},
+    {"a C string", [](CString& s, std::string_view text) { s = std::string(text).c_str(); }},
+    {"the library's own path", [](CString& s, std::string_view text) { KxCStringAccess::Assign(s, text); }},
+};
+
+TEST(CString, AssignmentReadsAsItsTextAndLeavesCopiesAlone) {
+    // Longer and shorter than the text before, across the pool's block sizes
+    // and past them, with and without a copy sharing the text before (a string
+    // alone with its buffer may write over it; a shared one must not).
+    const std::string texts[] = {"",
+                                 "x",
+                                 "ab",
+                                 "IF2701",
+                                 std::string(11, 'k'),
+                                 std::string(12, 'l'),
+                                 "yz",
+                                 std::string(19, 'm'),
+                                 std::string(115, 'p'),
+                                 std::string(116, 'q'),
+                                 std::string(300, 'r'),
+                                 "3810.2",
+                                 std::string(60, 's'),
+                                 "7",
+                                 ""};
+    for (const AssignWay& way : kAssignWays) {
+        for (bool withCopy : {false, true}) {
+            CString s;
+            std::string before;
+            for (const std::string& text : texts) {
+                CString copy;
+                if (withCopy) copy = s;
+                const char* fromCopy = copy.GetString();
+                way.assign(s, text);
+                ASSERT_EQ(s.View(), text) << way.how;
+                ASSERT_EQ(s.GetString()[text.size()], '\0') << way.how;
+                EXPECT_EQ(copy.View(), withCopy ? before : "") << way.how;
+                EXPECT_STREQ(fromCopy, withCopy ? before.c_str() : "") << way.how;
+                before = text;
+            }
+        }
+    }
+}
+
+TEST(CString, AssigningAPartOfItself) {
+    for (const AssignWay& way : kAssignWays) {
+        CString s("abcdefghij");
+        way.assign(s, std::string_view(s.GetString() + 2, 6));
+        EXPECT_EQ(s.View(), "cdefgh") << way.how;
+        way.assign(s, std::string_view(s.GetString(), 3));
+        EXPECT_EQ(s.View(), "cde") << way.how;
+        way.assign(s, s.View().substr(1));
+        EXPECT_EQ(s.View(), "de") << way.how;
+        way.assign(s, s.View());
+        EXPECT_EQ(s.View(), "de") << way.how;
+    }
+}
+
+TEST(CString, CopiesTakenOnAnotherThreadKeepTheirTextWhileTheOwnerWritesOver) {
+    // As a host copies rows under their lock while the worker assigns new
+    // values to them: every copy keeps the text it was taken with (run under
+    // ThreadSanitizer too).
+    const auto textOf = [](int i) {
+        return std::string(static_cast<size_t>(2 + i % 40), static_cast<char>('a' + i % 26));
+    };
+    constexpr int kAssignments = 20000;
+    std::mutex lock;
+    CString row;       // lock
+    int written = -1;  // lock: the last text assigned to row
+    std::thread worker([&] {
+        for (int i = 0; i < kAssignments; ++i) {
+            const std::string text = textOf(i);
+            std::lock_guard<std::mutex> guard(lock);
+            KxCStringAccess::Assign(row, text);
+            written = i;
+        }
+    });
+    std::vector<std::pair<CString, int>> copies;
+    for (bool finished = false; !finished;) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            copies.emplace_back(row, written);
+            finished = written == kAssignments - 1;
+        }
+        if (copies.size() == 64 || finished) {
+            for (const auto& [copy, i] : copies) ASSERT_EQ(copy.View(), i < 0 ? "" : textOf(i));
+            copies.clear();
+        }
+    }
+    worker.join();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kestrix/Kestrix.h"
 #include "platform/Clock.h"
 #include "sim/Simulator.h"
+#include "store/StoreCaps.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/SimBooks.h"
 
@@ -218,6 +219,52 @@ TEST_P(Resilience, ItsDropWhileOrdersWorkAndOneFillsInTheGap) {
     EXPECT_GE(EngineFills(), 1);
     EXPECT_EQ(OrderRequests(), sent);  // nothing resent
     EXPECT_FALSE(recorder.OfKind(kKxEventReconnecting).empty());
+}
+
+// A reload that finds a finished order the book has no room for tells the
+// host so (the store-cap event, with the count left out) before it reports
+// the reload done: the book is not complete.
+TEST_P(Resilience, ReloadAtTheBooksCapReportsTheOrdersLeftOut) {
+    ASSERT_NO_FATAL_FAILURE(Begin(QuickPolicy()));
+    ASSERT_NO_FATAL_FAILURE(Buy("4480.00"));
+    ASSERT_NO_FATAL_FAILURE(Buy("4470.00"));
+    sim->SetPrice("FUTA", "4480.00");  // the first buy fills: finished, in the history
+    ASSERT_TRUE(WaitUntil([&] {
+        const Statuses server = SimStatuses();
+        return std::any_of(server.begin(), server.end(), [](const auto& order) {
+            return order.second != "1" && order.second != "2";
+        });
+    }));
+    // The fill's image is pushed on the session Start leaves open: once it is
+    // in the book none is left in flight to land in the fresh one below and
+    // take the only row before the reload does.
+    ASSERT_TRUE(WaitUntil([&] { return EngineStatuses() == SimStatuses(); })) << [&] {
+        std::string books;
+        for (const auto& [orderNo, status] : EngineStatuses()) books += " engine " + orderNo + "=" + status;
+        for (const auto& [orderNo, status] : SimStatuses()) books += " server " + orderNo + "=" + status;
+        return books;
+    }();
+    // A fresh book (Start empties it), logged in again, with room for one order only.
+    ASSERT_EQ(engine->Start(GetParam() ? 1 : 0), 1);
+    ASSERT_EQ(engine->SetReconnectPolicy(QuickPolicy()), 1);
+    LogIn();
+    const int capBefore = KxStoreCaps().orders.exchange(1);
+    recorder.Clear();
+    sim->CloseConnections(kxsim::kIts);
+    const bool reconciled = Reconciled();
+    KxStoreCaps().orders.store(capBefore);
+    ASSERT_TRUE(reconciled);
+    const auto events = recorder.Events();
+    auto capEvent = std::find_if(events.begin(), events.end(), [](const kxtest::SeenEvent& seen) {
+        return seen.event.kind == kKxEventStoreCapReached && seen.event.count == 1;
+    });
+    auto reconciledEvent = std::find_if(events.begin(), events.end(), [](const kxtest::SeenEvent& seen) {
+        return seen.event.kind == kKxEventReconciled;
+    });
+    ASSERT_NE(capEvent, events.end()) << Described();
+    EXPECT_LT(capEvent - events.begin(), reconciledEvent - events.begin());
+    EXPECT_NE(capEvent->text.find("1 finished orders of the history were not stored"), std::string::npos);
+    EXPECT_EQ(EngineStatuses().size(), 1u);
 }
 
 TEST_P(Resilience, SsmDropLogsInAgain) {

@@ -2,6 +2,7 @@
 // line, every control command over TCP, the bad commands, and what a bare ITS and curr client
 // sees when the controller moves the market or fills an order.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -310,6 +311,36 @@ TEST_F(SimProgramWithState, TakesUpTheDayAfterAKill) {
     LogIn();
     EXPECT_NE(Place("0", 1, "4480.00").find("|6|100003|"), std::string::npos);
     EXPECT_EQ(control_->Ask("fill 100001"), "ok 3 3");
+}
+
+// Control queries and order-server queries change nothing the state file records: the file is
+// not written again (each write is a new file renamed over the old, so its inode tells).
+TEST_F(SimProgramWithState, QueriesLeaveTheFileAsItIs) {
+    auto inode = [this] {
+        struct stat info {};
+        return ::stat(StatePath().c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    // Saves come at most every 100 ms; a change is written well within this.
+    auto settled = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
+    LogIn();
+    ASSERT_NE(Place("0", 2, "4490.00").find("|6|100001|"), std::string::npos);
+    ASSERT_TRUE(WaitForState("|100001|")) << ReadFileBytes(StatePath());
+    settled();
+    const ino_t written = inode();
+    const std::string text = ReadFileBytes(StatePath());
+    ASSERT_NE(written, ino_t{0});
+
+    for (const char* query : {"price FUTA", "status 100001", "orders DEMO001", "position DEMO001 FUTA"})
+        EXPECT_EQ(control_->Ask(query).rfind("ok", 0), 0u) << query;
+    its_->Send("ITS|position|10|DEMO001|\nITS|queryaccount|10|DEMO001|\nITS|querysuborder|10|DEMO001|\n");
+    EXPECT_FALSE(its_->Read(3).empty());
+    settled();
+    EXPECT_EQ(inode(), written) << "a query rewrote the state file";
+    EXPECT_EQ(ReadFileBytes(StatePath()), text);
+
+    ASSERT_EQ(control_->Ask("price FUTA 4495.00"), "ok 4495.00");  // a change is still written
+    ASSERT_TRUE(WaitForState("price|FUTA|449500|")) << ReadFileBytes(StatePath());
+    EXPECT_NE(inode(), written);
 }
 
 TEST(SimProgramStateFile, AStateFileThatDoesNotReadStopsTheStart) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "store/OrderBook.h"
+
 namespace {
 
 using namespace USER_QX_DATA;
@@ -10,11 +12,12 @@ using namespace USER_QX_DATA;
 class DataStoreResetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        store.orderRows.Add(orderItem());
+        orderItem image;
+        image.orderNo = "N1";
+        KxMergeOrderImage(store, image, 10);
         store.order.id = 4;
-        store.orderIndex["N1"] = 0;
-        store.position.rows.SetSize(1);
-        store.position.pendingRows.SetSize(1);
+        store.positionRows.Add(positionItem());
+        store.positionPending.Add(positionItem());
         store.position.rowCount = 2;
         store.position.id = 5;
         store.position.extra.SetAt("k", "v");
@@ -52,7 +55,7 @@ protected:
         store.orderHistory.rowCount = 3;
         store.orderHistory.id = 8;
         store.orderHistory.historyFlag = 1;
-        store.bodPosition.rows.SetSize(1);
+        store.bodRows.Add(bodPositionItem());
         store.bodPosition.rowCount = 1;
         store.bodPosition.id = 9;
         store.bodPosition.requested = -1;
@@ -73,9 +76,10 @@ TEST_F(DataStoreResetTest, EmptiesEveryFamilyAndResetsTheSessionState) {
     KxResetDataStore(store);
     EXPECT_TRUE(store.orderRows.IsEmpty());
     EXPECT_EQ(store.order.id, 0);
-    EXPECT_TRUE(store.orderIndex.empty());
-    EXPECT_TRUE(store.position.rows.IsEmpty());
-    EXPECT_TRUE(store.position.pendingRows.IsEmpty());
+    EXPECT_EQ(store.orderIndex.Size(), 0u);
+    EXPECT_LT(KxFindOrderRow(store, CString("N1")), 0);
+    EXPECT_TRUE(store.positionRows.IsEmpty());
+    EXPECT_TRUE(store.positionPending.IsEmpty());
     EXPECT_EQ(store.position.rowCount, 0);
     EXPECT_EQ(store.position.id, 0);
     EXPECT_TRUE(store.position.extra.IsEmpty());
@@ -101,7 +105,7 @@ TEST_F(DataStoreResetTest, EmptiesEveryFamilyAndResetsTheSessionState) {
     EXPECT_EQ(store.orderHistory.rowCount, 0);
     EXPECT_EQ(store.orderHistory.id, 0);
     EXPECT_EQ(store.orderHistory.historyFlag, 0);
-    EXPECT_TRUE(store.bodPosition.rows.IsEmpty());
+    EXPECT_TRUE(store.bodRows.IsEmpty());
     EXPECT_EQ(store.bodPosition.rowCount, 0);
     EXPECT_EQ(store.bodPosition.id, 0);
     EXPECT_EQ(store.bodPosition.requested, 0);

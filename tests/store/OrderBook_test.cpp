@@ -62,8 +62,9 @@ TEST(OrderBook, IndexedMergeMatchesLinearMergeOverRandomImages) {
     }
     ExpectSameBook(store, reference);
     // The index is exact: one entry per number, pointing at its row.
-    ASSERT_EQ(store.orderIndex.size(), reference.size());
-    for (const auto& [orderNo, row] : store.orderIndex) EXPECT_EQ(store.orderRows[row].orderNo, orderNo);
+    ASSERT_EQ(store.orderIndex.Size(), reference.size());
+    for (size_t row = 0; row < reference.size(); ++row)
+        EXPECT_EQ(KxFindOrderRow(store, reference[row].orderNo), static_cast<int>(row));
 }
 
 TEST(OrderBook, ResetEmptiesRowsIndexAndCounter) {
@@ -73,7 +74,7 @@ TEST(OrderBook, ResetEmptiesRowsIndexAndCounter) {
     store.order.id = 2;
     KxResetOrderBook(store);
     EXPECT_EQ(store.orderRows.GetSize(), 0);
-    EXPECT_TRUE(store.orderIndex.empty());
+    EXPECT_EQ(store.orderIndex.Size(), 0u);
     EXPECT_EQ(store.order.id, 0);
 
     EXPECT_FALSE(Merge(store, Image("B", "2")));
@@ -97,20 +98,47 @@ TEST(OrderBook, StaleIndexIsNeverTrusted) {
     ExpectSameBook(store, reference);
 }
 
+// One image of a sequence and what its merge does.
+struct MergeStep {
+    const char* orderNo;
+    const char* status;
+    KxMerge expected;
+    const char* leftInImage = nullptr;  // for KxTakeOrderImage: the image's status afterwards
+};
+
 TEST(OrderBook, AtItsCapNewOrdersAreRefusedAndStoredOnesStillMerge) {
     CDataStore store;
-    const struct {
-        const char* orderNo;
-        const char* status;
-        KxMerge expected;
-    } kSteps[] = {
+    const MergeStep kSteps[] = {
         {"A", "1", KxMerge::kAppended}, {"B", "1", KxMerge::kAppended}, {"C", "1", KxMerge::kAppended},
         {"D", "1", KxMerge::kNoRoom},   {"B", "2", KxMerge::kReplaced}, {"D", "2", KxMerge::kNoRoom},
     };
     for (const auto& step : kSteps)
         EXPECT_EQ(KxMergeOrderImage(store, Image(step.orderNo, step.status), 3), step.expected) << step.orderNo;
     ExpectSameBook(store, {Image("A", "1"), Image("B", "2"), Image("C", "1")});
-    EXPECT_EQ(store.orderIndex.count(CString("D")), 0u);
+    EXPECT_LT(KxFindOrderRow(store, CString("D")), 0);
+}
+
+TEST(OrderBook, TakingAnImageHandsBackTheFormerValuesAndKeepsSnapshotsWhole) {
+    CDataStore store;
+    const MergeStep steps[] = {
+        {"A1", "new", KxMerge::kAppended, "new"},    {"B2", "new", KxMerge::kAppended, "new"},
+        {"A1", "second", KxMerge::kReplaced, "new"}, {"A1", "third", KxMerge::kReplaced, "second"},
+        {"C3", "new", KxMerge::kNoRoom, "new"},      {"B2", "second", KxMerge::kReplaced, "new"},
+    };
+    USER_QX_DATA::order snapshot;
+    store.orderRows.CopyTo(snapshot.rows);
+    for (const MergeStep& step : steps) {
+        orderItem image = Image(step.orderNo, step.status);
+        EXPECT_EQ(KxTakeOrderImage(store, image, 2), step.expected) << step.orderNo << " " << step.status;
+        EXPECT_EQ(image.orderNo, step.orderNo);  // a replaced row had the same number
+        EXPECT_EQ(image.status, step.leftInImage) << step.orderNo << " " << step.status;
+        if (step.expected == KxMerge::kAppended) store.orderRows.CopyTo(snapshot.rows);
+    }
+    ExpectSameBook(store, {Image("A1", "third"), Image("B2", "second")});
+    EXPECT_EQ(KxFindOrderRow(store, CString("B2")), 1);
+    ASSERT_EQ(snapshot.rows.GetSize(), 2);  // taken before the replaces, as a host's GetOrder
+    EXPECT_EQ(snapshot.rows[0].status, "new");
+    EXPECT_EQ(snapshot.rows[1].status, "new");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "store/RowIndex.h"
+#include "kestrix/RowIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ struct Row {
 };
 
 using Index = KxRowIndex<Row, &Row::key>;
-using Rows = Index::Rows;
+using Rows = Index::RowList;
 
 // Finds key and appends it when missing, as the parsers do: the row's index.
 int Upsert(Index& index, Rows& rows, const std::string& key, int value) {

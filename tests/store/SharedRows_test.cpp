@@ -101,6 +101,60 @@ TEST(SharedRows, CopyToEndsWithExactlyTheRows) {
     EXPECT_EQ(out.GetSize(), 0);
 }
 
+// Clear empties the rows and never touches a copy's: with a copy sharing the
+// directory, or only a block of it, or none, and over one or more blocks.
+TEST(SharedRows, ClearEmptiesOnlyItsOwnRows) {
+    for (int size : {1, kBlock, 2 * kBlock + 3}) {
+        for (int shared : {0, 1, 2}) {  // none, the directory, a block only
+            Rows rows = Filled(size, "a");
+            Rows copy;
+            if (shared == 1) copy = rows;
+            if (shared == 2) {
+                copy = rows;
+                rows.Add(MakeRow(size, "a"));  // clones the directory; the first block stays shared
+            }
+            const std::vector<std::string> kept = Values(copy);
+            rows.Clear();
+            EXPECT_TRUE(rows.IsEmpty());
+            for (int i = 0; i < kBlock + 1; ++i) rows.Add(MakeRow(i, "b"));
+            ASSERT_EQ(rows.GetSize(), kBlock + 1);
+            EXPECT_EQ(rows[kBlock].key, std::to_string(kBlock).c_str());
+            EXPECT_EQ(Values(rows), std::vector<std::string>(static_cast<size_t>(kBlock) + 1, "b"));
+            EXPECT_EQ(Values(copy), kept) << size << " " << shared;
+        }
+    }
+}
+
+// A filtered copy keeps the accepted rows of every block in order and asks
+// the filter once a row (a filter may count or be costly); reading by range
+// for visits the same rows as ForEach.
+TEST(SharedRows, FilteredCopyKeepsOrderAndAsksOnceARow) {
+    const int size = 2 * kBlock + 9;
+    const Rows rows = Filled(size, "v");
+    for (int every : {1, 3, size + 1}) {
+        CArray<Row, Row&> out;
+        out.Add(const_cast<Row&>(rows[0]));  // a stale row the copy must drop
+        int asked = 0;
+        rows.CopyTo(out, [&](const Row& row) {
+            ++asked;
+            return std::stoi(row.key.ToStdString()) % every == 1 % every;
+        });
+        EXPECT_EQ(asked, size) << every;
+        std::vector<std::string> expected;
+        for (int i = 0; i < size; ++i)
+            if (i % every == 1 % every) expected.push_back(std::to_string(i));
+        std::vector<std::string> got;
+        for (int i = 0; i < out.GetSize(); ++i) got.push_back(out[i].key.ToStdString());
+        EXPECT_EQ(got, expected) << every;
+    }
+    std::vector<std::string> visited;
+    for (const Row& row : rows) visited.push_back(row.key.ToStdString());
+    ASSERT_EQ(visited.size(), static_cast<size_t>(size));
+    EXPECT_EQ(visited.front(), "0");
+    EXPECT_EQ(visited.back(), std::to_string(size - 1));
+    for (const Row& row : Rows()) ADD_FAILURE() << "an empty list has no row: " << row.key;
+}
+
 // One writer changes and appends rows under a lock, as the worker applies
 // images; readers take copies under the lock and read them after releasing
 // it, as GetOrder does. Every copy must be exactly the state at the moment

@@ -1,16 +1,12 @@
 #include "tests/support/CipherClient.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 
 #include "cipher/SessionCipher.h"
 #include "tests/support/LoopbackConnect.h"
 
 CipherClient::CipherClient(int port) : fd_(ConnectLoopback(port)) {
-    if (fd_ < 0) return;
+    if (fd_ == kNoSocket) return;
     session_ = CreateSession(OnMessage, OnSend, this);
     try {
         StartSession(session_);  // the client's hello goes out now
@@ -21,7 +17,7 @@ CipherClient::CipherClient(int port) : fd_(ConnectLoopback(port)) {
 
 CipherClient::~CipherClient() {
     if (session_ != nullptr) DisposeSession(session_);
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ != kNoSocket) KxCloseSocket(fd_);
 }
 
 void CipherClient::Send(const std::string& line) {
@@ -34,11 +30,11 @@ void CipherClient::Send(const std::string& line) {
 }
 
 bool CipherClient::Fill(int timeoutMs) {
-    if (fd_ < 0 || closed_ || !error_.empty()) return false;
-    pollfd entry{fd_, POLLIN, 0};
-    if (::poll(&entry, 1, timeoutMs) <= 0) return false;
+    if (fd_ == kNoSocket || closed_ || !error_.empty()) return false;
+    short revents = 0;
+    if (KxWaitSocket(fd_, POLLIN, timeoutMs, revents) <= 0) return false;
     char chunk[65536];
-    ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+    long got = KxReceiveSome(fd_, chunk, sizeof chunk);
     if (got <= 0) {
         closed_ = true;
         return false;
@@ -64,13 +60,13 @@ std::vector<std::string> CipherClient::Read(size_t count, int timeoutMs) {
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (messages.size() >= count || left.count() <= 0) return messages;
-        if (!Fill(static_cast<int>(left.count())) && (closed_ || !error_.empty() || fd_ < 0)) return messages;
+        if (!Fill(static_cast<int>(left.count())) && (closed_ || !error_.empty() || fd_ == kNoSocket)) return messages;
     }
 }
 
 bool CipherClient::WaitEnded(int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!closed_ && error_.empty() && fd_ >= 0) {
+    while (!closed_ && error_.empty() && fd_ != kNoSocket) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         Fill(static_cast<int>(left.count()));
@@ -85,5 +81,5 @@ void CipherClient::OnMessage(const char* text, int length, void* context) {
 void CipherClient::OnSend(const char* bytes, int count, void* context) {
     auto* self = static_cast<CipherClient*>(context);
     self->wireSent_.append(bytes, static_cast<size_t>(count));
-    if (self->fd_ >= 0) (void)!::send(self->fd_, bytes, static_cast<size_t>(count), MSG_NOSIGNAL);
+    if (self->fd_ != kNoSocket) (void)KxSendSome(self->fd_, bytes, static_cast<size_t>(count));
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kestrix/SocketHandle.h"
+
 class CipherClient {
 public:
     explicit CipherClient(int port);
@@ -16,7 +18,7 @@ public:
     CipherClient(const CipherClient&) = delete;
     CipherClient& operator=(const CipherClient&) = delete;
 
-    bool Connected() const { return fd_ >= 0; }
+    bool Connected() const { return fd_ != kNoSocket; }
     // Seals `line` as one message; it waits inside the session until the handshake completes.
     void Send(const std::string& line);
     // Reads until `count` messages arrived, the session failed, the server closed or the time is
@@ -36,7 +38,7 @@ private:
     static void OnMessage(const char* text, int length, void* context);
     static void OnSend(const char* bytes, int count, void* context);
 
-    int fd_ = -1;
+    KxSocketHandle fd_ = kNoSocket;
     void* session_ = nullptr;
     std::deque<std::string> messages_;
     std::string error_;

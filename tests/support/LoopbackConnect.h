@@ -1,4 +1,6 @@
 #pragma once
 
-// A blocking TCP socket connected to 127.0.0.1:`port`, or -1.
-int ConnectLoopback(int port);
+#include "tests/support/TestSockets.h"
+
+// A blocking TCP socket connected to 127.0.0.1:`port`, or kNoSocket.
+inline KxSocketHandle ConnectLoopback(int port) { return ConnectLoopbackClient(port); }

@@ -1,35 +1,38 @@
 #include "RawClient.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 
 #include "tests/support/LoopbackConnect.h"
 
-#include "tests/support/LoopbackConnect.h"
+namespace {
+
+#if defined(_WIN32)
+constexpr int kConnectionReset = WSAECONNRESET;
+#else
+constexpr int kConnectionReset = ECONNRESET;
+#endif
+
+}  // namespace
 
 RawClient::RawClient(int port) : fd_(ConnectLoopback(port)) {}
 
 RawClient::~RawClient() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ != kNoSocket) KxCloseSocket(fd_);
 }
 
 void RawClient::Send(const std::string& bytes) {
-    if (fd_ >= 0) (void)!::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (fd_ != kNoSocket) (void)KxSendSome(fd_, bytes.data(), bytes.size());
 }
 
 bool RawClient::Fill(int timeoutMs) {
-    if (fd_ < 0 || closed_) return false;
-    pollfd entry{fd_, POLLIN, 0};
-    if (::poll(&entry, 1, timeoutMs) <= 0) return false;
+    if (fd_ == kNoSocket || closed_) return false;
+    short revents = 0;
+    if (KxWaitSocket(fd_, POLLIN, timeoutMs, revents) <= 0) return false;
     char chunk[65536];
-    ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+    long got = KxReceiveSome(fd_, chunk, sizeof chunk);
     if (got <= 0) {
         closed_ = true;
-        reset_ = got < 0 && errno == ECONNRESET;
+        reset_ = got < 0 && KxSocketError() == kConnectionReset;
         return false;
     }
     buffer_.append(chunk, static_cast<size_t>(got));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "kestrix/SocketHandle.h"
+
 class RawClient {
 public:
     explicit RawClient(int port);
@@ -12,7 +14,7 @@ public:
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
 
-    bool Connected() const { return fd_ >= 0; }
+    bool Connected() const { return fd_ != kNoSocket; }
     void Send(const std::string& bytes);
     // Reads until `count` messages arrived or `timeoutMs` passed; returns the messages without CR LF.
     std::vector<std::string> Read(size_t count, int timeoutMs = 2000);
@@ -23,7 +25,7 @@ public:
 
 private:
     bool Fill(int timeoutMs);
-    int fd_ = -1;
+    KxSocketHandle fd_ = kNoSocket;
     std::string buffer_;
     bool closed_ = false;
     bool reset_ = false;

@@ -124,6 +124,31 @@ TEST_F(LogcatTest, RecordsThatAreNotTextUnderTheKeyAreReportedNotPrinted) {
     EXPECT_NE(other.err.find("wrong key or damaged record at byte 0"), std::string::npos) << other.err;
 }
 
+// A whole log under another key is the first few records with their
+// offsets and then one count, not a line per record.
+TEST_F(LogcatTest, AWrongKeyIsReportedForTheFirstRecordsThenAsACount) {
+    constexpr int kRecords = 200;
+    for (int i = 0; i < kRecords; ++i) ASSERT_EQ(log.Write(("record " + std::to_string(i)).c_str()), 1);
+    const std::string other = folder.Path() + "other.mrs";
+    CCipherLog otherLog;
+    otherLog.Init(other.c_str(), 0);
+    otherLog.Write("a record of the other file");
+
+    RunResult r = Run({"--key", "not the key", path, other});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = r.err.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(r.err.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 5u) << r.err;
+    EXPECT_EQ(lines[0], "kestrix-logcat: " + path + ": wrong key or damaged record at byte 0");
+    EXPECT_NE(lines[2].find("more such records are counted, not listed"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3], "kestrix-logcat: " + path + ": " + std::to_string(kRecords - 3) +
+                            " more records that are not text under the key (wrong key or damaged)");
+    EXPECT_EQ(lines[4], "kestrix-logcat: " + other + ": wrong key or damaged record at byte 0")
+        << "each file is listed and counted on its own";
+}
+
 TEST_F(LogcatTest, FollowPrintsAppendedRecordsAndCarriesOnAfterARotation) {
     log.Write("before");
     const std::string out = folder.Path() + "follow.out";
@@ -161,6 +186,7 @@ TEST_F(LogcatTest, UsageAndFileErrors) {
         {{path, "--grep"}, "--grep needs a value"},
         {{"--follow=yes", path}, "--follow takes no value"},
         {{folder.Path() + "missing.mrs"}, "cannot open"},
+        {{folder.Path()}, "cannot "},  // a folder: opened or not, it cannot be read
     };
     for (const auto& c : cases) {
         RunResult r = Run(c.args);

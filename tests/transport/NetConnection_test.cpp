@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "tests/support/ConnectionFixture.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/SilentListener.h"
 
 namespace {
 
@@ -118,6 +121,59 @@ TEST_F(NetConnectionTest, SendThatFailsForGoodGoesOfflineAndIsLogged) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("Send(): send,WSAGetLastError(", 0), 0u) << lines.back();
     EXPECT_NE(lines.back().find("statu(3) == _OFFLINE_"), std::string::npos) << lines.back();
+}
+
+// A connect to a server that never answers holds the connection for its
+// whole limit; asking how much is queued, or queueing more, answers at once
+// meanwhile (nothing is queued: the old connection is gone, the new one not
+// yet there) and leaves the connect's status alone.
+TEST_F(NetConnectionTest, QueueFiguresAndSendsDoNotWaitForAConnectUnderWay) {
+    SilentListener silent;
+    ASSERT_TRUE(silent.Silent()) << "the accept queue could not be filled";
+    std::future<int> connect =
+        std::async(std::launch::async, [&] { return Conn(2).ConnectWithin("127.0.0.1", silent.Port(), 60000); });
+    ASSERT_TRUE(WaitForStatu(2, 1));
+    std::future<size_t> unsent = std::async(std::launch::async, [&] { return Conn(2).UnsentBytes(); });
+    std::future<int> sent = std::async(std::launch::async, [&] {
+        CString line = "order|1|\r\n";
+        return Conn(2).SendChecked(line);
+    });
+    // Far above the microseconds either takes, far below the connect's limit.
+    const auto bound = std::chrono::seconds(5);
+    const bool unsentAnswered = unsent.wait_for(bound) == std::future_status::ready;
+    const bool sentAnswered = sent.wait_for(bound) == std::future_status::ready;
+    const int statuMeanwhile = Conn(2).GetStatu();
+    Conn(2).Close();  // ends the connect, and with it any wait behind it
+    EXPECT_TRUE(unsentAnswered) << "UnsentBytes waited for the connect";
+    EXPECT_TRUE(sentAnswered) << "SendChecked waited for the connect";
+    EXPECT_EQ(unsent.get(), 0u);
+    EXPECT_EQ(sent.get(), CNetConnection::kSendNotSent);
+    EXPECT_EQ(statuMeanwhile, 1);
+    EXPECT_EQ(connect.get(), 1);
+}
+
+// In cipher mode a line is pushed under the lock a connect holds across its
+// wait. A line that passed the status check just as a reconnect began (the
+// status still online) gives up once the connect shows, not when it ends.
+TEST_F(NetConnectionTest, CipherLineMeetingAConnectIsNotSentRatherThanWait) {
+    SilentListener silent;
+    ASSERT_TRUE(silent.Silent()) << "the accept queue could not be filled";
+    Conn(2).Setup(2, 1);
+    std::future<int> connect =
+        std::async(std::launch::async, [&] { return Conn(2).ConnectWithin("127.0.0.1", silent.Port(), 60000); });
+    ASSERT_TRUE(WaitForStatu(2, 1));
+    Conn(2).SetStatu(2);  // as in the moment before the connect set its status
+    std::future<int> sent = std::async(std::launch::async, [&] {
+        CString line = "order|1|\n";
+        return Conn(2).SendChecked(line);
+    });
+    KxSleep(50);
+    Conn(2).SetStatu(1);
+    const bool answered = sent.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    Conn(2).Close();
+    EXPECT_TRUE(answered) << "the line waited for the connect";
+    EXPECT_EQ(sent.get(), CNetConnection::kSendNotSent);
+    EXPECT_EQ(connect.get(), 1);
 }
 
 // "Send(): net offline" belongs to cipher mode, with a socket but not online.

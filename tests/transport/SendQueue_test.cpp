@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -28,7 +29,8 @@ protected:
     std::string ReadAll() {
         std::string got;
         char buffer[65536];
-        for (long n; (n = KxReceiveSome(pair[1], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+        for (long n; (n = KxReceiveSome(pair[1], buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<size_t>(n));
         return got;
     }
     // What is still on its way (a loopback connection is not instant).
@@ -40,32 +42,64 @@ protected:
     CSendQueue queue;
 };
 
+// The two ways a send hands its bytes over: Push then Flush, or Send (which
+// skips the copy while nothing waits). Both answer as Push; error is Flush's.
+struct Way {
+    const char* name;
+    bool (*hand)(CSendQueue& queue, KxSocketHandle socket, const std::string& bytes, int& error);
+};
+const Way kWays[] = {
+    {"push then flush",
+     [](CSendQueue& queue, KxSocketHandle socket, const std::string& bytes, int& error) {
+         if (!queue.Push(bytes.data(), bytes.size())) return false;
+         error = queue.Flush(socket);
+         return true;
+     }},
+    {"send", [](CSendQueue& queue, KxSocketHandle socket, const std::string& bytes,
+                int& error) { return queue.Send(socket, bytes.data(), bytes.size(), error); }},
+};
+
+// The reader drains now and then: sends meet an empty queue, a full buffer
+// and bytes still waiting, and every byte arrives once, in order.
 TEST_F(SendQueueTest, WritesWhatFitsKeepsTheRestInOrderAndNeverWaits) {
-    std::string sent;
-    for (int i = 0; i < 64; ++i) {
-        const std::string line(1000 + i, static_cast<char>('a' + i % 26));
-        ASSERT_TRUE(queue.Push(line.data(), line.size()));
-        EXPECT_EQ(queue.Flush(pair[0]), 0);  // a full buffer is no failure
-        sent += line;
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        std::string sent, received;
+        size_t keptAtMost = 0;
+        for (int i = 0; i < 64; ++i) {
+            const std::string line(1000 + i, static_cast<char>('a' + i % 26));
+            int error = -1;
+            ASSERT_TRUE(way.hand(queue, pair[0], line, error));
+            EXPECT_EQ(error, 0);  // a full buffer is no failure
+            sent += line;
+            keptAtMost = std::max(keptAtMost, queue.Unsent());
+            if (i % 16 == 15) received += ReadAll();
+        }
+        EXPECT_GT(keptAtMost, 0u) << "the buffer took everything: nothing was left to keep";
+        while (queue.Unsent() > 0) {
+            received += ReadAll();
+            ASSERT_EQ(queue.Flush(pair[0]), 0);
+        }
+        ReadRest(received, sent.size());
+        EXPECT_EQ(received, sent);
+        EXPECT_EQ(queue.StalledMs(), 0);
     }
-    EXPECT_GT(queue.Unsent(), 0u) << "the buffer took everything: nothing was left to keep";
-    std::string received;
-    while (queue.Unsent() > 0) {
-        received += ReadAll();
-        ASSERT_EQ(queue.Flush(pair[0]), 0);
-    }
-    ReadRest(received, sent.size());
-    EXPECT_EQ(received, sent);
-    EXPECT_EQ(queue.StalledMs(), 0);
 }
 
 TEST_F(SendQueueTest, RefusesWhatWouldPassTheBoundWhole) {
     const std::string most(CSendQueue::kMaxUnsent - 10, 'x');
     ASSERT_TRUE(queue.Push(most.data(), most.size()));
     EXPECT_FALSE(queue.Push("eleven byte", 11));
+    int error = -1;
+    EXPECT_FALSE(queue.Send(pair[0], "eleven byte", 11, error)) << "behind waiting bytes";
     EXPECT_TRUE(queue.Push("ten bytes!", 10));
     EXPECT_EQ(queue.Unsent(), CSendQueue::kMaxUnsent);
     EXPECT_GE(queue.StalledMs(), 0);
+
+    CSendQueue empty;
+    const std::string tooBig(CSendQueue::kMaxUnsent + 1, 'y');
+    EXPECT_FALSE(empty.Send(pair[0], tooBig.data(), tooBig.size(), error)) << "refused before a byte goes out";
+    EXPECT_EQ(empty.Unsent(), 0u);
 }
 
 // A socket pair fails the first write after the close; over TCP (Windows)
@@ -73,21 +107,25 @@ TEST_F(SendQueueTest, RefusesWhatWouldPassTheBoundWhole) {
 TEST_F(SendQueueTest, AGonePeerIsAFailureForGood) {
     KxCloseSocket(pair[1]);
     pair[1] = kNoSocket;
-    int error = 0;
-    for (int attempt = 0; attempt < 200 && error == 0; ++attempt) {
-        ASSERT_TRUE(queue.Push("line\r\n", 6));
-        error = queue.Flush(pair[0]);
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        CSendQueue fresh;
+        int error = 0;
+        for (int attempt = 0; attempt < 200 && error == 0; ++attempt) {
+            ASSERT_TRUE(way.hand(fresh, pair[0], "line\r\n", error));
 #if defined(_WIN32)
-        if (error == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (error == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 #else
-        break;
+            break;
 #endif
+        }
+#if defined(_WIN32)
+        EXPECT_TRUE(error == WSAECONNRESET || error == WSAECONNABORTED) << error;
+#else
+        EXPECT_EQ(error, EPIPE);
+#endif
+        EXPECT_GT(fresh.Unsent(), 0u) << "what failed stays counted, as Flush leaves it";
     }
-#if defined(_WIN32)
-    EXPECT_TRUE(error == WSAECONNRESET || error == WSAECONNABORTED) << error;
-#else
-    EXPECT_EQ(error, EPIPE);
-#endif
 }
 
 }  // namespace

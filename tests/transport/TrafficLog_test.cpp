@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
+#include "logging/EventLog.h"
 #include "tests/support/CapturedLog.h"
 #include "transport/SentSecrets.h"
 
@@ -35,8 +37,8 @@ TEST(MaskSecrets, ReplacesSecretValuesBetweenBars) {
     }
 }
 
-// Values the engine sent are masked wherever they stand, whatever tag or
-// text carries them; short ones are not remembered.
+// Values the engine sent are masked wherever they stand whole, whatever tag
+// or text carries them; short ones are not remembered.
 TEST(MaskSecrets, MasksSentValuesWherever) {
     struct Case {
         const char* name;
@@ -63,6 +65,37 @@ TEST(MaskSecrets, MasksSentValuesWherever) {
     }
 }
 
+// A sent value is masked only where it stands whole: a numeric password
+// must not eat the same digits inside a price, a quantity or an order number.
+TEST(MaskSecrets, MasksSentValuesOnlyWhereTheyStandWhole) {
+    struct Case {
+        const char* name;
+        const char* received;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"whole field", "x|40|1250|41|7|", "x|40|***|41|7|"},
+        {"first and last field", "1250|a|1250", "***|a|***"},
+        {"inside a longer number", "order|12|12500|13|91250|", "order|12|12500|13|91250|"},
+        {"inside a decimal price", "px|13|1250.5|14|-1250|", "px|13|1250.5|14|-1250|"},
+        {"inside an order number", "fill|30|2026012501250001|", "fill|30|2026012501250001|"},
+        {"value after =", "note|58|pw=1250;user=u1|", "note|58|pw=***;user=u1|"},
+        {"value after = that goes on", "note|58|pw=12500|", "note|58|pw=12500|"},
+        {"word of free text", "error|58|password 1250 is wrong|", "error|58|password *** is wrong|"},
+        {"quoted", "error|58|bad \"1250\"|", "error|58|bad \"***\"|"},
+        {"copies back to back", "y|58|12501250|", "y|58|******|"},
+        {"copies back to back inside a number", "y|58|125012509|", "y|58|125012509|"},
+        {"whole field beside a partial one", "z|1250|12501|1250\r\n", "z|***|12501|***\r\n"},
+    };
+    int engine = 0;
+    RememberSentSecrets(&engine, "login|13|u|21|1250|\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MaskSecrets(c.received, std::string_view::npos, KxSentSecrets().Of(&engine)), c.logged);
+    }
+    KxSentSecrets().Forget(&engine);
+}
+
 TEST(SentSecrets, KeepsTheMostRecentValuesOfEachEngine) {
     int first = 0, second = 0;
     for (int i = 0; i < 20; ++i) RememberSentSecrets(&first, "login|21|secret" + std::to_string(i) + "|\r\n");
@@ -74,6 +107,55 @@ TEST(SentSecrets, KeepsTheMostRecentValuesOfEachEngine) {
     EXPECT_EQ(kept.front(), "secret13");
     EXPECT_TRUE(KxSentSecrets().Of(&second).empty()) << "another engine's values are its own";
     KxSentSecrets().Forget(&first);
+}
+
+// A send logs its masked copy before then runs; with the logs off nothing is
+// built, yet its secrets are still remembered, so an echo logged after the
+// logs come back on is masked.
+TEST(LogSentTextThen, RemembersSecretsWhetherOrNotTheLogsAreOn) {
+    CapturedLog log;
+    int engine = 0;
+    struct Seen {
+        const CapturedLog& log;
+        int calls = 0;
+        size_t linesBefore = 0;
+    } seen{log};
+    auto then = [](void* context) {
+        auto* s = static_cast<Seen*>(context);
+        ++s->calls;
+        s->linesBefore = s->log.Lines().size();
+    };
+
+    KxSetEventLogging(false);
+    LogSentTextThen(&engine, "login|13|u|21|quiet77|\r\n", then, &seen);
+    KxSetEventLogging(true);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(KxSentSecrets().Of(&engine), std::vector<std::string>{"quiet77"});
+
+    LogSentTextThen(&engine, "password|21|quiet77|25|loud88|\r\n", then, &seen);
+    EXPECT_EQ(seen.calls, 2);
+    EXPECT_EQ(seen.linesBefore, 0u) << "then runs before the line is written";
+    LogTraffic("x|58|quiet77 and loud88|");  // no sender: only the tag rules
+    LogTrafficTo(nullptr, &engine, "x|58|quiet77 and loud88|");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"password|21|***|25|***|\r\n", "x|58|quiet77 and loud88|",
+                                                     "x|58|*** and ***|"}));
+    KxSentSecrets().Forget(&engine);
+}
+
+// The list a thread keeps for Current is dropped as soon as any thread
+// changes the record: a value remembered on a host thread masks the very
+// next line the receive thread logs, and a forgotten engine's list is gone.
+TEST(SentSecrets, CurrentFollowsChangesMadeOnOtherThreads) {
+    int engine = 0, other = 0;
+    EXPECT_TRUE(KxSentSecrets().Current(&engine).empty());
+    std::thread([&] { RememberSentSecrets(&engine, "login|21|first11|\r\n"); }).join();
+    EXPECT_EQ(KxSentSecrets().Current(&engine), std::vector<std::string>{"first11"});
+    EXPECT_TRUE(KxSentSecrets().Current(&other).empty()) << "the cache is per engine";
+    std::thread([&] { RememberSentSecrets(&engine, "password|21|first11|25|second22|\r\n"); }).join();
+    EXPECT_EQ(KxSentSecrets().Current(&engine), (std::vector<std::string>{"first11", "second22"}));
+    std::thread([&] { KxSentSecrets().Forget(&engine); }).join();
+    EXPECT_TRUE(KxSentSecrets().Current(&engine).empty());
 }
 
 TEST(LogTraffic, MasksBeforeTheCut) {

@@ -24,6 +24,9 @@ if [ "$mode" = cipher ]; then
   sim_args+=(--cert "$work/cert.pem" --key "$work/key.pem")
   host_args+=("Z:$work/cert.pem")  # the Unix root is drive Z: under Wine
 fi
+# made before the simulator starts: the wait below may read it before the
+# background shell has opened it
+: >"$work/sim.out"
 "$sim" "${sim_args[@]}" >"$work/sim.out" 2>&1 &
 sim_pid=$!
 ports=""

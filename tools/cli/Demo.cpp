@@ -107,7 +107,7 @@ private:
         OrderRequest request;
         std::string error;
         if (!ParseOrderCommand(SplitWords(command), m_session.Account(), request, error)) return Outcome::Failed(error);
-        Outcome outcome = m_session.Submit(*request.action, request.legs, &placed);
+        Outcome outcome = m_session.Submit(*request.action, &placed);
         if (outcome.ok) outcome.what = Described(placed);
         return outcome;
     }

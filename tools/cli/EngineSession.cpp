@@ -5,6 +5,7 @@
 #include <chrono>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "tools/cli/BookTables.h"
 
@@ -83,16 +84,37 @@ Outcome EngineSession::Login(LoginSettings settings) {
 }
 
 void EngineSession::SetNotices(std::function<void(const std::string&)> sink) {
-    std::lock_guard<std::mutex> guard(m_noticeLock);
-    m_notices = std::move(sink);
+    std::function<void(const std::string&)> replaced;  // let go of after the lock
+    std::unique_lock<std::mutex> lock(m_noticeLock);
+    const std::thread::id self = std::this_thread::get_id();
+    m_noticeEnded.wait(lock, [&] { return m_noticeCaller == std::thread::id() || m_noticeCaller == self; });
+    replaced = std::exchange(m_notices, std::move(sink));
 }
 
 void EngineSession::OnEvent(const KxEvent* event, void* context) {
     auto* self = static_cast<EngineSession*>(context);
     const std::string line = SessionNotice(*event);
     if (line.empty()) return;
-    std::lock_guard<std::mutex> guard(self->m_noticeLock);
-    if (self->m_notices) self->m_notices(line);
+    // A copy taken under the lock is called after it is released: the sink
+    // may write to a slow terminal, or call SetNotices itself.
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> guard(self->m_noticeLock);
+        if (!self->m_notices) return;
+        sink = self->m_notices;
+        self->m_noticeCaller = std::this_thread::get_id();
+    }
+    struct CallEnd {
+        EngineSession& session;
+        ~CallEnd() {
+            {
+                std::lock_guard<std::mutex> guard(session.m_noticeLock);
+                session.m_noticeCaller = std::thread::id();
+            }
+            session.m_noticeEnded.notify_all();
+        }
+    } end{*self};
+    sink(line);
 }
 
 // Orders working from an earlier session come back as order images; the
@@ -219,14 +241,6 @@ Outcome EngineSession::Calculate(CAction_CalcOrder& action) {
     });
 }
 
-std::set<std::string> EngineSession::OrderNumbers() {
-    USER_QX_DATA::order book;
-    std::set<std::string> numbers;
-    if (m_engine.GetOrder(book))
-        for (const USER_QX_DATA::orderItem& row : book.rows) numbers.insert(row.orderNo.ToStdString());
-    return numbers;
-}
-
 bool EngineSession::FindOrder(const std::string& orderNo, USER_QX_DATA::orderItem& found) {
     USER_QX_DATA::order book;
     if (m_engine.GetOrder(book))
@@ -243,7 +257,7 @@ std::string EngineSession::OrderStatus(const std::string& orderNo) {
     return FindOrder(orderNo, row) ? row.status.ToStdString() : "";
 }
 
-Outcome EngineSession::Submit(CAction& action, [[maybe_unused]] int legs, std::vector<std::string>* newOrders) {
+Outcome EngineSession::Submit(CAction& action, std::vector<std::string>* newOrders) {
     // The engine waits for an image of every leg, or a rejection.
     KxOutcome outcome;
     m_engine.DoBlockActionOutcome(action, outcome);

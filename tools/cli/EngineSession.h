@@ -2,10 +2,11 @@
 
 #include <kestrix/Kestrix.h>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/cli/Endpoint.h"
@@ -36,7 +37,10 @@ public:
     bool LoggedIn() const { return m_loggedIn; }
 
     // Where the shell's lines about drops and reconnects go (none by default);
-    // called on the engine's worker thread.
+    // called on the engine's worker thread, in the order the events came,
+    // with no lock of the session held. Once it returns the sink it replaced
+    // is not called again (it waits for a call under way), unless it is
+    // called from inside that sink.
     void SetNotices(std::function<void(const std::string&)> sink);
 
     // Logs in with reconnecting on, then loads the working orders.
@@ -51,16 +55,15 @@ public:
     Outcome QueryRatio(const std::string& contract);
     Outcome Calculate(CAction_CalcOrder& action);
 
-    // Sends an order request of `legs` orders and waits for their images or
+    // Sends an order request and waits for the images of all its orders or
     // a rejection; newOrders receives the numbers of orders that appeared.
-    Outcome Submit(CAction& action, int legs, std::vector<std::string>* newOrders = nullptr);
+    Outcome Submit(CAction& action, std::vector<std::string>* newOrders = nullptr);
     // Sends a change or cancel of orderNo and waits for the order's next image.
     Outcome Amend(CAction& action, const std::string& orderNo);
 
     // Polls until done() holds or ms milliseconds passed; the last done().
     static bool WaitUntil(const std::function<bool()>& done, int ms);
 
-    std::set<std::string> OrderNumbers();
     // orderNo's row of the order book; false when it is not there.
     bool FindOrder(const std::string& orderNo, USER_QX_DATA::orderItem& row);
     // The status of orderNo in the order book ("" when not there).
@@ -83,6 +86,11 @@ private:
     std::string m_user;
     bool m_started = false;
     bool m_loggedIn = false;
-    std::mutex m_noticeLock;                            // leaf; guards m_notices
+    // Leaf: no other lock is taken under it, and the sink is called with it
+    // released. The engine delivers every event on its one worker thread, so
+    // one sink call at a time is under way.
+    std::mutex m_noticeLock;
+    std::condition_variable m_noticeEnded;              // a sink call ended
     std::function<void(const std::string&)> m_notices;  // m_noticeLock
+    std::thread::id m_noticeCaller;                     // m_noticeLock: the thread inside the sink, or none
 };

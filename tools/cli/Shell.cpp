@@ -187,7 +187,7 @@ void Shell::Order(const Words& words) {
         return;
     }
     std::vector<std::string> placed;
-    if (!Report(m_session.Submit(*request.action, request.legs, &placed))) return;
+    if (!Report(m_session.Submit(*request.action, &placed))) return;
     for (const std::string& number : placed)
         std::fprintf(m_out, "order %s: %s\n", number.c_str(),
                      BookTables::StatusText(m_session.OrderStatus(number).c_str()).c_str());

@@ -20,12 +20,26 @@ bool LinePrinter::IsStampedText(std::string_view line) {
     return true;
 }
 
+void LinePrinter::SetFileName(const std::string& name) {
+    m_fileName = name;
+    m_unreadableInFile = 0;
+}
+
+void LinePrinter::FinishFile() {
+    if (m_unreadableInFile <= kListedUnreadable) return;
+    std::fflush(m_out);
+    std::fprintf(m_err, "kestrix-logcat: %s: %llu more records that are not text under the key (wrong key or damaged)\n",
+                 m_fileName.c_str(), static_cast<unsigned long long>(m_unreadableInFile - kListedUnreadable));
+}
+
 void LinePrinter::OnRecord(uint64_t offset, std::string_view line) {
     if (!IsStampedText(line)) {
         m_unreadable = true;
+        if (++m_unreadableInFile > kListedUnreadable) return;
         std::fflush(m_out);
-        std::fprintf(m_err, "kestrix-logcat: %s: wrong key or damaged record at byte %llu\n", m_fileName.c_str(),
-                     static_cast<unsigned long long>(offset));
+        std::fprintf(m_err, "kestrix-logcat: %s: wrong key or damaged record at byte %llu%s\n", m_fileName.c_str(),
+                     static_cast<unsigned long long>(offset),
+                     m_unreadableInFile == kListedUnreadable ? " (more such records are counted, not listed)" : "");
         return;
     }
     if (!m_grep.empty() && line.find(m_grep) == std::string_view::npos) return;

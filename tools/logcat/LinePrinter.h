@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -8,12 +9,20 @@
 // Prints each record's line (its trailing CR LF left off, one "\n" added) to
 // out when it holds the grep text, and each damaged record to err. A record
 // that does not decrypt to a stamped text line (another key was used, or
-// its bytes were changed) is reported, never printed.
+// its bytes were changed) is reported, never printed: the first
+// kListedUnreadable of a file with their offsets, the rest as a count when
+// the file is finished (a whole log read with the wrong key is one record
+// after another that does not read).
 class LinePrinter : public CLogRecordSink {
 public:
+    static constexpr uint64_t kListedUnreadable = 3;
+
     LinePrinter(FILE* out, FILE* err, std::string grep) : m_out(out), m_err(err), m_grep(std::move(grep)) {}
 
-    void SetFileName(const std::string& name) { m_fileName = name; }
+    // Starts a file: its name goes into the reports.
+    void SetFileName(const std::string& name);
+    // Ends the file: how many unreadable records were not listed.
+    void FinishFile();
 
     void OnRecord(uint64_t offset, std::string_view line) override;
     void OnDamage(uint64_t offset, std::string_view reason) override;
@@ -31,4 +40,5 @@ private:
     std::string m_grep;
     std::string m_fileName;
     bool m_unreadable = false;
+    uint64_t m_unreadableInFile = 0;
 };

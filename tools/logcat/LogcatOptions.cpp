@@ -19,9 +19,12 @@ const char* const kLogcatUsage =
     "  --version        the program's version\n"
     "\n"
     "A damaged record is reported on standard error with its byte offset and reading\n"
-    "goes on after the next |KAVR| separator.\n"
+    "goes on after the next |KAVR| separator. Records that are not text under the\n"
+    "key (a wrong key, or changed bytes) are never printed: the first 3 of each file\n"
+    "are reported with their offsets, the rest as one count at the end of the file.\n"
     "Options take their value as --opt VALUE or --opt=VALUE; \"--\" ends the options.\n"
-    "Exit status: 0 all records whole, 1 damage found, 2 usage or file error.\n";
+    "Exit status: 0 all records whole; 1 damaged records or records that are not\n"
+    "text under the key; 2 a usage error, or a file that cannot be opened or read.\n";
 
 namespace {
 

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
         printer.SetFileName(options.files[i]);
         bool last = i + 1 == options.files.size();
         if (!feeder.Read(options.files[i], options.follow && last, damageFound)) fileError = true;
+        printer.FinishFile();
     }
     std::fflush(stdout);
     if (fileError) return 2;

@@ -8,6 +8,9 @@
 #include "kestrix/CArray.h"
 #include "kestrix/CString.h"
 
+// The library's own index of the store's keyed rows (currencies, update
+// items, the order book's numbers): not a call for hosts.
+
 // The hash's seed: made once per process at random.
 uint64_t KxRowKeySeed() noexcept;
 
@@ -70,10 +73,12 @@ inline uint64_t KxRowKeyHash(std::string_view key) noexcept {
 // reads a key): an insertion allocates only when the array doubles, and a
 // probe reads the row's key only when the hash half matches, which in
 // practice is only for the row sought.
-template <class Row, CString Row::*Key>
+// Rows is a CArray of the rows or their CSharedRows: anything with
+// GetSize(), a const operator[] and an Add that returns the new index.
+template <class Row, CString Row::*Key, class Rows = CArray<Row, Row&>>
 class KxRowIndex {
 public:
-    using Rows = CArray<Row, Row&>;
+    using RowList = Rows;
 
     // Index in rows of the first row whose key is key, or -1.
     int Find(const Rows& rows, const CString& key) {
@@ -83,11 +88,23 @@ public:
     }
 
     // Appends row (whose key Find has just not found in rows) and indexes it.
-    int Append(Rows& rows, Row& row) {
-        const int at = rows.Add(row);
+    int Append(Rows& rows, const Row& row) {
+        const int at = rows.Add(const_cast<Row&>(row));  // either list's Add only reads the row
         Insert(Half(KxRowKeyHash((row.*Key).View())), at);
         m_size = rows.GetSize();
         return at;
+    }
+
+    // Distinct keys indexed.
+    size_t Size() const noexcept { return m_used; }
+
+    // Forgets every row: the next Find indexes the list it is given afresh.
+    void Clear() noexcept {
+        m_slots.clear();
+        m_mask = 0;
+        m_used = 0;
+        m_rows = nullptr;
+        m_size = 0;
     }
 
 private:
