@@ -141,6 +141,7 @@ void CLogAppender::WriteRecords(const Batch& batch, size_t first, size_t last) {
     if (error != 0) {
         Fail(batch, i, last, KxLogFailure::kWrite, error);
         m_open = KxIdentityOfFd(m_fd);  // a short write leaves the length unknown
+        m_lookAgain = true;             // and the file may have gone: the next batch looks
     }
 }
 
@@ -166,19 +167,25 @@ void CLogAppender::Rotate(uint64_t lostIfNot) {
 
 void CLogAppender::WriteBatch(const Batch& batch) {
     const size_t count = batch.ends.size();
-    // The open file's length (other writers' appends included) on every
-    // batch; a removed file shows at once (no links left). A rename from
-    // outside, or a rotation by another process, is found by looking the
-    // path up, which is done at most every kPathCheckInterval.
+    // The open file is looked at again (its length with other writers'
+    // appends, whether it was removed, whether the path still names it, the
+    // file size limit) at most every kPathCheckInterval, and on every batch
+    // after a failed write or while a file size limit is set, where the
+    // length must be exact. Looking costs more than the write it guards (an
+    // fstat(2) right after a write(2) takes longer than the write here), so
+    // between looks the length is this writer's own count: a file removed or
+    // moved from outside is followed within the interval, and another
+    // process's appends count towards the size limit from the next look.
     const Clock::time_point now = Clock::now();
-    if (m_fd >= 0) {
+    if (m_fd >= 0 && (m_lookAgain || m_fileSizeCap >= 0 || now - m_lastPathCheck >= kPathCheckInterval)) {
         KxFileIdentity open = KxIdentityOfFd(m_fd);
         bool stale = open.length < 0 || open.links == 0;
-        if (!stale && now - m_lastPathCheck >= kPathCheckInterval) {
+        if (!stale && (m_lookAgain || now - m_lastPathCheck >= kPathCheckInterval)) {
             stale = !KxIdentityOfPath(m_filePath).SameFileAs(open);
             m_lastPathCheck = now;
             m_fileSizeCap = KxFileSizeLimit();
         }
+        m_lookAgain = false;
         if (stale) {
             CloseFile();
         } else {

@@ -39,11 +39,11 @@ using KxBackupNamer = CString (*)(const CString& path, const KxLogClock& clock, 
 // to the kernel, so a crash of the process loses no record that was
 // acknowledged.
 //
-// Before each batch the open file's length is read (one fstat): a file
-// removed from outside is noticed at once; a file renamed from outside, or
-// rotated by another process, within a few milliseconds (the path is looked
-// up at most every kPathCheckInterval, and before every rotation); then the
-// path is reopened. A file longer than the size limit is moved aside before the
+// The open file and its path are looked at every few milliseconds (at most
+// every kPathCheckInterval, before every rotation, after a failed write, and
+// before every batch while a file size limit is set): a file removed or
+// renamed from outside, or rotated by another process, is noticed within
+// that time and the path reopened. A file longer than the size limit is moved aside before the
 // next record, as with a record-by-record writer; a record that would pass
 // the process's file size limit is not written (and reported) rather than
 // raising SIGXFSZ.
@@ -167,6 +167,7 @@ private:
     // Owned by the thread with the writing bit set (handed over under m_queueLock).
     Clock::time_point m_lastPathCheck{};
     long long m_fileSizeCap = -1;  // RLIMIT_FSIZE at the last check, -1 none
+    bool m_lookAgain = false;      // a write failed: the next batch looks at the file and the path
     int m_fd = -1;
     CString m_filePath;
     long long m_fileSizeLimit = 0;

@@ -148,11 +148,12 @@ TEST(SharedLog, AFileMovedAwayFromOutsideIsFollowed) {
     for (const char* how : kWays) {
         if (std::string(how) == "renamed") {
             std::filesystem::rename(path, folder.Path() + "moved.mrs");
-            // A rename is seen by the path lookup, made every few milliseconds.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } else {
             std::filesystem::remove(path);
         }
+        // Either is seen when the writer next looks at the file and its
+        // path, which it does every few milliseconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_EQ(log.Write(how), 1);
         EXPECT_EQ(ReadLogBytes(ReadFileBytes(path)).lines,
                   std::vector<std::string>{std::string("2026-01-02 03:04:05(7), ") + how})
