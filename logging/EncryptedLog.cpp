@@ -11,9 +11,9 @@ static_assert(CCipherLog::kLengthFieldSize + CCipherLog::kMaxCipherLength + CCip
 // Stamps, pads and encrypts one line on the writing thread.
 class CCipherLog::Record : public CLogRecordBuilder {
 public:
-    Record(const char* text, const CBlowfishCipher* key) : m_text(text), m_key(key) {}
+    Record(const char* text, const std::shared_ptr<const CBlowfishCipher>& key) : m_text(text), m_key(key) {}
 
-    size_t Build(char* out) const override {
+    size_t Build(char* out, KxRecordSeal* later) const override {
         char line[kLogLineBufferSize];
         size_t lineLength = KxStampLogLine(m_text, line);
         size_t n = (lineLength + 7) / 8 * 8;
@@ -23,14 +23,18 @@ public:
         unsigned char* body = record + kLengthFieldSize;
         std::memcpy(body, line, lineLength);
         std::memset(body + lineLength, 0, n - lineLength);
-        m_key->Encrypt(body, n, CBlowfishCipher::ECB);
+        if (later != nullptr) {
+            *later = KxRecordSeal{m_key, kLengthFieldSize, n};
+        } else {
+            m_key->Encrypt(body, n, CBlowfishCipher::ECB);
+        }
         std::memcpy(body + n, kSeparator, kSeparatorLength);
         return kLengthFieldSize + n + kSeparatorLength;
     }
 
 private:
     const char* m_text;
-    const CBlowfishCipher* m_key;
+    const std::shared_ptr<const CBlowfishCipher>& m_key;
 };
 
 namespace {
@@ -86,7 +90,7 @@ int CCipherLog::SetKey(const unsigned char* key, int length) {
 
 CString CCipherLog::GetPath() { return m_appender.Path(); }
 
-const CBlowfishCipher* CCipherLog::Key() {
+const std::shared_ptr<const CBlowfishCipher>& CCipherLog::Key() {
     struct Cached {
         uint64_t version = 0;
         std::shared_ptr<const CBlowfishCipher> key;
@@ -97,7 +101,7 @@ const CBlowfishCipher* CCipherLog::Key() {
         cached.key = m_key;
         cached.version = m_keyVersion.load(std::memory_order_relaxed);
     }
-    return cached.key.get();
+    return cached.key;
 }
 
 int CCipherLog::Write(const char* text) {
@@ -110,7 +114,7 @@ int CCipherLog::Write(const char* text) {
 
 int CCipherLog::Queue(const char* text, CLogAppender::Pending& record) {
     try {
-        return m_appender.Queue(Record(text, Key()), record) ? 1 : 0;
+        return m_appender.Queue(Record(text, Key()), record, true) ? 1 : 0;
     } catch (...) {
         return 0;
     }

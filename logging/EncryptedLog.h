@@ -40,7 +40,9 @@ public:
     // 1 when the record was written, 0 when not.
     int Write(const char* text);
     // Write in two steps: Queue stamps the record and fixes its place in the
-    // file (1 when queued); Commit returns once it was written (1) or not (0).
+    // file (1 when queued); Commit encrypts it, unless the thread writing
+    // its batch got there first, and returns once it was written (1) or
+    // not (0). What the caller does between the two waits for no cipher.
     int Queue(const char* text, CLogAppender::Pending& record);
     int Commit(CLogAppender::Pending& record);
     // Key of every later record: 1 to 56 bytes; returns 1 when taken.
@@ -53,8 +55,9 @@ private:
 
     // The current key's schedule, valid until this thread's next call. Each
     // thread keeps the schedule it last used and takes m_keyLock only when
-    // the key changed: no lock or shared count every engine's records touch.
-    const CBlowfishCipher* Key();
+    // the key changed: no lock or shared count every engine's records touch
+    // (a record whose encryption waits for Commit holds a count of its own).
+    const std::shared_ptr<const CBlowfishCipher>& Key();
 
     int m_keepOpen;                                // the appender's queue lock; as given to Init
     std::mutex m_keyLock;                          // guards m_key only; taken alone

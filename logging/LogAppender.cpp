@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "logging/BlowfishCipher.h"
+
 CLogAppender::CLogAppender(KxLogName name, KxBackupNamer namer, long long sizeLimit)
     : m_name(name), m_namer(namer), m_sizeLimit(sizeLimit) {}
 
@@ -29,26 +31,51 @@ bool CLogAppender::Append(const CLogRecordBuilder& builder) {
     return Queue(builder, record) && Commit(record);
 }
 
-bool CLogAppender::Queue(const CLogRecordBuilder& builder, Pending& record) {
+bool CLogAppender::Queue(const CLogRecordBuilder& builder, Pending& record, bool sealLater) {
     try {
-        char bytes[CLogRecordBuilder::kMaxRecord];
-        const size_t n = builder.Build(bytes);
-        if (n == 0 || n > sizeof bytes || record.m_owner != nullptr) return false;
+        if (record.m_owner != nullptr) return false;
+        Waiter& waiter = record.m_waiter;
+        waiter.seal = KxRecordSeal{};
+        const size_t n = builder.Build(waiter.bytes, sealLater ? &waiter.seal : nullptr);
+        if (n == 0 || n > sizeof waiter.bytes) return false;
+        waiter.length = n;
+        // Seen by the batch writer through m_queueLock, as the bytes are.
+        waiter.sealState.store(waiter.seal.key ? kUnsealed : kSealed, std::memory_order_relaxed);
         std::lock_guard<std::mutex> guard(m_queueLock);
-        const size_t size = m_pending.bytes.size(), records = m_pending.ends.size();
-        try {
-            m_pending.bytes.append(bytes, n);
-            m_pending.ends.push_back(size + n);
-            m_pending.waiters.push_back(&record.m_waiter);
-            record.m_waiter.batch = m_pendingBatch;
-            record.m_waiter.written = false;
-        } catch (...) {
-            m_pending.bytes.resize(size);
-            m_pending.ends.resize(records);
-            m_pending.waiters.resize(records);
-            return false;
-        }
+        m_pending.waiters.push_back(&waiter);  // the writer assembles the bytes
+        waiter.batch = m_pendingBatch;
+        waiter.written = false;
         record.m_owner = this;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CLogAppender::Seal(Waiter& record, bool wait) {
+    int state = kUnsealed;
+    if (record.sealState.compare_exchange_strong(state, kSealing, std::memory_order_acquire)) {
+        try {
+            record.seal.key->Encrypt(reinterpret_cast<unsigned char*>(record.bytes) + record.seal.from,
+                                     record.seal.length, CBlowfishCipher::ECB);
+        } catch (...) {
+            record.length = 0;  // never written half in the clear
+        }
+        record.seal.key.reset();
+        record.sealState.store(kSealed, std::memory_order_release);
+        return;
+    }
+    // The other thread is at it: a few hundred nanoseconds of encryption.
+    while (wait && record.sealState.load(std::memory_order_acquire) != kSealed) std::this_thread::yield();
+}
+
+bool CLogAppender::Assemble(Batch& batch) {
+    try {
+        for (Waiter* record : batch.waiters) {
+            Seal(*record, true);
+            batch.bytes.append(record->bytes, record->length);
+            batch.ends.push_back(batch.bytes.size());
+        }
         return true;
     } catch (...) {
         return false;
@@ -62,6 +89,7 @@ CLogAppender::Pending::~Pending() {
 bool CLogAppender::Commit(Pending& record) {
     if (record.m_owner != this) return false;
     record.m_owner = nullptr;
+    Seal(record.m_waiter, false);  // unless a batch writer got there first
     const Waiter& me = record.m_waiter;
     for (;;) {
         uint64_t state = m_state.load(std::memory_order_acquire);
@@ -95,7 +123,14 @@ void CLogAppender::WriteQueued() {
     }
     m_fileSizeLimit = m_sizeLimit;
     lock.unlock();
-    WriteBatch(batch);
+    if (Assemble(batch)) {
+        WriteBatch(batch);
+        for (Waiter* record : batch.waiters)
+            if (record->length == 0) record->written = false;
+    } else {
+        for (Waiter* record : batch.waiters) record->written = false;
+        KxReportLogFailure(m_name, KxLogFailure::kWrite, m_filePath, ENOMEM, batch.waiters.size());
+    }
     batch.Clear();
     m_spare = std::move(batch);
     // Done and the writing bit cleared in one store: a waiter never sees the

@@ -14,6 +14,16 @@
 #include "logging/LogHealth.h"
 #include "logging/LogStamp.h"
 
+class CBlowfishCipher;
+
+// What a record's build may leave until the record has its place in the
+// file: encrypting bytes [from, from + length) of it in ECB mode with key.
+struct KxRecordSeal {
+    std::shared_ptr<const CBlowfishCipher> key;  // none: nothing left to do
+    size_t from = 0;
+    size_t length = 0;
+};
+
 // Builds one record for the appender's queue. Runs on the writing thread,
 // outside every appender lock, so threads stamp and encrypt at the same
 // time; the record's place in the file is the order the built records
@@ -24,7 +34,9 @@ public:
     // The most bytes a record may have.
     static constexpr size_t kMaxRecord = 8192;
     // Writes the record at out (kMaxRecord bytes); its length, 0 for none.
-    virtual size_t Build(char* out) const = 0;
+    // With later given, the builder may leave its encryption there instead
+    // of doing it (the bytes it names are then written still in the clear).
+    virtual size_t Build(char* out, KxRecordSeal* later) const = 0;
 };
 
 // The name a full file is moved to; tries count from 0: try 0 is the
@@ -59,9 +71,22 @@ public:
     CString Path();
 
 private:
+    enum SealState : int { kSealed, kUnsealed, kSealing };
     struct Waiter {
         uint64_t batch = 0;    // the number of the batch the record is in; set under m_queueLock
         bool written = false;  // set by the batch writer before it publishes the batch as done
+        // The record, built by its own thread before it is queued (the queue
+        // lock hands it to the batch writer). A record queued with its
+        // encryption left for later is sealed by its own thread in Commit or
+        // by the batch writer, whichever takes sealState from kUnsealed to
+        // kSealing first; the other waits for kSealed (release/acquire) when
+        // it needs the bytes. So the writer never waits for a thread that is
+        // busy elsewhere (nor for itself, when that thread logs again before
+        // its Commit).
+        std::atomic<int> sealState{kSealed};
+        KxRecordSeal seal;  // the sealer's
+        size_t length = 0;  // 0 once sealing failed: not written
+        char bytes[CLogRecordBuilder::kMaxRecord];
     };
 
 public:
@@ -85,8 +110,12 @@ public:
 
     // Builds the record and gives it its place in the file (after every
     // record queued before, before every record queued after); false when
-    // there is nothing to queue. Does not wait for the file.
-    bool Queue(const CLogRecordBuilder& builder, Pending& record);
+    // there is nothing to queue. Does not wait for the file. With sealLater,
+    // the builder may leave the record's encryption for Commit, so that what
+    // the caller does between the two (send a request, hand over a reply)
+    // does not wait for it; if another thread's batch reaches the record
+    // first, that thread encrypts it.
+    bool Queue(const CLogRecordBuilder& builder, Pending& record, bool sealLater = false);
     // Returns once the queued record was handed to the kernel: true when it
     // was written. The caller may do other work between Queue and Commit.
     bool Commit(Pending& record);
@@ -118,6 +147,12 @@ private:
     // Takes what is queued as the next batch, writes it and publishes it as
     // done. Called by the thread that set the writing bit of m_state.
     void WriteQueued();
+    // Encrypts what the record left for later unless another thread
+    // already took that on; with wait, returns only once it is done.
+    static void Seal(Waiter& record, bool wait);
+    // The batch's records one after another in batch.bytes (each sealed
+    // first); false when there was no memory for them.
+    static bool Assemble(Batch& batch);
     // The file work for one batch; run by one thread at a time (the writing bit),
     // without m_queueLock. Sets each waiter's written flag.
     void WriteBatch(const Batch& batch);

@@ -37,7 +37,7 @@ class CPlainLog::Line : public CLogRecordBuilder {
 public:
     explicit Line(const char* text) : m_text(text) {}
 
-    size_t Build(char* out) const override {
+    size_t Build(char* out, KxRecordSeal*) const override {
         char line[kLogLineBufferSize];
         size_t length = KxStampLogLine(m_text, line);
         return ExpandLineFeeds(line, length, out);

@@ -119,6 +119,57 @@ TEST(SharedLog, ManyThreadsRotatingLeaveEveryRecordWholeInEachThreadsOrder) {
     ExpectWholeAndOrdered(files, kThreads, kPerThread);
 }
 
+// Records queued first and committed later leave their encryption to
+// Commit, or to whichever thread's batch reaches them first: threads that
+// mix both kinds (and do other work in between, as a send does) leave every
+// record whole, readable with the key and in each thread's order, with
+// rotations between.
+TEST(SharedLog, RecordsSealedByTheirThreadOrByAnotherBatchAreWholeAndInOrder) {
+    OneLog one;
+    constexpr int kThreads = 8, kPerThread = 2000;
+    std::atomic<int> failed{0};
+    std::atomic<int> next{0};
+    RunWriters(kThreads, kPerThread, [&](const std::string& text) {
+        const int n = next.fetch_add(1);
+        if (n % 3 == 0) {
+            if (one.log.Write(text.c_str()) != 1) ++failed;
+            return;
+        }
+        CLogAppender::Pending record;
+        if (one.log.Queue(text.c_str(), record) != 1) ++failed;
+        if (n % 3 == 2) std::this_thread::yield();  // another batch may take it meanwhile
+        if (one.log.Commit(record) != 1) ++failed;
+    });
+    EXPECT_EQ(failed.load(), 0);
+    std::vector<std::vector<std::string>> files = EncryptedFiles(one.folder.Path());
+    EXPECT_GE(files.size(), 3u);
+    ExpectWholeAndOrdered(files, kThreads, kPerThread);
+}
+
+// A thread between Queue and Commit (sending, handing a reply over) holds no
+// other thread up: a record written behind its queued one is encrypted and
+// written for it, and the file reads the same as when each wrote in turn.
+TEST(SharedLog, AQueuedRecordNeverHoldsUpTheRecordsBehindIt) {
+    OneLog one;
+    CLogAppender::Pending first;
+    ASSERT_EQ(one.log.Queue("queued first, committed last", first), 1);
+    std::atomic<bool> behindWritten{false};
+    std::thread behind([&] {
+        EXPECT_EQ(one.log.Write("written behind it"), 1);
+        behindWritten = true;
+    });
+    for (int i = 0; i < 10000 && !behindWritten.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(behindWritten.load()) << "the record behind waited for the queued one's Commit";
+    const std::vector<std::string> lines = ReadLogBytes(ReadFileBytes(one.path)).lines;
+    EXPECT_EQ(one.log.Commit(first), 1);
+    behind.join();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("), queued first, committed last"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("), written behind it"), std::string::npos) << lines[1];
+    EXPECT_EQ(ReadLogBytes(ReadFileBytes(one.path)).lines, lines) << "Commit writes nothing twice";
+}
+
 TEST(SharedLog, PlainLogFromManyThreadsRotatesWithoutLosingALine) {
     CountingClock clock;
     TempFolder folder;
