@@ -16,7 +16,8 @@
 // Each writing thread stamps and encrypts its own record, then queues it;
 // the queue is written by group commit (see CLogAppender); the
 // file stays open whatever the keep-open setting says, and a Write returns
-// once its record was handed to the kernel.
+// once its record was handed to the kernel. A record queued ahead of other
+// work (Queue, then Commit) is encrypted after that work.
 class CCipherLog {
 public:
     static constexpr int kDefaultSizeLimit = 512000;

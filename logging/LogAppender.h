@@ -91,7 +91,8 @@ private:
 
 public:
     // A queued record not yet known to be written; its destructor waits
-    // for it when Commit was not called.
+    // for it when Commit was not called. It holds the record's bytes (up
+    // to kMaxRecord): made on the stack of the thread that logs.
     class Pending {
     public:
         Pending() = default;
