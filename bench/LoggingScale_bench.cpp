@@ -1,8 +1,8 @@
 // The logs under load, measured side by side in one process: 1, 4, 16 and 64
 // engines each doing blocking calls against its own loopback broker, with
 // logging on and off, and the floor beside them (as many seats of the same
-// threads passing the same bytes with no engine), the configurations taken
-// in turn (interleaved) round after round; and a record write against the
+// threads passing the same bytes with no engine), the three configurations
+// of an engine count taken in turn in short slices, round after round; and a record write against the
 // open/append/close floor. Each figure is the median over rounds; *_min and
 // *_max give the spread.
 #include <benchmark/benchmark.h>
@@ -119,8 +119,17 @@ struct Phase {
     bool failed = false;
 };
 
+// What one slice of a configuration measured: its calls' times, the time it
+// ran and the process's CPU time meanwhile.
+struct Slice {
+    std::vector<double> times;
+    double elapsed = 0;
+    double cpu = 0;
+    bool failed = false;
+};
+
 // call(seat) for the first seats seats, each on its own thread, all at once, for seconds.
-Phase RunPhase(const std::function<bool(size_t)>& call, size_t seats, double seconds) {
+Slice RunSlice(const std::function<bool(size_t)>& call, size_t seats, double seconds) {
     std::vector<std::vector<double>> times(seats);
     std::atomic<bool> failed{false};
     const double cpuBefore = ProcessCpuSeconds();
@@ -129,7 +138,7 @@ Phase RunPhase(const std::function<bool(size_t)>& call, size_t seats, double sec
     std::vector<std::thread> callers;
     for (size_t e = 0; e < seats; ++e) {
         callers.emplace_back([&, e] {
-            times[e].reserve(1 << 16);
+            times[e].reserve(1 << 14);
             while (Clock::now() < end && !failed.load()) {
                 const Clock::time_point begin = Clock::now();
                 if (!call(e)) failed = true;
@@ -138,13 +147,26 @@ Phase RunPhase(const std::function<bool(size_t)>& call, size_t seats, double sec
         });
     }
     for (std::thread& caller : callers) caller.join();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = ProcessCpuSeconds() - cpuBefore;
-    std::vector<double> all;
-    for (const std::vector<double>& t : times) all.insert(all.end(), t.begin(), t.end());
+    Slice slice;
+    slice.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    slice.cpu = ProcessCpuSeconds() - cpuBefore;
+    slice.failed = failed.load();
+    for (const std::vector<double>& t : times) slice.times.insert(slice.times.end(), t.begin(), t.end());
+    return slice;
+}
+
+// A configuration's slices of one round taken together.
+Phase Combine(const std::vector<Slice>& slices) {
     Phase phase;
-    phase.failed = failed.load();
-    phase.callsPerSecond = static_cast<double>(all.size()) / elapsed;
+    std::vector<double> all;
+    double elapsed = 0, cpu = 0;
+    for (const Slice& slice : slices) {
+        all.insert(all.end(), slice.times.begin(), slice.times.end());
+        elapsed += slice.elapsed;
+        cpu += slice.cpu;
+        phase.failed = phase.failed || slice.failed;
+    }
+    phase.callsPerSecond = elapsed > 0 ? static_cast<double>(all.size()) / elapsed : 0;
     phase.cpuNsPerCall = all.empty() ? 0 : cpu * 1e9 / static_cast<double>(all.size());
     phase.medianNs = Median(std::move(all));
     return phase;
@@ -240,18 +262,37 @@ void BM_LoggingScale(benchmark::State& state) {
         configs.push_back({engines, false, false, "e" + n + "_off"});
         configs.push_back({engines, true, false, "floor" + n});
     }
+    // The configurations of one engine count (logging on, off, the floor)
+    // take turns. With one engine they do so in six short slices each, in the
+    // order A B C C B A ..., so that the machine's load, which changes from
+    // second to second on a shared machine, weighs on the three alike: the
+    // logging on/off ratio of the round trip is a few percent and would
+    // otherwise measure the machine. With more engines each runs in one
+    // piece, as a slice of 64 threads would be mostly their start.
     std::map<std::string, std::vector<Phase>> results;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
-            for (const Config& config : configs) {
-                KxSetEventLogging(config.logging);
-                Phase phase = RunPhase(config.floor ? floorCall : engineCall, config.engines, seconds);
-                KxSetEventLogging(true);
-                if (phase.failed) {
-                    state.SkipWithError("check failed: a blocking call was not answered");
-                    return;
+            for (size_t group = 0; group + 2 < configs.size(); group += 3) {
+                const int slicesEach = configs[group].engines == 1 ? 6 : 1;
+                std::vector<std::vector<Slice>> slices(3);
+                for (int turn = 0; turn < slicesEach; ++turn) {
+                    for (size_t k = 0; k < 3; ++k) {
+                        const size_t which = turn % 2 == 0 ? k : 2 - k;
+                        const Config& config = configs[group + which];
+                        KxSetEventLogging(config.logging);
+                        slices[which].push_back(RunSlice(config.floor ? floorCall : engineCall, config.engines,
+                                                         seconds / slicesEach));
+                        KxSetEventLogging(true);
+                    }
                 }
-                results[config.name].push_back(phase);
+                for (size_t k = 0; k < 3; ++k) {
+                    Phase phase = Combine(slices[k]);
+                    if (phase.failed) {
+                        state.SkipWithError("check failed: a blocking call was not answered");
+                        return;
+                    }
+                    results[configs[group + k].name].push_back(phase);
+                }
             }
         }
     }
