@@ -4,6 +4,7 @@
 
 #include "logging/BackupNames.h"
 #include "logging/LogStamp.h"
+#include "platform/ThreadObject.h"
 
 static_assert(CCipherLog::kLengthFieldSize + CCipherLog::kMaxCipherLength + CCipherLog::kSeparatorLength <=
               CLogRecordBuilder::kMaxRecord);
@@ -95,17 +96,7 @@ const std::shared_ptr<const CBlowfishCipher>& CCipherLog::Key() {
         uint64_t version = 0;
         std::shared_ptr<const CBlowfishCipher> key;
     };
-#if defined(_WIN32)
-    // MinGW's emulated thread storage can run a thread-local object's
-    // destructor after its storage is gone (a crash as the thread ends, seen
-    // under Wine), so there each thread's cache is made once and left to the
-    // process: a few dozen bytes and a reference to the key it used last.
-    thread_local Cached* perThread = nullptr;
-    if (perThread == nullptr) perThread = new Cached();
-    Cached& cached = *perThread;
-#else
-    thread_local Cached cached;
-#endif
+    Cached& cached = KxThreadObject<Cached>();
     if (cached.version != m_keyVersion.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> guard(m_keyLock);
         cached.key = m_key;

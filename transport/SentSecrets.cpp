@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ThreadObject.h"
 #include "transport/TrafficLog.h"
 
 // At an allocation failure a value is not remembered (only its later echoes
@@ -57,17 +58,7 @@ const std::vector<std::string>& CSentSecrets::Current(const void* engine) {
         uint64_t version = 0;  // 0: nothing cached (the record's versions start at 1)
         Values values;
     };
-#if defined(_WIN32)
-    // MinGW's emulated thread storage can run a thread-local object's
-    // destructor after its storage is gone (a crash as the thread ends), so
-    // there each thread's cache is made once and left to the process: a few
-    // dozen bytes and a reference to the list it read last.
-    thread_local Cache* perThread = nullptr;
-    if (perThread == nullptr) perThread = new Cache();
-    Cache& cache = *perThread;
-#else
-    thread_local Cache cache;
-#endif
+    Cache& cache = KxThreadObject<Cache>();
     const uint64_t version = m_version.load(std::memory_order_acquire);
     if (cache.version != version || cache.record != this || cache.engine != engine) {
         std::lock_guard<std::mutex> guard(m_lock);
