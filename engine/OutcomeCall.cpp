@@ -10,7 +10,7 @@
 #include "engine/OrderWatch.h"
 #include "engine/Refusal.h"
 #include "engine/ReplyWait.h"
-#include "engine/SpinBudget.h"
+#include "platform/SpinBudget.h"
 #include "kestrix/Kestrix.h"
 #include "platform/ConnectionState.h"
 

@@ -7,7 +7,7 @@
 #include "engine/EventHook.h"
 #include "engine/Globals.h"
 #include "engine/KestrixInternals.h"
-#include "engine/SpinBudget.h"
+#include "platform/SpinBudget.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 

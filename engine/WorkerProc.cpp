@@ -4,7 +4,7 @@
 #include "engine/EngineContext.h"
 #include "engine/KestrixInternals.h"
 #include "engine/ProtocolHandler.h"
-#include "engine/SpinBudget.h"
+#include "platform/SpinBudget.h"
 #include "engine/TestQueue.h"
 #include "logging/EventLog.h"
 #include "platform/ConnectionState.h"

@@ -4,6 +4,7 @@
 
 #include "logging/BackupNames.h"
 #include "logging/LogStamp.h"
+#include "platform/SpinBudget.h"
 #include "platform/ThreadObject.h"
 
 static_assert(CCipherLog::kLengthFieldSize + CCipherLog::kMaxCipherLength + CCipherLog::kSeparatorLength <=
@@ -115,7 +116,12 @@ int CCipherLog::Write(const char* text) {
 
 int CCipherLog::Queue(const char* text, CLogAppender::Pending& record) {
     try {
-        return m_appender.Queue(Record(text, Key()), record, true) ? 1 : 0;
+        // Encrypting after the caller's work shortens that work only while a
+        // CPU is free to encrypt meanwhile. With every CPU busy (many engines
+        // at once) it merely moves the encryption to the batch writer, which
+        // then holds the file longer for everyone: measured at 64 engines,
+        // 25 percent more CPU per call and half the calls per second.
+        return m_appender.Queue(Record(text, Key()), record, KxCpuToSpare()) ? 1 : 0;
     } catch (...) {
         return 0;
     }

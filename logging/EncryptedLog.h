@@ -17,7 +17,8 @@
 // the queue is written by group commit (see CLogAppender); the
 // file stays open whatever the keep-open setting says, and a Write returns
 // once its record was handed to the kernel. A record queued ahead of other
-// work (Queue, then Commit) is encrypted after that work.
+// work (Queue, then Commit) is encrypted after that work while a CPU is to
+// spare, else before it.
 class CCipherLog {
 public:
     static constexpr int kDefaultSizeLimit = 512000;
@@ -43,7 +44,8 @@ public:
     // Write in two steps: Queue stamps the record and fixes its place in the
     // file (1 when queued); Commit encrypts it, unless the thread writing
     // its batch got there first, and returns once it was written (1) or
-    // not (0). What the caller does between the two waits for no cipher.
+    // not (0). What the caller does between the two waits for no cipher,
+    // except while no CPU is to spare (KxCpuToSpare): then Queue encrypts.
     int Queue(const char* text, CLogAppender::Pending& record);
     int Commit(CLogAppender::Pending& record);
     // Key of every later record: 1 to 56 bytes; returns 1 when taken.

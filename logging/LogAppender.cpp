@@ -105,7 +105,7 @@ bool CLogAppender::Commit(Pending& record) {
             std::this_thread::yield();
         std::unique_lock<std::mutex> sleep(m_sleepLock);
         m_sleepers.fetch_add(1);
-        m_wake.wait(sleep, [&] { return m_state.load() != state; });
+        m_wake[me.batch & 1].wait(sleep, [&] { return m_state.load() != state; });
         m_sleepers.fetch_sub(1);
     }
 }
@@ -138,7 +138,8 @@ void CLogAppender::WriteQueued() {
     m_state.store(number << 1);
     if (m_sleepers.load() > 0) {
         std::lock_guard<std::mutex> sleep(m_sleepLock);  // a sleeper is either waiting or sees the new state
-        m_wake.notify_all();
+        m_wake[number & 1].notify_all();      // this batch's waiters: written
+        m_wake[(number + 1) & 1].notify_one();  // one of the next batch's, to write it
     }
 }
 

@@ -142,7 +142,9 @@ private:
 
     // A waiter first spins this long for the batch ahead of it (one write(2),
     // a few microseconds) before it sleeps: waking a sleeping thread costs
-    // more than the write it waited for.
+    // more than the write it waited for. It yields as it spins, so with
+    // every CPU busy the spin hands the CPU on instead of taking it (and
+    // measured cheaper there than sleeping at once).
     static constexpr std::chrono::microseconds kSpinBeforeSleep{50};
 
     // Takes what is queued as the next batch, writes it and publishes it as
@@ -187,9 +189,15 @@ private:
     // m_sleepers (both sequentially consistent), so either the waiter sees
     // the new state or the writer sees the sleeper and wakes it under the
     // same mutex. No write pays for the mutex while nobody sleeps.
+    // Waiters sleep by their batch's parity: at most two batches have
+    // waiters at once (the one at the file and the next), so a finished
+    // batch wakes all of its own and one of the next, which takes the file
+    // and writes its batch; the rest of that batch sleep on until it is
+    // written. With many threads logging, a wake-up for every sleeper at
+    // every batch cost more than the writes.
     // Lock order: m_sleepLock is taken alone.
     std::mutex m_sleepLock;
-    std::condition_variable m_wake;  // m_sleepLock
+    std::condition_variable m_wake[2];  // m_sleepLock; index: a batch's number & 1
     std::atomic<int> m_sleepers{0};
     Batch m_spare;                 // the writer's; the last batch's buffers, reused
     CString m_path;                       // m_queueLock to change; copied to m_filePath by the writer

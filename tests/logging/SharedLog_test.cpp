@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "logging/LogHealth.h"
 #include "logging/LogStamp.h"
 #include "logging/PlainLog.h"
+#include "platform/SpinBudget.h"
+#include "tests/support/CallsInFlight.h"
 #include "tests/support/FixedLogClock.h"
 #include "tests/support/LogFolderScan.h"
 #include "tests/support/LogRecords.h"
@@ -123,27 +126,34 @@ TEST(SharedLog, ManyThreadsRotatingLeaveEveryRecordWholeInEachThreadsOrder) {
 // Commit, or to whichever thread's batch reaches them first: threads that
 // mix both kinds (and do other work in between, as a send does) leave every
 // record whole, readable with the key and in each thread's order, with
-// rotations between.
+// rotations between. The same with every CPU taken by calls in flight,
+// where Queue encrypts the record itself.
 TEST(SharedLog, RecordsSealedByTheirThreadOrByAnotherBatchAreWholeAndInOrder) {
-    OneLog one;
-    constexpr int kThreads = 8, kPerThread = 2000;
-    std::atomic<int> failed{0};
-    std::atomic<int> next{0};
-    RunWriters(kThreads, kPerThread, [&](const std::string& text) {
-        const int n = next.fetch_add(1);
-        if (n % 3 == 0) {
-            if (one.log.Write(text.c_str()) != 1) ++failed;
-            return;
-        }
-        CLogAppender::Pending record;
-        if (one.log.Queue(text.c_str(), record) != 1) ++failed;
-        if (n % 3 == 2) std::this_thread::yield();  // another batch may take it meanwhile
-        if (one.log.Commit(record) != 1) ++failed;
-    });
-    EXPECT_EQ(failed.load(), 0);
-    std::vector<std::vector<std::string>> files = EncryptedFiles(one.folder.Path());
-    EXPECT_GE(files.size(), 3u);
-    ExpectWholeAndOrdered(files, kThreads, kPerThread);
+    for (const bool cpusTaken : {false, true}) {
+        SCOPED_TRACE(cpusTaken ? "every CPU taken: encrypted when queued" : "CPUs to spare: encrypted later");
+        std::unique_ptr<CCallsInFlight> calls;
+        if (cpusTaken) calls = std::make_unique<CCallsInFlight>(KxUsableCpus());
+        ASSERT_EQ(KxCpuToSpare(), !cpusTaken);
+        OneLog one;
+        constexpr int kThreads = 8, kPerThread = 2000;
+        std::atomic<int> failed{0};
+        std::atomic<int> next{0};
+        RunWriters(kThreads, kPerThread, [&](const std::string& text) {
+            const int n = next.fetch_add(1);
+            if (n % 3 == 0) {
+                if (one.log.Write(text.c_str()) != 1) ++failed;
+                return;
+            }
+            CLogAppender::Pending record;
+            if (one.log.Queue(text.c_str(), record) != 1) ++failed;
+            if (n % 3 == 2) std::this_thread::yield();  // another batch may take it meanwhile
+            if (one.log.Commit(record) != 1) ++failed;
+        });
+        EXPECT_EQ(failed.load(), 0);
+        std::vector<std::vector<std::string>> files = EncryptedFiles(one.folder.Path());
+        EXPECT_GE(files.size(), 3u);
+        ExpectWholeAndOrdered(files, kThreads, kPerThread);
+    }
 }
 
 // A thread between Queue and Commit (sending, handing a reply over) holds no
@@ -293,33 +303,43 @@ TEST(SharedLog, ACommitWritesEveryRecordQueuedBeforeIt) {
 // of a few threads writing one record each at the same moment, and nothing
 // after; every round must end. Bounded far above its time, so a lost
 // wake-up fails instead of hanging the run.
+// Rounds of a few writers at once with no record behind them: each waiter
+// must be woken by the write of its own batch or chosen to write it. Run
+// with spinning allowed and with every CPU taken by calls in flight, where
+// every waiter sleeps at once.
 TEST(SharedLog, AWriterWaitingBehindAnotherIsWokenWhenNoRecordFollows) {
-    OneLog one;
-    constexpr int kRounds = 400, kThreads = 4;
-    std::atomic<int> written{0};
-    std::atomic<bool> done{false};
-    std::thread rounds([&] {
-        for (int round = 0; round < kRounds; ++round) {
-            std::atomic<int> ready{0};
-            std::vector<std::thread> writers;
-            for (int t = 0; t < kThreads; ++t)
-                writers.emplace_back([&, t] {
-                    ready.fetch_add(1);
-                    while (ready.load() < kThreads) std::this_thread::yield();
-                    if (one.log.Write(Text(t, round).c_str()) == 1) written.fetch_add(1);
-                });
-            for (std::thread& writer : writers) writer.join();
+    for (const bool cpusTaken : {false, true}) {
+        SCOPED_TRACE(cpusTaken ? "every CPU taken: no spin" : "spinning allowed");
+        OneLog one;
+        std::unique_ptr<CCallsInFlight> calls;
+        if (cpusTaken) calls = std::make_unique<CCallsInFlight>(KxUsableCpus());
+        constexpr int kRounds = 400, kThreads = 4;
+        std::atomic<int> written{0};
+        std::atomic<bool> done{false};
+        std::thread rounds([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                std::atomic<int> ready{0};
+                std::vector<std::thread> writers;
+                for (int t = 0; t < kThreads; ++t)
+                    writers.emplace_back([&, t] {
+                        ready.fetch_add(1);
+                        while (ready.load() < kThreads) std::this_thread::yield();
+                        if (one.log.Write(Text(t, round).c_str()) == 1) written.fetch_add(1);
+                    });
+                for (std::thread& writer : writers) writer.join();
+            }
+            done = true;
+        });
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!done && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!done) {
+            ADD_FAILURE() << "a writer never returned: " << written.load() << " of " << kRounds * kThreads << " written";
+            std::fflush(nullptr);
+            std::_Exit(1);  // the stuck writer cannot be joined
         }
-        done = true;
-    });
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!done) {
-        ADD_FAILURE() << "a writer never returned: " << written.load() << " of " << kRounds * kThreads << " written";
-        std::fflush(nullptr);
-        std::_Exit(1);  // the stuck writer cannot be joined
+        rounds.join();
+        EXPECT_EQ(written.load(), kRounds * kThreads);
+        EXPECT_EQ(ReadLogBytes(ReadFileBytes(one.path)).lines.size(), static_cast<size_t>(kRounds * kThreads));
     }
-    rounds.join();
-    EXPECT_EQ(written.load(), kRounds * kThreads);
-    EXPECT_EQ(ReadLogBytes(ReadFileBytes(one.path)).lines.size(), static_cast<size_t>(kRounds * kThreads));
 }

@@ -1,14 +1,16 @@
 #pragma once
 
-// Whether a worker may spin for a reply that is due instead of sleeping at
-// once. A spin saves a sleep and a cross-core wake-up only while a CPU is
-// free for it; with every CPU busy it takes time from the very threads that
-// carry the reply (the server, the receive thread), and many engines'
-// workers spinning at once cost more than all their wake-ups.
+// Whether a thread may spin for something due shortly (an engine's worker
+// for a reply, a log writer's waiter for the write ahead of it) instead of
+// sleeping at once. A spin saves a sleep and a cross-core wake-up only while
+// a CPU is free for it; with every CPU busy it takes time from the very
+// threads that carry what it waits for (the server, the receive thread, the
+// thread at the log file), and many threads spinning at once cost more than
+// all their wake-ups.
 //
 // The count is process-wide: each blocking call in progress, on any engine,
 // stands for one busy thread (its request's chain of threads runs one at a
-// time), each spinning worker for another. A worker may spin only while all
+// time), each spinning thread for another. A thread may spin only while all
 // of them fit in the CPUs the process may run on.
 
 // Counts a blocking call for as long as it lasts, from before its request's
@@ -23,7 +25,7 @@ public:
     CCallInFlight& operator=(const CCallInFlight&) = delete;
 };
 
-// Held by a worker for the length of one spin. Not held: sleep at once.
+// Held by a spinning thread for the length of one spin. Not held: sleep at once.
 class CSpinSlot {
 public:
     CSpinSlot();
@@ -36,6 +38,11 @@ public:
 private:
     bool m_held;
 };
+
+// Whether one more busy thread would still fit in the CPUs (the rule a spin
+// slot follows), without taking anything: for work that is cheaper done
+// later on another CPU only while one is free.
+bool KxCpuToSpare();
 
 // The CPUs this process may run on, read once (at least 1).
 int KxUsableCpus();

@@ -1,4 +1,4 @@
-#include "engine/SpinBudget.h"
+#include "platform/SpinBudget.h"
 
 #include <atomic>
 #include <thread>
@@ -37,6 +37,11 @@ CCallInFlight::CCallInFlight() {
 
 CCallInFlight::~CCallInFlight() {
     if (--t_marks == 0) g_callsInFlight.value.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool KxCpuToSpare() {
+    return g_callsInFlight.value.load(std::memory_order_relaxed) + g_spinners.value.load(std::memory_order_relaxed) + 1 <=
+           KxUsableCpus();
 }
 
 CSpinSlot::CSpinSlot() : m_held(false) {

@@ -1,4 +1,4 @@
-#include "engine/SpinBudget.h"
+#include "platform/SpinBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -7,34 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/CallsInFlight.h"
+
 namespace {
-
-// Blocking calls in flight for the length of a scope, each on its own
-// thread as a host's calls would be.
-class CCalls {
-public:
-    explicit CCalls(int n) {
-        for (int i = 0; i < n; ++i) {
-            std::promise<void> counted;
-            std::future<void> isCounted = counted.get_future();
-            m_threads.emplace_back([end = m_end, counted = std::move(counted)]() mutable {
-                CCallInFlight call;
-                counted.set_value();
-                end.wait();
-            });
-            isCounted.wait();
-        }
-    }
-    ~CCalls() {
-        m_release.set_value();
-        for (std::thread& t : m_threads) t.join();
-    }
-
-private:
-    std::promise<void> m_release;
-    std::shared_future<void> m_end = m_release.get_future().share();
-    std::vector<std::thread> m_threads;
-};
 
 // Slots taken one after another until one is refused; all of them held.
 std::vector<std::unique_ptr<CSpinSlot>> TakeAll(int atMost) {
@@ -59,8 +34,12 @@ TEST(SpinBudget, SpinnersAndCallsFitTheCpus) {
     };
     const Case cases[] = {{0, cpus}, {1, cpus - 1}, {cpus - 1, 1}, {cpus, 0}, {cpus + 20, 0}};
     for (const Case& c : cases) {
-        CCalls calls(c.calls);
-        EXPECT_EQ(TakeAll(cpus + 1).size(), static_cast<size_t>(c.slots)) << c.calls << " calls of " << cpus;
+        CCallsInFlight calls(c.calls);
+        // Whether a CPU is to spare follows the same count, and asking takes nothing.
+        EXPECT_EQ(KxCpuToSpare(), c.slots > 0) << c.calls << " calls of " << cpus;
+        const auto held = TakeAll(cpus + 1);
+        EXPECT_EQ(held.size(), static_cast<size_t>(c.slots)) << c.calls << " calls of " << cpus;
+        EXPECT_FALSE(KxCpuToSpare()) << "every slot taken";
     }
     // Everything given back: the whole budget is free again.
     EXPECT_EQ(TakeAll(cpus + 1).size(), static_cast<size_t>(cpus));
@@ -68,7 +47,7 @@ TEST(SpinBudget, SpinnersAndCallsFitTheCpus) {
 
 TEST(SpinBudget, AnEndedCallMakesRoomForASpin) {
     const int cpus = KxUsableCpus();
-    auto calls = std::make_unique<CCalls>(cpus);
+    auto calls = std::make_unique<CCallsInFlight>(cpus);
     EXPECT_FALSE(CSpinSlot().Held());
     calls.reset();
     CSpinSlot slot;
