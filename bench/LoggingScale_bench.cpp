@@ -49,6 +49,12 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The q-quantile (0..1) of sorted values.
+double Quantile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0;
+    return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size())))];
+}
+
 // Median, lowest and highest of a figure's rounds as counters name, name_min, name_max.
 void ReportSpread(benchmark::State& state, const std::string& name, const std::vector<double>& rounds) {
     if (rounds.empty()) return;
@@ -115,6 +121,8 @@ int UsableCpus() {
 struct Phase {
     double callsPerSecond = 0;
     double medianNs = 0;
+    double p90Ns = 0;   // the tail the median leaves out: calls that waited behind others
+    double meanNs = 0;
     double cpuNsPerCall = 0;  // the whole process's CPU time (servers included) per call
     bool failed = false;
 };
@@ -168,16 +176,23 @@ Phase Combine(const std::vector<Slice>& slices) {
     }
     phase.callsPerSecond = elapsed > 0 ? static_cast<double>(all.size()) / elapsed : 0;
     phase.cpuNsPerCall = all.empty() ? 0 : cpu * 1e9 / static_cast<double>(all.size());
-    phase.medianNs = Median(std::move(all));
+    double sum = 0;
+    for (double t : all) sum += t;
+    phase.meanNs = all.empty() ? 0 : sum / static_cast<double>(all.size());
+    std::sort(all.begin(), all.end());
+    phase.medianNs = Quantile(all, 0.5);
+    phase.p90Ns = Quantile(all, 0.9);
     return phase;
 }
 
-enum class Metric { kRate, kMedian, kCpu };
+enum class Metric { kRate, kMedian, kP90, kMean, kCpu };
 
 double ValueOf(const Phase& phase, Metric metric) {
     switch (metric) {
         case Metric::kRate: return phase.callsPerSecond;
         case Metric::kMedian: return phase.medianNs;
+        case Metric::kP90: return phase.p90Ns;
+        case Metric::kMean: return phase.meanNs;
         case Metric::kCpu: return phase.cpuNsPerCall;
     }
     return 0;
@@ -187,14 +202,18 @@ double ValueOf(const Phase& phase, Metric metric) {
 // per round, the ratios the targets name, then their median and spread.
 void ReportScale(benchmark::State& state, const std::map<std::string, std::vector<Phase>>& results) {
     for (const auto& [name, phases] : results) {
-        std::vector<double> rate, median, cpu;
+        std::vector<double> rate, median, p90, mean, cpu;
         for (const Phase& p : phases) {
             rate.push_back(p.callsPerSecond);
             median.push_back(p.medianNs);
+            p90.push_back(p.p90Ns);
+            mean.push_back(p.meanNs);
             cpu.push_back(p.cpuNsPerCall);
         }
         state.counters[name + "_calls/s"] = Median(rate);
         state.counters[name + "_median_ns"] = Median(median);
+        state.counters[name + "_p90_ns"] = Median(p90);
+        state.counters[name + "_mean_ns"] = Median(mean);
         state.counters[name + "_cpu_ns"] = Median(cpu);
     }
     auto ratio = [&](const std::string& counter, const std::string& a, const std::string& b, Metric metric) {
@@ -208,6 +227,12 @@ void ReportScale(benchmark::State& state, const std::map<std::string, std::vecto
     ratio("calls16_vs_1", "e16", "e1", Metric::kRate);
     ratio("calls64_vs_1", "e64", "e1", Metric::kRate);
     ratio("median64_vs_1", "e64", "e1", Metric::kMedian);
+    // The median counts calls, so a few slow calls behind many quick ones
+    // barely move it: the tail and the mean (64 / calls per second) say
+    // what the median leaves out.
+    ratio("p90_64_vs_1", "e64", "e1", Metric::kP90);
+    ratio("mean64_vs_1", "e64", "e1", Metric::kMean);
+    ratio("p90_64_vs_1_off", "e64_off", "e1_off", Metric::kP90);
     // The same ratios with logging off: what the machine and the engine allow.
     ratio("calls16_vs_1_off", "e16_off", "e1_off", Metric::kRate);
     ratio("median64_vs_1_off", "e64_off", "e1_off", Metric::kMedian);
