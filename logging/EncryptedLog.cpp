@@ -120,7 +120,7 @@ int CCipherLog::Queue(const char* text, CLogAppender::Pending& record) {
         // CPU is free to encrypt meanwhile. With every CPU busy (many engines
         // at once) it merely moves the encryption to the batch writer, which
         // then holds the file longer for everyone: measured at 64 engines,
-        // 25 percent more CPU per call and half the calls per second.
+        // a quarter more CPU per call and a third fewer calls a second.
         return m_appender.Queue(Record(text, Key()), record, KxCpuToSpare()) ? 1 : 0;
     } catch (...) {
         return 0;
