@@ -39,17 +39,22 @@ CCallInFlight::~CCallInFlight() {
     if (--t_marks == 0) g_callsInFlight.value.fetch_sub(1, std::memory_order_relaxed);
 }
 
-bool KxCpuToSpare() {
-    return g_callsInFlight.value.load(std::memory_order_relaxed) + g_spinners.value.load(std::memory_order_relaxed) + 1 <=
-           KxUsableCpus();
+namespace {
+
+// The budget's one rule: the calls in flight, the spinners and one more fit.
+bool OneMoreFits(int spinners) {
+    return g_callsInFlight.value.load(std::memory_order_relaxed) + spinners + 1 <= KxUsableCpus();
 }
+
+}  // namespace
+
+bool KxCpuToSpare() { return OneMoreFits(g_spinners.value.load(std::memory_order_relaxed)); }
 
 CSpinSlot::CSpinSlot() : m_held(false) {
     // Counts, not a reservation of particular CPUs: a slot taken a moment
     // after a call began merely costs one spin.
-    const int cpus = KxUsableCpus();
     int spinners = g_spinners.value.load(std::memory_order_relaxed);
-    while (g_callsInFlight.value.load(std::memory_order_relaxed) + spinners + 1 <= cpus) {
+    while (OneMoreFits(spinners)) {
         if (g_spinners.value.compare_exchange_weak(spinners, spinners + 1, std::memory_order_relaxed)) {
             m_held = true;
             return;

@@ -1,12 +1,12 @@
 #pragma once
 
-// Whether a thread may spin for something due shortly (an engine's worker
-// for a reply, a log writer's waiter for the write ahead of it) instead of
-// sleeping at once. A spin saves a sleep and a cross-core wake-up only while
-// a CPU is free for it; with every CPU busy it takes time from the very
-// threads that carry what it waits for (the server, the receive thread, the
-// thread at the log file), and many threads spinning at once cost more than
-// all their wake-ups.
+// Whether a CPU is free for a thread to spin on (an engine's worker for a
+// reply that is due) instead of sleeping at once, or for work left to later
+// (the encrypted log's records). A spin saves a sleep and a cross-core
+// wake-up only while a CPU is free for it; with every CPU busy it takes time
+// from the very threads that carry the reply (the server, the receive
+// thread), and many threads spinning at once cost more than all their
+// wake-ups.
 //
 // The count is process-wide: each blocking call in progress, on any engine,
 // stands for one busy thread (its request's chain of threads runs one at a

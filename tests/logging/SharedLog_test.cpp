@@ -302,44 +302,35 @@ TEST(SharedLog, ACommitWritesEveryRecordQueuedBeforeIt) {
 // asleep in its last record until some other record came, if ever). Rounds
 // of a few threads writing one record each at the same moment, and nothing
 // after; every round must end. Bounded far above its time, so a lost
-// wake-up fails instead of hanging the run.
-// Rounds of a few writers at once with no record behind them: each waiter
-// must be woken by the write of its own batch or chosen to write it. Run
-// with spinning allowed and with every CPU taken by calls in flight, where
-// every waiter sleeps at once.
+// wake-up fails instead of hanging the run. A waiter asleep in the next
+// batch must be chosen to write it (left unwoken, this hangs).
 TEST(SharedLog, AWriterWaitingBehindAnotherIsWokenWhenNoRecordFollows) {
-    for (const bool cpusTaken : {false, true}) {
-        SCOPED_TRACE(cpusTaken ? "every CPU taken: no spin" : "spinning allowed");
-        OneLog one;
-        std::unique_ptr<CCallsInFlight> calls;
-        if (cpusTaken) calls = std::make_unique<CCallsInFlight>(KxUsableCpus());
-        constexpr int kRounds = 400, kThreads = 4;
-        std::atomic<int> written{0};
-        std::atomic<bool> done{false};
-        std::thread rounds([&] {
-            for (int round = 0; round < kRounds; ++round) {
-                std::atomic<int> ready{0};
-                std::vector<std::thread> writers;
-                for (int t = 0; t < kThreads; ++t)
-                    writers.emplace_back([&, t] {
-                        ready.fetch_add(1);
-                        while (ready.load() < kThreads) std::this_thread::yield();
-                        if (one.log.Write(Text(t, round).c_str()) == 1) written.fetch_add(1);
-                    });
-                for (std::thread& writer : writers) writer.join();
-            }
-            done = true;
-        });
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!done && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!done) {
-            ADD_FAILURE() << "a writer never returned: " << written.load() << " of " << kRounds * kThreads << " written";
-            std::fflush(nullptr);
-            std::_Exit(1);  // the stuck writer cannot be joined
+    OneLog one;
+    constexpr int kRounds = 400, kThreads = 4;
+    std::atomic<int> written{0};
+    std::atomic<bool> done{false};
+    std::thread rounds([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            std::atomic<int> ready{0};
+            std::vector<std::thread> writers;
+            for (int t = 0; t < kThreads; ++t)
+                writers.emplace_back([&, t] {
+                    ready.fetch_add(1);
+                    while (ready.load() < kThreads) std::this_thread::yield();
+                    if (one.log.Write(Text(t, round).c_str()) == 1) written.fetch_add(1);
+                });
+            for (std::thread& writer : writers) writer.join();
         }
-        rounds.join();
-        EXPECT_EQ(written.load(), kRounds * kThreads);
-        EXPECT_EQ(ReadLogBytes(ReadFileBytes(one.path)).lines.size(), static_cast<size_t>(kRounds * kThreads));
+        done = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!done) {
+        ADD_FAILURE() << "a writer never returned: " << written.load() << " of " << kRounds * kThreads << " written";
+        std::fflush(nullptr);
+        std::_Exit(1);  // the stuck writer cannot be joined
     }
+    rounds.join();
+    EXPECT_EQ(written.load(), kRounds * kThreads);
+    EXPECT_EQ(ReadLogBytes(ReadFileBytes(one.path)).lines.size(), static_cast<size_t>(kRounds * kThreads));
 }
