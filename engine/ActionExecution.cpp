@@ -48,10 +48,12 @@ int CKestrix::DoBlockAction(CAction& action) {
         if (KxRefusedInsideHook("DoBlockAction", this)) return 0;
         CBusyCursor busy;  // cleared on every return below
         CCallInFlight inFlight;  // for the workers' spin budget
-        const auto deadline = KxDeadlineFrom(*this, std::chrono::steady_clock::now());
+        // At least one 3.5 s slice, as this call has always waited (the outcome call's limit is exact).
+        const auto deadline = KxLegacyDeadlineFrom(*this, std::chrono::steady_clock::now());
         // Looked up once for the whole call: the map's lock is process-wide.
         const CEngineContextPtr context = g_engineContexts.Find(this);
-        CString line = KxComposeWhileOnline(*this, context.get(), action);
+        // No curr check here, unlike DoAction: an account query goes to ITS and is answered there.
+        CString line = KxComposeWhileOnline(*this, context.get(), action, nullptr, nullptr, KxCurrCheck::kNone);
         if (line.IsEmpty()) return 0;
         const int type = action.GetActionType();
         const int code = action.GetReplyCode();

@@ -33,8 +33,13 @@ struct CKestrixInternals;
  * once, but never from inside a hook the engine calls (the busy-cursor hook).
  * The engine's own worker thread applies what the servers send; the Get...
  * accessors copy snapshots under the engine's locks and never block for long.
- * Only DoBlockAction, DoBlockActionOutcome and Login wait for the servers, at
- * most the time limit (SetTimeOut, 3500 ms by default) and a few milliseconds.
+ * Only DoBlockAction, DoBlockActionOutcome and Login wait for the servers.
+ * Time limits (SetTimeOut, 3500 ms by default): DoBlockActionOutcome and the
+ * C interface's calls end at the limit to the millisecond (and a few ms);
+ * DoBlockAction and Login keep the wait they have always had: at least one
+ * 3500 ms slice whatever the limit (a limit of 1000 ms or 0 still takes an
+ * answer that comes in 2 s), and at most the longer of the limit and that
+ * slice, however many unrelated items keep arriving.
  * No call throws.
  *
  * Connection status codes (GetSSMStatu, GetITSStatu): 1 connecting, 2 online, 3 offline.
@@ -82,14 +87,21 @@ public:
         offline, or an account query while m_useCurr is 1 and the curr server is offline. */
     int DoAction(CAction& action);
     /** Sends like DoAction and blocks until a reply of the action's GetReplyCode() kind, an error
-        reply or a rejected order arrives, or the time limit passes. Returns 1 only when an outcome
+        reply or a rejected order arrives, or the wait ends: after the longer of the time limit
+        and 3500 ms from the call's start. Unlike DoAction it does not hold an account query back
+        while the curr server is offline (the query goes to ITS). Returns 1 only when an outcome
         was copied into a session action (types 1, 2, 3, 6: login, verify, ITS verify, password
         change; an error reply counts); 0 otherwise, for every query and order whether answered or
-        not. For an order a rejection's code and text are copied into m_errorCode and m_errorText.
+        not. For an order, a rejection's code and text (tags 39 and 25) are copied into m_errorCode
+        and m_errorText only when it is this order's: the rejection names the contract, side,
+        quantity and price sent (a change or cancel: those of the order's row in the book), no
+        other order of this engine was in flight, and only the values that rejection itself
+        carried (a tag it lacks leaves the field empty, never a value of an earlier rejection).
         Prefer DoBlockActionOutcome, which tells what happened. */
     int DoBlockAction(CAction& action);
     /** Sets the time limit of blocking calls and Login, in milliseconds (any value; negative
-        values count as a very long unsigned limit). A call in progress keeps its own. Always 0. */
+        values count as a very long unsigned limit): exact for DoBlockActionOutcome, at least
+        3500 ms for DoBlockAction and Login (see above). A call in progress keeps its own. Always 0. */
     int SetTimeOut(int milliseconds);
     /**
      * Sends like DoBlockAction and reports how the call ended in outcome; returns outcome.kind
@@ -121,8 +133,11 @@ public:
     /// @{
     /**
      * Connects SSM, ITS and (when currHost is not "" and currPort not 0) curr, waits for SSM and
-     * ITS to come online, sends the login and waits for the session reply; all within the time
-     * limit from the call's start (the connects themselves as the transport allows). Returns 1 when
+     * ITS to come online, sends the login and waits for the session reply. The connects end
+     * within the time limit from the call's start (each may take at least 20 ms); coming online
+     * and the reply within the longer of the limit and 3500 ms from the start, as Login has
+     * always waited (so SetTimeOut(0) still logs in; kx_engine_login keeps the exact limit for
+     * everything). Returns 1 when
      * the server answered: a session (action.m_retSessionId set) or an error, such as a wrong
      * password (action.m_errorCode and m_errorText set, m_retSessionId empty): check both. Returns
      * 0 when no answer came: a connection failed or did not come online (then m_netReady is 0),
