@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "logging/EventLog.h"
+#include "store/StoreNotes.h"
 
 namespace {
 
@@ -34,4 +35,16 @@ bool KxNoteRoom(bool room, int cap, bool& logged, const char* what) {
         if (t_observer != nullptr) t_observer(line, t_observerContext);
     }
     return false;
+}
+
+bool CPagedRowCap::Room(bool firstPage, int size, const char* what) {
+    if (firstPage) m_dropped = 0;
+    const int cap = KxStoreCaps().pagedRows.load(std::memory_order_relaxed);
+    const bool room = KxRoomForRow(size, cap, m_logged, what);
+    if (!room) ++m_dropped;
+    return room;
+}
+
+void CPagedRowCap::Tell(int family, bool lastPage) const {
+    if (IStoreNotes* notes = KxStoreNotes()) notes->PageApplied(static_cast<KxPagedFamily>(family), m_dropped, lastPage);
 }

@@ -51,6 +51,14 @@ struct CKestrixInternals;
  * KX_OUTCOME_OFFLINE without sending; DoAction and DoBlockAction send and the
  * answer, if any, is not applied.
  */
+/** Rows the row cap left out of the latest reply of each paged family (CKestrix::GetStoreState). */
+struct KxStoreDrops {
+    int positions;     ///< position reply
+    int fills;         ///< fill (trade) reply
+    int history;       ///< order history reply
+    int bodPositions;  ///< beginning-of-day reply
+};
+
 class KESTRIX_API CKestrix {
 public:
     /** Builds an engine with its connections offline; its logs are the day's files. */
@@ -322,6 +330,13 @@ public:
     /// again (InitData, a new first page) no longer counts.
     /// @return the bits above. Any host thread; takes the store's locks briefly.
     int GetStoreState();
+    /// The same, and how many rows the row cap left out of the latest reply
+    /// of each paged family (0 when it fit). A reply cut at the cap still
+    /// completes: after its last page its rowCount is the number of rows kept
+    /// (so a host waiting for rows == rowCount is not left waiting), and a
+    /// kKxEventStoreCapReached event has count the rows dropped. The next
+    /// reply's first page and InitData set the count back to 0.
+    int GetStoreState(KxStoreDrops& dropped);
     static constexpr int kStoreOrderCapReached = 1;  ///< the order book is at its cap
     static constexpr int kStoreRowCapReached = 2;    ///< a paged reply is at its cap
 
