@@ -79,7 +79,17 @@ public:
     /** Closes the ITS and SSM connections (waits for their receive threads) and sets the stop flag.
         Their status may still read online (see "online but deaf"). */
     void StopNet();
-    /** Empties every family of the store and sets every counter to 0. */
+    /** Resets the store, as Start does. Empties the order book, positions (with their pages
+        still being received), fills, order history, beginning-of-day positions, the session
+        (its strings and order types), the margin ratios and the update list, and sets their
+        change counters and row counts to 0, historyFlag and the beginning-of-day requested flag
+        to 0; the account summary's figures become "" except tag607 and tag996, its counter 0;
+        the rejected order's fields become "" and the error fields "", "0", ""; changePwd,
+        kickOut, the account password, the reply state and dataId are cleared, accountType is -1
+        and netStatus 3 (offline); the rows dropped at the row cap are forgotten (GetStoreState).
+        Kept as they are: the currencies (GetAccount for currencies), the session's counter
+        (session.id), the rejected orders' counter (errorder.id), the calculation answer
+        (GetCommission, with its counter) and the operating order id. */
     void InitData();
     /** Status of the SSM connection: 1 connecting, 2 online, 3 offline. */
     int GetSSMStatu();
