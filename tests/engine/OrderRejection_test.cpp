@@ -47,7 +47,9 @@ protected:
 
 TEST_P(OrderRejectionTest, CopiesOnlyItsOwnRejection) {
     const RejectionCase& c = GetParam();
-    if (c.before[0] != '\0') ASSERT_TRUE(Deliver(*engine, c.before));
+    if (c.before[0] != '\0') {
+        ASSERT_TRUE(Deliver(*engine, c.before));
+    }
     if (c.otherInFlight) {
         CAction_AddOrder other = SimBuy("4480.00");  // the same order, sent without waiting
         ASSERT_EQ(engine->DoAction(other), 1);
