@@ -29,11 +29,11 @@ public:
     bool End(const CTicket& ticket);
 
 private:
-    std::mutex m_lock;  // a leaf: guards the members below
-    uint64_t m_sends = 0;          // order lines sent so far
-    uint64_t m_lastSendMark = 0;   // reply mark before the latest one went; 0: none yet
+    std::mutex m_lock;            // a leaf: guards the members below
+    uint64_t m_sends = 0;         // order lines sent so far
+    uint64_t m_lastSendMark = 0;  // reply mark before the latest one went; 0: none yet
     bool m_anySent = false;
-    int m_awaited = 0;             // blocking calls with an order in flight
+    int m_awaited = 0;  // blocking calls with an order in flight
 };
 
 // Whether type is an order request (calculation, new orders, change, cancel:

@@ -33,12 +33,23 @@ COrderKey KeyOfLine(std::string_view line) {
             continue;
         }
         switch (tag) {
-            case 0: key.contract = text; break;
-            case 11: key.side = text; break;
-            case 4: key.quantity = text; break;
-            case 3: key.price = text; break;
-            case 6: key.orderNo = text; break;
-            default: break;
+            case 0:
+                key.contract = text;
+                break;
+            case 11:
+                key.side = text;
+                break;
+            case 4:
+                key.quantity = text;
+                break;
+            case 3:
+                key.price = text;
+                break;
+            case 6:
+                key.orderNo = text;
+                break;
+            default:
+                break;
         }
         tag = -1;
     }
@@ -67,8 +78,7 @@ bool SameOrder(const COrderKey& sent, const USER_QX_DATA::errorderItem& rejected
 
 }  // namespace
 
-void KxCopyOwnRejection(CAction& action, CDataStore& store, CParserNotes& notes, uint64_t since,
-                        const CString& line) {
+void KxCopyOwnRejection(CAction& action, CDataStore& store, CParserNotes& notes, uint64_t since, const CString& line) {
     if (!KxIsOrderRequest(action.GetActionType())) return;
     USER_QX_DATA::errorderItem rejected;
     if (notes.LatestRejection(rejected) <= since) return;

@@ -15,5 +15,4 @@ class CParserNotes;
 // order by number, a value the line lacks is the book row's), and only with
 // the values that rejection itself carried. The caller has checked that no
 // other order of the engine was in flight.
-void KxCopyOwnRejection(CAction& action, CDataStore& store, CParserNotes& notes, uint64_t since,
-                        const CString& line);
+void KxCopyOwnRejection(CAction& action, CDataStore& store, CParserNotes& notes, uint64_t since, const CString& line);

@@ -22,7 +22,8 @@ void CParserNotes::PageApplied(KxPagedFamily family, int dropped, bool last) {
     if (!last || dropped == 0) return;
     try {
         char text[128];
-        std::snprintf(text, sizeof text, "a paged %s reply was cut at the row cap: %d rows dropped; it counts as complete",
+        std::snprintf(text, sizeof text,
+                      "a paged %s reply was cut at the row cap: %d rows dropped; it counts as complete",
                       kFamilyNames[family], dropped);
         KxEvent event{};
         event.kind = kKxEventStoreCapReached;

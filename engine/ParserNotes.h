@@ -33,8 +33,8 @@ public:
 
 private:
     CEventHookSlot& m_events;
-    std::mutex m_lock;                      // a leaf: guards the two below
-    USER_QX_DATA::errorderItem m_rejection; // m_lock
-    uint64_t m_rejectionMark = 0;           // m_lock
+    std::mutex m_lock;                       // a leaf: guards the two below
+    USER_QX_DATA::errorderItem m_rejection;  // m_lock
+    uint64_t m_rejectionMark = 0;            // m_lock
     std::atomic<int> m_dropped[kPagedFamilies] = {};
 };

@@ -30,7 +30,8 @@ bool KxNoteRoom(bool room, int cap, bool& logged, const char* what) {
     if (!logged) {
         logged = true;
         char line[160];
-        std::snprintf(line, sizeof line, "Store: %s reached its cap of %d rows; further rows are not stored", what, cap);
+        std::snprintf(line, sizeof line, "Store: %s reached its cap of %d rows; further rows are not stored", what,
+                      cap);
         KxLogEvent(line);
         if (t_observer != nullptr) t_observer(line, t_observerContext);
     }
@@ -46,5 +47,6 @@ bool CPagedRowCap::Room(bool firstPage, int size, const char* what) {
 }
 
 void CPagedRowCap::Tell(int family, bool lastPage) const {
-    if (IStoreNotes* notes = KxStoreNotes()) notes->PageApplied(static_cast<KxPagedFamily>(family), m_dropped, lastPage);
+    if (IStoreNotes* notes = KxStoreNotes())
+        notes->PageApplied(static_cast<KxPagedFamily>(family), m_dropped, lastPage);
 }

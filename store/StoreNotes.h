@@ -5,7 +5,13 @@
 #include "kestrix/Records.h"
 
 // The paged families whose rows the store caps.
-enum KxPagedFamily { kPagedPositions = 0, kPagedFills = 1, kPagedHistory = 2, kPagedBodPositions = 3, kPagedFamilies = 4 };
+enum KxPagedFamily {
+    kPagedPositions = 0,
+    kPagedFills = 1,
+    kPagedHistory = 2,
+    kPagedBodPositions = 3,
+    kPagedFamilies = 4
+};
 
 // What the parsers on a worker thread tell the engine beside the store,
 // for what the store itself does not keep: told on the worker thread, with

@@ -56,8 +56,8 @@ protected:
                 CAction_CreatSession login;
                 login.m_userId = "demo";
                 login.m_password = "demo";
-                const int answered = fresh->Login(login, "127.0.0.1", sim.Port(kxsim::kSsm), "127.0.0.1",
-                                                  sim.Port(kxsim::kIts), "", 0);
+                const int answered =
+                    fresh->Login(login, "127.0.0.1", sim.Port(kxsim::kSsm), "127.0.0.1", sim.Port(kxsim::kIts), "", 0);
                 if (answered == 1 && login.m_retSessionId.IsEmpty()) return -2;  // an error, not a session
                 return answered;
             }

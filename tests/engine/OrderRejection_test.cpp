@@ -65,21 +65,21 @@ TEST_P(OrderRejectionTest, CopiesOnlyItsOwnRejection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrderRejectionTest,
-    ::testing::Values(
-        RejectionCase{"ItsOwn", "", false, kOwnRejection, "142", "bad price"},
-        RejectionCase{"AnotherPrice", "", false, "image|ERRORD_1|0|FUTA|11|0|4|1|3|4470.00|39|142|25|bad price|\r\n",
-                      "", ""},
-        RejectionCase{"AnotherContract", "", false, "image|ERRORD_1|0|FUTB|11|0|4|1|3|4480.00|39|140|25|unknown|\r\n",
-                      "", ""},
-        RejectionCase{"AnotherSide", "", false, "image|ERRORD_1|0|FUTA|11|1|4|1|3|4480.00|39|146|25|bad side|\r\n",
-                      "", ""},
-        // The store keeps an earlier rejection's values for tags a message lacks; the copy never does.
-        RejectionCase{"NoTextOfItsOwn",
-                      "image|ERRORD_0|0|FUTB|11|1|4|9|3|1.00|39|140|25|an earlier rejection's text|\r\n", false,
-                      "image|ERRORD_1|0|FUTA|11|0|4|1|3|4480.00|39|142|\r\n", "142", ""},
-        RejectionCase{"NoContractOfItsOwn", "image|ERRORD_0|0|FUTA|11|0|4|1|3|4480.00|39|140|25|earlier|\r\n", false,
-                      "image|ERRORD_1|11|0|4|1|3|4480.00|39|142|25|bad price|\r\n", "", ""},
-        RejectionCase{"AnotherOrderInFlight", "", true, kOwnRejection, "", ""}),
+    ::testing::Values(RejectionCase{"ItsOwn", "", false, kOwnRejection, "142", "bad price"},
+                      RejectionCase{"AnotherPrice", "", false,
+                                    "image|ERRORD_1|0|FUTA|11|0|4|1|3|4470.00|39|142|25|bad price|\r\n", "", ""},
+                      RejectionCase{"AnotherContract", "", false,
+                                    "image|ERRORD_1|0|FUTB|11|0|4|1|3|4480.00|39|140|25|unknown|\r\n", "", ""},
+                      RejectionCase{"AnotherSide", "", false,
+                                    "image|ERRORD_1|0|FUTA|11|1|4|1|3|4480.00|39|146|25|bad side|\r\n", "", ""},
+                      // The store keeps an earlier rejection's values for tags a message lacks; the copy never does.
+                      RejectionCase{"NoTextOfItsOwn",
+                                    "image|ERRORD_0|0|FUTB|11|1|4|9|3|1.00|39|140|25|an earlier rejection's text|\r\n",
+                                    false, "image|ERRORD_1|0|FUTA|11|0|4|1|3|4480.00|39|142|\r\n", "142", ""},
+                      RejectionCase{"NoContractOfItsOwn",
+                                    "image|ERRORD_0|0|FUTA|11|0|4|1|3|4480.00|39|140|25|earlier|\r\n", false,
+                                    "image|ERRORD_1|11|0|4|1|3|4480.00|39|142|25|bad price|\r\n", "", ""},
+                      RejectionCase{"AnotherOrderInFlight", "", true, kOwnRejection, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another order's rejection during the wait is not copied, however alike the
