@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "kestrix/Kestrix.h"
@@ -46,8 +47,8 @@ protected:
     }
     void Page(int page, int pages) {
         const PagedCase& c = GetParam();
-        const std::string item = std::string(c.message) + "|" + std::to_string(page) + "/" + std::to_string(pages) +
-                                 "|" + c.tags + "\r\n";
+        const std::string item =
+            std::string(c.message) + "|" + std::to_string(page) + "/" + std::to_string(pages) + "|" + c.tags + "\r\n";
         ASSERT_TRUE(Deliver(*engine, item.c_str()));
     }
 };
@@ -77,6 +78,9 @@ TEST_P(PagedRowCountTest, AReplyCutAtTheRowCapCompletesAndSaysWhatWasDropped) {
     const RowCap cap(kCap);
     kxtest::EventRecorder recorder;
     recorder.Attach(*engine);
+    // The hook goes before the recorder does, on every way out.
+    const std::unique_ptr<CKestrix, void (*)(CKestrix*)> detach(engine.get(),
+                                                                [](CKestrix* e) { e->SetEventHook(nullptr, nullptr); });
     KxStoreDrops dropped{};
     for (int page = 1; page <= kPages; ++page) {
         Page(page, kPages);
@@ -87,8 +91,8 @@ TEST_P(PagedRowCountTest, AReplyCutAtTheRowCapCompletesAndSaysWhatWasDropped) {
         EXPECT_EQ(dropped.*c.dropped, std::max(0, page - kCap)) << "page " << page;
     }
     EXPECT_EQ(engine->GetStoreState(dropped), CKestrix::kStoreRowCapReached);
-    EXPECT_TRUE(recorder.WaitFor([](const KxEvent& e) { return e.kind == kKxEventStoreCapReached && e.count == 3; },
-                                 5000))
+    EXPECT_TRUE(
+        recorder.WaitFor([](const KxEvent& e) { return e.kind == kKxEventStoreCapReached && e.count == 3; }, 5000))
         << "no event with the count of rows dropped";
     // The next reply fits: nothing dropped, complete as always.
     Page(1, 1);
@@ -102,8 +106,8 @@ TEST_F(ReplyEngineTest, APositionReplyCutAtTheRowCapIsPublishedWithItsDropCount)
     ASSERT_EQ(engine->Start(0), 1);
     const RowCap cap(2);
     for (int page = 1; page <= 4; ++page)
-        ASSERT_TRUE(Deliver(*engine, ("position|" + std::to_string(page) + "/4|0|C" + std::to_string(page) + "|4|1|\r\n")
-                                         .c_str()));
+        ASSERT_TRUE(Deliver(
+            *engine, ("position|" + std::to_string(page) + "/4|0|C" + std::to_string(page) + "|4|1|\r\n").c_str()));
     USER_QX_DATA::position positions;
     EXPECT_EQ(engine->GetPosition(positions), 1);
     EXPECT_EQ(positions.rows.GetSize(), 2);
@@ -117,13 +121,13 @@ TEST_F(ReplyEngineTest, APositionReplyCutAtTheRowCapIsPublishedWithItsDropCount)
 
 INSTANTIATE_TEST_SUITE_P(
     Families, PagedRowCountTest,
-    ::testing::Values(
-        PagedCase{"History", "history", "0|FUTA|6|100001|5|4|",
-                  &Read<USER_QX_DATA::orderHistory, &CKestrix::GetHistoryOrder>, &KxStoreDrops::history},
-        PagedCase{"Trades", "querytrade", "0|FUTA|3|4480.00|4|1|", &Read<USER_QX_DATA::tradeQuery, &CKestrix::GetTrade>,
-                  &KxStoreDrops::fills},
-        PagedCase{"BeginningOfDay", "boddata", "0|FUTA|4|2|115|4490.00|",
-                  &Read<USER_QX_DATA::bodPosition, &CKestrix::GetBODPosition>, &KxStoreDrops::bodPositions}),
+    ::testing::Values(PagedCase{"History", "history", "0|FUTA|6|100001|5|4|",
+                                &Read<USER_QX_DATA::orderHistory, &CKestrix::GetHistoryOrder>, &KxStoreDrops::history},
+                      PagedCase{"Trades", "querytrade", "0|FUTA|3|4480.00|4|1|",
+                                &Read<USER_QX_DATA::tradeQuery, &CKestrix::GetTrade>, &KxStoreDrops::fills},
+                      PagedCase{"BeginningOfDay", "boddata", "0|FUTA|4|2|115|4490.00|",
+                                &Read<USER_QX_DATA::bodPosition, &CKestrix::GetBODPosition>,
+                                &KxStoreDrops::bodPositions}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
