@@ -1,11 +1,14 @@
 #include "capi/BlockingCall.h"
 
+#include <chrono>
 #include <string>
 
 #include "capi/ValueRules.h"
 #include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
+#include "engine/LoginCall.h"
+#include "engine/ReplyWait.h"
 
 namespace {
 
@@ -61,8 +64,12 @@ int KxCLoginCall(kx_engine& handle, const kx_login& login, KxCCallInfo& info) {
     action.m_userId = login.user;
     action.m_password = password;
     const char* currHost = login.curr_host != nullptr ? login.curr_host : "";
-    const int answered = handle.engine.Login(action, login.ssm_host, login.ssm_port, login.its_host, login.its_port,
-                                             currHost, login.curr_port);
+    // The exact time limit from the call's start; CKestrix::Login keeps its 3.5 s slice.
+    const auto deadline = KxDeadlineFrom(handle.engine, std::chrono::steady_clock::now());
+    const int answered = KxLoginUntil(handle.engine, action,
+                                      CLoginTarget{login.ssm_host, login.ssm_port, login.its_host, login.its_port,
+                                                   currHost, login.curr_port},
+                                      deadline, deadline);
     action.m_password.Empty();
     if (answered == 1) {
         if (!action.m_retSessionId.IsEmpty()) return info.Set(KX_ANSWERED);

@@ -14,18 +14,18 @@ constexpr int kAccountQueryType = 7;
 
 // SSM is asked first; both must be online whichever one the request uses,
 // and curr too for an account query when the engine uses it.
-bool KxCanBeAnsweredNow(CKestrix& engine, int type) {
+bool KxCanBeAnsweredNow(CKestrix& engine, int type, KxCurrCheck curr) {
     if (!CKestrixInternals::SsmAndItsOnline(engine)) return false;
-    return type != kAccountQueryType || engine.m_useCurr != 1 ||
+    return curr == KxCurrCheck::kNone || type != kAccountQueryType || engine.m_useCurr != 1 ||
            CKestrixInternals::Curr(engine).GetStatu() == kNetOnline;
 }
 
 CString KxComposeWhileOnline(CKestrix& engine, CEngineContext* context, CAction& action, KxRefusalReason* why,
-                             bool* offline) {
+                             bool* offline, KxCurrCheck curr) {
     if (offline != nullptr) *offline = false;
     CString line = KxComposeRequest(engine, context, action, why);
     if (line.IsEmpty()) return line;
-    if (!KxCanBeAnsweredNow(engine, action.GetActionType())) {
+    if (!KxCanBeAnsweredNow(engine, action.GetActionType(), curr)) {
         CKestrixInternals::Data(engine).netStatus = kNetOffline;
         if (offline != nullptr) *offline = true;
         return CString();

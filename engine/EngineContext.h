@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/EventHook.h"
+#include "engine/OrderFlight.h"
+#include "engine/ParserNotes.h"
 #include "engine/ProtocolHandler.h"
 #include "engine/Reconnector.h"
 #include "engine/ReplyNotice.h"
@@ -101,6 +103,13 @@ public:
 
     // The host's event hook and the events waiting for the worker (its own lock).
     CEventHookSlot events;
+
+    // What the worker's parsers tell beside the store (its own leaf lock):
+    // the latest rejection's own values, rows dropped at the row cap.
+    CParserNotes parserNotes{events};
+
+    // The engine's order requests in flight (its own leaf lock).
+    COrderFlight orderFlight;
 
     // queueLock: connection changes waiting for the worker, oldest first.
     // Kept only while a hook or a reconnect policy wants them.

@@ -118,7 +118,11 @@ void CKestrix::StopNet() {
     m_ssm.Close();
 }
 
-void CKestrix::InitData() { KxResetDataStore(m_data); }
+void CKestrix::InitData() {
+    KxResetDataStore(m_data);
+    // What the parsers noted of the replies it emptied: rows dropped, the latest rejection.
+    if (CEngineContextPtr context = g_engineContexts.Find(this)) context->parserNotes.Reset();
+}
 
 int CKestrix::GetSSMStatu() { return m_ssm.GetStatu(); }
 

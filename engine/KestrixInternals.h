@@ -11,6 +11,7 @@ struct CKestrixInternals {
     static CNetConnection& Curr(CKestrix& k) { return k.m_curr; }
     static CWorkerHandle*& Worker(CKestrix& k) { return k.m_hWorker; }
     static int& TimeOut(CKestrix& k) { return k.m_timeOut; }
+    static int& NetReady(CKestrix& k) { return k.m_netReady; }
     static int WaitForData(CKestrix& k, int code) { return k.WaitForData(code); }
     // Both SSM and ITS online: what netStatus summarises.
     static bool SsmAndItsOnline(CKestrix& k) {

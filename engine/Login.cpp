@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
+#include "engine/LoginCall.h"
 #include "engine/Refusal.h"
 #include "engine/ReplyWait.h"
 #include "kestrix/Kestrix.h"
@@ -52,31 +54,31 @@ int ConnectLimit(Clock::time_point deadline) {
 
 }  // namespace
 
-int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, CString itsHost, int itsPort,
-                    CString currHost, int currPort) {
+int KxLoginUntil(CKestrix& engine, CAction_CreatSession& action, const CLoginTarget& target,
+                 Clock::time_point connectDeadline, Clock::time_point deadline) {
     try {
-        if (KxRefusedInsideHook("Login", this)) return 0;
-        CBusyCursor busy;        // cleared on every return below
-        // One limit for the whole call: connecting, coming online and the answer.
-        const Clock::time_point deadline = KxDeadlineFrom(*this, Clock::now());
-        KxSetStopFlag(this, 1);  // the worker pauses until a Connect clears it
-        // The connects share that limit too: a server that never answers a
-        // connect costs no more than the limit.
-        if (m_ssm.ConnectWithin(ssmHost, ssmPort, ConnectLimit(deadline)) != 0) {
+        CBusyCursor busy;  // cleared on every return below
+        CNetConnection& ssm = CKestrixInternals::Ssm(engine);
+        CNetConnection& its = CKestrixInternals::Its(engine);
+        CNetConnection& curr = CKestrixInternals::Curr(engine);
+        KxSetStopFlag(&engine, 1);  // the worker pauses until a Connect clears it
+        // The connects share their own deadline: a server that never answers
+        // a connect costs no more than that.
+        if (ssm.ConnectWithin(target.ssmHost, target.ssmPort, ConnectLimit(connectDeadline)) != 0) {
             KxLogEvent("ssm net status: error!");
             return 0;
         }
-        if (m_its.ConnectWithin(itsHost, itsPort, ConnectLimit(deadline)) != 0) {
+        if (its.ConnectWithin(target.itsHost, target.itsPort, ConnectLimit(connectDeadline)) != 0) {
             KxLogEvent("its net status: error!");
             return 0;
         }
-        if (!currHost.IsEmpty() && currPort != 0 &&
-            m_curr.ConnectWithin(currHost, currPort, ConnectLimit(deadline)) != 0) {
+        if (!target.currHost.IsEmpty() && target.currPort != 0 &&
+            curr.ConnectWithin(target.currHost, target.currPort, ConnectLimit(connectDeadline)) != 0) {
             KxLogEvent("curr net status: error!");
             return 0;
         }
 
-        // SSM and ITS must come online within the time limit; curr is not waited for.
+        // SSM and ITS must come online before the deadline; curr is not waited for.
         // Each round sleeps first, so a server that accepts and drops the
         // connection at once is seen offline, not online for an instant.
         bool ready = false;
@@ -84,30 +86,45 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
             KxSleep(static_cast<int>(std::clamp<Clock::rep>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(), 1,
                 kStatusPollMs)));
-            if (CKestrixInternals::SsmAndItsOnline(*this)) {
+            if (CKestrixInternals::SsmAndItsOnline(engine)) {
                 ready = true;
-                m_data.netStatus = kNetOnline;
+                CKestrixInternals::Data(engine).netStatus = kNetOnline;
                 break;
             }
-            if (Clock::now() > deadline || KxStopQuery(this) != 0) break;
+            if (Clock::now() > deadline || KxStopQuery(&engine) != 0) break;
         }
-        LogStatusLine(ssmHost, ssmPort, m_ssm.GetStatu() == kNetOnline, itsHost, itsPort, m_its.GetStatu() == kNetOnline,
-                      currHost, currPort, m_curr.GetStatu() == kNetOnline);
+        LogStatusLine(target.ssmHost, target.ssmPort, ssm.GetStatu() == kNetOnline, target.itsHost, target.itsPort,
+                      its.GetStatu() == kNetOnline, target.currHost, target.currPort, curr.GetStatu() == kNetOnline);
         if (!ready) {
-            std::atomic_ref<int>(m_netReady).store(0);
+            std::atomic_ref<int>(CKestrixInternals::NetReady(engine)).store(0);
             return 0;
         }
 
-        CString line = KxComposeRequest(*this, action);
+        CString line = KxComposeRequest(engine, action);
         if (line.IsEmpty()) return 0;
-        const uint64_t since = KxReplyMark(m_data);  // only replies from here on answer the login
-        if (!KxSendOrRefuse(*this, action.GetActionType(), m_ssm, line)) return 0;
-        if (KxWaitForReply(*this, kReplySession, since, deadline) != 0) return 0;
+        CDataStore& store = CKestrixInternals::Data(engine);
+        const uint64_t since = KxReplyMark(store);  // only replies from here on answer the login
+        if (!KxSendOrRefuse(engine, action.GetActionType(), ssm, line)) return 0;
+        if (KxWaitForReply(engine, kReplySession, since, deadline) != 0) return 0;
         // A session reply or an error reply; anything else (a rejected order) is no answer.
-        const int answered = KxCopyReply(*this, action, since) == 0 ? 1 : 0;
-        if (answered == 1 && !action.m_retSessionId.IsEmpty())
-            KxLoggedIn(*this, action, CLoginTarget{ssmHost, ssmPort, itsHost, itsPort, currHost, currPort});
+        const int answered = KxCopyReply(engine, action, since) == 0 ? 1 : 0;
+        if (answered == 1 && !action.m_retSessionId.IsEmpty()) KxLoggedIn(engine, action, target);
         return answered;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, CString itsHost, int itsPort,
+                    CString currHost, int currPort) {
+    try {
+        if (KxRefusedInsideHook("Login", this)) return 0;
+        // The connects within the time limit from the call's start; coming
+        // online and the answer within it too, but never less than one 3.5 s
+        // slice, as Login has always waited for them.
+        const Clock::time_point start = Clock::now();
+        return KxLoginUntil(*this, action, CLoginTarget{ssmHost, ssmPort, itsHost, itsPort, currHost, currPort},
+                            KxDeadlineFrom(*this, start), KxLegacyDeadlineFrom(*this, start));
     } catch (...) {
         return 0;
     }

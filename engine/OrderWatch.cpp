@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "engine/OrderFlight.h"
 #include "requests/RequestTemplates.h"
 #include "store/OrderBook.h"
 #include "store/ReplyKind.h"
@@ -29,10 +30,6 @@ static_assert(std::max_element(std::begin(kNewOrderTypes), std::end(kNewOrderTyp
 constexpr int kCancelType = 21;
 constexpr int kChangeType = 22;
 
-// Order requests (calculation, new orders, change, cancel): a rejected-order image answers them.
-constexpr int kFirstOrderType = 18;
-constexpr int kLastOrderType = 29;
-bool IsOrderRequest(int type) { return type >= kFirstOrderType && type <= kLastOrderType; }
 
 // The members of a row that an answer to a change or cancel moves.
 constexpr CString orderItem::*kAnsweredMembers[] = {
@@ -61,7 +58,7 @@ void CopyText(char* to, size_t size, std::string_view text) {
 COrderWatch::COrderWatch(CAction& action, CDataStore& store) {
     m_replyKind = action.GetReplyCode();
     const int type = action.GetActionType();
-    m_orderRequest = IsOrderRequest(type);
+    m_orderRequest = KxIsOrderRequest(type);  // a rejected-order image answers them
     auto newOrder = std::find_if(std::begin(kNewOrderTypes), std::end(kNewOrderTypes),
                                  [type](const NewOrderType& entry) { return entry.type == type; });
     CLockGuard orderGuard(store.order.lock);  // order.lock before storeLock
@@ -136,12 +133,4 @@ void COrderWatch::Read(CDataStore& store, bool stopped, KxOutcome& outcome) {
     } else {
         outcome.kind = stopped ? KX_OUTCOME_STOPPED : KX_OUTCOME_NO_ANSWER;
     }
-}
-
-void KxCopyOrderRejection(CAction& action, CDataStore& store, uint64_t since) {
-    if (!IsOrderRequest(action.GetActionType())) return;
-    CLockGuard guard(store.storeLock);
-    if (store.applied.lastOfKind[kReplyRejectedOrder] <= since) return;
-    action.m_errorCode = store.errorder.current.tag39;
-    action.m_errorText = store.errorder.current.tag25;
 }

@@ -50,8 +50,3 @@ private:
     CString m_orderNo;                 // change or cancel: the order
     USER_QX_DATA::orderItem m_before;  // its row before, if the book held it
 };
-
-// For an order request (types 18 to 29): when a rejected-order image was
-// applied after since, its code (tag 39) and text (tag 25) go into the
-// action's m_errorCode and m_errorText.
-void KxCopyOrderRejection(CAction& action, CDataStore& store, uint64_t since);

@@ -3,9 +3,12 @@
 #include <iterator>
 
 #include "engine/EngineContext.h"
+#include "engine/KestrixInternals.h"
+#include "engine/OrderFlight.h"
 #include "kestrix/CString.h"
 #include "kestrix/NetConnection.h"
 #include "logging/EventLog.h"
+#include "store/ReplyState.h"
 
 namespace {
 
@@ -52,6 +55,11 @@ KxRefusalReason KxSendRefusal(int taken) {
 }
 
 bool KxSendOrRefuse(CKestrix& engine, int type, CNetConnection& connection, CString& line) {
+    if (KxIsOrderRequest(type)) {
+        // Counted as sent before it goes: an answer may come before SendChecked returns.
+        if (CEngineContextPtr context = g_engineContexts.Find(&engine))
+            context->orderFlight.Sent(KxReplyMark(CKestrixInternals::Data(engine)));
+    }
     const KxRefusalReason why = KxSendRefusal(connection.SendChecked(line));
     if (why == KX_REFUSAL_NONE) return true;
     KxRecordRefusal(engine, type, why);

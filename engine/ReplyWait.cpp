@@ -41,6 +41,10 @@ Clock::time_point KxDeadlineFrom(CKestrix& engine, Clock::time_point start) {
     return start + std::chrono::milliseconds(limitMs);
 }
 
+Clock::time_point KxLegacyDeadlineFrom(CKestrix& engine, Clock::time_point start) {
+    return std::max(KxDeadlineFrom(engine, start), start + kQuietSlice);
+}
+
 KxWaitEnd KxWaitUntil(CKestrix& engine, Clock::time_point deadline, const KxReplyTest& arrived) {
     return KxWaitUntil(engine, g_engineContexts.Find(&engine).get(), deadline, arrived);
 }
@@ -101,5 +105,5 @@ int KxWaitForReply(CKestrix& engine, CEngineContext* context, int code, uint64_t
 
 int CKestrix::WaitForData(int code) {
     if (KxRefusedInsideHook("WaitForData")) return 1;
-    return KxWaitForReply(*this, code, KxReplyMark(m_data));
+    return KxWaitForReply(*this, code, KxReplyMark(m_data), KxLegacyDeadlineFrom(*this, Clock::now()));
 }

@@ -33,14 +33,23 @@ KxWaitEnd KxWaitUntil(CKestrix& engine, CEngineContext* context, std::chrono::st
                       const KxReplyTest& arrived);
 
 // The engine's time limit (SetTimeOut) from start, as an unsigned number of
-// milliseconds like the tick difference it stands for.
+// milliseconds like the tick difference it stands for. The exact limit of the
+// outcome call and of the C interface's calls.
 std::chrono::steady_clock::time_point KxDeadlineFrom(CKestrix& engine, std::chrono::steady_clock::time_point start);
+
+// The end of the waits of DoBlockAction, Login and WaitForData: the time limit
+// from start, but never sooner than one 3500 ms slice after it. Hosts have
+// always had at least that slice (a limit of 1000 ms or 0 still took an answer
+// that came in 2 s); the wait still ends there, however many unrelated items
+// keep arriving.
+std::chrono::steady_clock::time_point KxLegacyDeadlineFrom(CKestrix& engine,
+                                                           std::chrono::steady_clock::time_point start);
 
 // The wait of DoBlockAction and Login. since is a KxReplyMark noted before the
 // request went out. Ends when a reply of kind code, an error (1) or a
 // rejected order (12) was applied after since. 0 = a reply came, 1 = gave up
 // (time limit, stop). The first form's deadline is the engine's time limit
-// from now.
+// from now (KxDeadlineFrom).
 int KxWaitForReply(CKestrix& engine, int code, uint64_t since);
 int KxWaitForReply(CKestrix& engine, int code, uint64_t since, std::chrono::steady_clock::time_point deadline);
 int KxWaitForReply(CKestrix& engine, CEngineContext* context, int code, uint64_t since,

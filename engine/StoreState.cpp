@@ -1,3 +1,4 @@
+#include "engine/EngineContext.h"
 #include "kestrix/Kestrix.h"
 #include "store/StoreCaps.h"
 
@@ -30,4 +31,16 @@ int CKestrix::GetStoreState() {
         AtCap(m_data.storeLock, m_data.bodRows, rowCap))
         state |= kStoreRowCapReached;
     return state;
+}
+
+int CKestrix::GetStoreState(KxStoreDrops& dropped) {
+    dropped = KxStoreDrops{};
+    if (CEngineContextPtr context = g_engineContexts.Find(this)) {
+        const CParserNotes& notes = context->parserNotes;
+        dropped.positions = notes.Dropped(kPagedPositions);
+        dropped.fills = notes.Dropped(kPagedFills);
+        dropped.history = notes.Dropped(kPagedHistory);
+        dropped.bodPositions = notes.Dropped(kPagedBodPositions);
+    }
+    return GetStoreState();
 }

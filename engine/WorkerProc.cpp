@@ -10,6 +10,7 @@
 #include "platform/ConnectionState.h"
 #include "store/DataStoreReset.h"
 #include "store/StoreCaps.h"
+#include "store/StoreNotes.h"
 
 namespace {
 
@@ -137,11 +138,17 @@ void PostCapReached(const char* line, void* context) {
     }
 }
 
-// The cap observer of this worker thread, for as long as the worker runs.
+// The cap observer and the parsers' notes of this worker thread, for as long as the worker runs.
 class CCapReport {
 public:
-    explicit CCapReport(CEngineContext& context) { KxSetCapReachedObserver(PostCapReached, &context); }
-    ~CCapReport() { KxSetCapReachedObserver(nullptr, nullptr); }
+    explicit CCapReport(CEngineContext& context) {
+        KxSetCapReachedObserver(PostCapReached, &context);
+        KxSetStoreNotes(&context.parserNotes);
+    }
+    ~CCapReport() {
+        KxSetCapReachedObserver(nullptr, nullptr);
+        KxSetStoreNotes(nullptr);
+    }
     CCapReport(const CCapReport&) = delete;
     CCapReport& operator=(const CCapReport&) = delete;
 };

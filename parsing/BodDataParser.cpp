@@ -3,6 +3,7 @@
 #include "parsing/ReplyScan.h"
 #include "store/ReplyState.h"
 #include "store/StoreCaps.h"
+#include "store/StoreNotes.h"
 #include "store/ChangeCounter.h"
 
 namespace {
@@ -29,13 +30,13 @@ int CBodDataParser::Apply(CDataStore& store) {
     USER_QX_DATA::bodPosition& bod = store.bodPosition;
     CSharedRows<USER_QX_DATA::bodPositionItem>& rows = store.bodRows;
     if (m_part == 1) rows.Clear();
-    if (KxRoomForRow(rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
-                     "a paged beginning-of-day reply"))
-        rows.Add(item);
-    bod.rowCount = m_partCount;
-    KxSetReplyState(store, kReplyState);
+    if (m_cap.Room(m_part == 1, rows.GetSize(), "a paged beginning-of-day reply")) rows.Add(item);
     // A counter without "/" reads as part 0, which never completes an answer.
-    if (m_part == m_partCount && m_part != 0) bod.requested = 1;
+    const bool last = m_part == m_partCount && m_part != 0;
+    bod.rowCount = m_cap.RowCount(m_partCount, rows.GetSize(), last);
+    m_cap.Tell(kPagedBodPositions, last);
+    KxSetReplyState(store, kReplyState);
+    if (last) bod.requested = 1;
     KxAdvanceCounter(bod.id);
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parsing/ReplyParser.h"
+#include "store/StoreCaps.h"
 #include "store/ReplyKind.h"
 
 // "boddata": one beginning-of-day position per message, numbered i/n. The
@@ -21,5 +22,5 @@ public:
     int m_partCount = 0;
 
 private:
-    bool m_capLogged = false;  // the cap on a paged reply's rows was reached and logged
+    CPagedRowCap m_cap;  // the reply's rows against the row cap
 };

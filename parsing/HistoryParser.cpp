@@ -5,6 +5,7 @@
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 #include "store/StoreCaps.h"
+#include "store/StoreNotes.h"
 
 namespace {
 
@@ -28,12 +29,12 @@ int CHistoryParser::Apply(CDataStore& store) {
     historyItem item = values;
     CLockGuard storeGuard(store.storeLock);
     USER_QX_DATA::orderHistory& history = store.orderHistory;
-    history.rowCount = pageCount;
     CSharedRows<historyItem>& rows = store.historyRows;
     if (pageNo == 1) rows.Clear();
-    if (KxRoomForRow(rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
-                     "a paged history reply"))
-        rows.Add(item);
+    if (m_cap.Room(pageNo == 1, rows.GetSize(), "a paged history reply")) rows.Add(item);
+    const bool last = pageNo == pageCount;
+    history.rowCount = m_cap.RowCount(pageCount, rows.GetSize(), last);
+    m_cap.Tell(kPagedHistory, last);
     KxSetReplyState(store, kReplyHistory);
     history.id = KxNextChangeId(history.id);
     history.historyFlag = 1;

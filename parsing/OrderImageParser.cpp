@@ -7,6 +7,7 @@
 #include "store/OrderBook.h"
 #include "store/ReplyKind.h"
 #include "store/StoreCaps.h"
+#include "store/StoreNotes.h"
 #include "store/ReplyState.h"
 
 namespace {
@@ -82,7 +83,11 @@ int COrderImageParser::Parse(const CString& message) {
             closed = KxScanIndexed(text, head.position, kCalculationIndex, calculation);
             break;
         case kRejected:
-            closed = KxScanIndexed(text, head.position, kRejectedIndex, rejectedValues);
+            // The values carry over from the previous rejection, as the store
+            // has always shown them; what this message carried itself is kept
+            // apart for the engine.
+            closed = KxScanIndexed(text, head.position, kRejectedIndex, rejectedValues) &&
+                     KxScanIndexedAfresh(text, head.position, kRejectedIndex, rejectedOwn);
             break;
         default:
             return 1;
@@ -143,4 +148,5 @@ void COrderImageParser::ApplyRejected(CDataStore& store) {
     store.errorder.current = rejectedValues;
     store.errorder.id = KxNextChangeId(store.errorder.id);
     KxSetReplyState(store, kReplyRejectedOrder);
+    if (IStoreNotes* notes = KxStoreNotes()) notes->RejectionApplied(rejectedOwn, KxReplyMark(store));
 }

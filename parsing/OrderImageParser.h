@@ -22,6 +22,7 @@ public:
     USER_QX_DATA::commission calculation;       // the ten calculation values; its id is not used
     USER_QX_DATA::orderItem orderValues;        // the order image being parsed (see above once applied)
     USER_QX_DATA::errorderItem rejectedValues;  // the rejected order being parsed
+    USER_QX_DATA::errorderItem rejectedOwn;     // its values as its own message carried them, the rest empty
 
 private:
     void ApplyOrder(CDataStore& store);

@@ -5,6 +5,7 @@
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 #include "store/StoreCaps.h"
+#include "store/StoreNotes.h"
 
 namespace {
 
@@ -35,16 +36,16 @@ int CPositionParser::Apply(CDataStore& store) {
         if (pageCount == 1) store.positionRows.RemoveAll();
         pending.Clear();
     }
-    if (KxRoomForRow(pending.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
-                     "a paged position reply"))
-        pending.Add(item);
-    if (pageNo == pageCount) {
+    if (m_cap.Room(pageNo == 1, pending.GetSize(), "a paged position reply")) pending.Add(item);
+    const bool last = pageNo == pageCount;
+    m_cap.Tell(kPagedPositions, last);
+    if (last) {
         // The published rows become the pending ones: one reference. The next
         // page added to them clones only the last block and the directory, so
         // a run of last pages with no first page in between (a total of 0, or
         // pages without a counter) never copies all that was gathered.
         store.positionRows = pending;
-        position.rowCount = pageCount;
+        position.rowCount = m_cap.RowCount(pageCount, pending.GetSize(), true);
         position.id = KxNextChangeId(position.id);
     }
     KxSetReplyState(store, kReplyPosition);  // storeLock inside position.lock

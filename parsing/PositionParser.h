@@ -2,6 +2,7 @@
 
 #include "kestrix/Records.h"
 #include "parsing/ReplyParser.h"
+#include "store/StoreCaps.h"
 
 // The paged answer to a position query: one position per "position" message.
 // Pages are collected in the store's positionPending; positionRows becomes
@@ -25,5 +26,5 @@ public:
     int pageCount = 0;
 
 private:
-    bool m_capLogged = false;  // the cap on a paged reply's rows was reached and logged
+    CPagedRowCap m_cap;  // the reply's rows against the row cap
 };

@@ -5,6 +5,7 @@
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 #include "store/StoreCaps.h"
+#include "store/StoreNotes.h"
 
 namespace {
 
@@ -28,13 +29,13 @@ int CQueryTradeParser::Apply(CDataStore& store) {
     CLockGuard tradeGuard(trades.lock);  // tradeQuery.lock first, storeLock inside it
     CSharedRows<tradeItem>& rows = store.tradeRows;
     if (pageNo == 1) rows.Clear();
-    if (KxRoomForRow(rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
-                     "a paged fill reply"))
-        rows.Add(item);
-    trades.rowCount = pageCount;
+    if (m_cap.Room(pageNo == 1, rows.GetSize(), "a paged fill reply")) rows.Add(item);
+    const bool last = pageNo == pageCount;
+    trades.rowCount = m_cap.RowCount(pageCount, rows.GetSize(), last);
+    m_cap.Tell(kPagedFills, last);
     KxSetReplyState(store, kReplyFills);  // storeLock inside tradeQuery.lock
     // The wrap is checked on every page; the counter moves only on the last.
     trades.id = KxWrapChangeId(trades.id);
-    if (pageNo == pageCount) ++trades.id;
+    if (last) ++trades.id;
     return 0;
 }

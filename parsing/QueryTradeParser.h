@@ -2,6 +2,7 @@
 
 #include "kestrix/Records.h"
 #include "parsing/ReplyParser.h"
+#include "store/StoreCaps.h"
 
 // The paged answer to a fill query: one fill per "querytrade" message,
 // written straight into the store's fill rows. The counter advances once per
@@ -17,5 +18,5 @@ public:
     int pageCount = 0;
 
 private:
-    bool m_capLogged = false;  // the cap on a paged reply's rows was reached and logged
+    CPagedRowCap m_cap;  // the reply's rows against the row cap
 };

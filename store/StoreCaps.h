@@ -6,8 +6,8 @@
 // without end cannot take all the host's memory. Process-wide; any thread
 // sets them, the worker reads them as it stores.
 struct CStoreCaps {
-    static constexpr int kDefaultOrders = 2000000;     // rows of the order book
-    static constexpr int kDefaultPagedRows = 100000;   // rows of one paged reply (positions, history, fills, BOD)
+    static constexpr int kDefaultOrders = 2000000;    // rows of the order book
+    static constexpr int kDefaultPagedRows = 100000;  // rows of one paged reply (positions, history, fills, BOD)
 
     std::atomic<int> orders{kDefaultOrders};
     std::atomic<int> pagedRows{kDefaultPagedRows};
@@ -32,3 +32,23 @@ bool KxNoteRoom(bool room, int cap, bool& logged, const char* what);
 inline bool KxRoomForRow(int size, int cap, bool& logged, const char* what) {
     return KxNoteRoom(size < cap, cap, logged, what);
 }
+
+// One paged reply's rows against the row cap, kept by the parser of its
+// family (worker thread). A reply cut at the cap still completes: once its
+// last page came, the row count a host compares its rows with is the number
+// kept, and the engine hears how many were dropped.
+class CPagedRowCap {
+public:
+    // Whether a row may join a reply that holds size rows (firstPage: the
+    // row starts a new reply); the first row refused logs the cap once.
+    bool Room(bool firstPage, int size, const char* what);
+    // The row count to store after a page: the announced count, or, after
+    // the last page of a reply that dropped rows, the rows kept.
+    int RowCount(int announced, int kept, bool lastPage) const { return lastPage && m_dropped > 0 ? kept : announced; }
+    // Tells this thread's store notes (StoreNotes.h) what the page left out.
+    void Tell(int family, bool lastPage) const;
+
+private:
+    bool m_logged = false;  // the cap was reached and logged
+    int m_dropped = 0;      // rows of the current reply dropped so far
+};

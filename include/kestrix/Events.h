@@ -35,6 +35,8 @@ enum KxEventKind {
     kKxEventLogFailure = 30,       // a log loses records; text names the log, its file and the cause. Once
                                    // per log and cause in the process, to every engine with a hook
     kKxEventStoreCapReached = 31,  // a store table reached its limit; text tells which. Once each time it is reached.
+                                   // Again after the last page of a paged reply the row cap cut: count tells how
+                                   // many rows were dropped (the reply counts as complete, GetStoreState).
                                    // Also before kKxEventReconciled when the reload found finished orders the
                                    // book had no room for: count tells how many, and the book lacks them
     // The server is not taking what is sent on connection: a send was refused
@@ -64,7 +66,8 @@ struct KxEvent {
     int state;       ///< 1 connecting, 2 online, 3 offline, as GetSSMStatu and GetITSStatu
     int reason;      ///< KxEventReason
     int count;       ///< kKxEventReconciled, kKxEventUnknownUntilReconciled; unsent bytes (kKxEventSendStalled);
-                     ///< orders left out of the book (kKxEventStoreCapReached after a reload)
+                     ///< orders left out of the book (kKxEventStoreCapReached after a reload), rows left out
+                     ///< of a paged reply (kKxEventStoreCapReached after its last page)
     int attempt;     ///< kKxEventReconnecting
     int delayMs;     ///< kKxEventReconnecting
     const char* text;  ///< never null; valid only during the call

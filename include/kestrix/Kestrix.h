@@ -33,8 +33,13 @@ struct CKestrixInternals;
  * once, but never from inside a hook the engine calls (the busy-cursor hook).
  * The engine's own worker thread applies what the servers send; the Get...
  * accessors copy snapshots under the engine's locks and never block for long.
- * Only DoBlockAction, DoBlockActionOutcome and Login wait for the servers, at
- * most the time limit (SetTimeOut, 3500 ms by default) and a few milliseconds.
+ * Only DoBlockAction, DoBlockActionOutcome and Login wait for the servers.
+ * Time limits (SetTimeOut, 3500 ms by default): DoBlockActionOutcome and the
+ * C interface's calls end at the limit to the millisecond (and a few ms);
+ * DoBlockAction and Login keep the wait they have always had: at least one
+ * 3500 ms slice whatever the limit (a limit of 1000 ms or 0 still takes an
+ * answer that comes in 2 s), and at most the longer of the limit and that
+ * slice, however many unrelated items keep arriving.
  * No call throws.
  *
  * Connection status codes (GetSSMStatu, GetITSStatu): 1 connecting, 2 online, 3 offline.
@@ -46,6 +51,14 @@ struct CKestrixInternals;
  * KX_OUTCOME_OFFLINE without sending; DoAction and DoBlockAction send and the
  * answer, if any, is not applied.
  */
+/** Rows the row cap left out of the latest reply of each paged family (CKestrix::GetStoreState). */
+struct KxStoreDrops {
+    int positions;     ///< position reply
+    int fills;         ///< fill (trade) reply
+    int history;       ///< order history reply
+    int bodPositions;  ///< beginning-of-day reply
+};
+
 class KESTRIX_API CKestrix {
 public:
     /** Builds an engine with its connections offline; its logs are the day's files. */
@@ -66,7 +79,17 @@ public:
     /** Closes the ITS and SSM connections (waits for their receive threads) and sets the stop flag.
         Their status may still read online (see "online but deaf"). */
     void StopNet();
-    /** Empties every family of the store and sets every counter to 0. */
+    /** Resets the store, as Start does. Empties the order book, positions (with their pages
+        still being received), fills, order history, beginning-of-day positions, the session
+        (its strings and order types), the margin ratios and the update list, and sets their
+        change counters and row counts to 0, historyFlag and the beginning-of-day requested flag
+        to 0; the account summary's figures become "" except tag607 and tag996, its counter 0;
+        the rejected order's fields become "" and the error fields "", "0", ""; changePwd,
+        kickOut, the account password, the reply state and dataId are cleared, accountType is -1
+        and netStatus 3 (offline); the rows dropped at the row cap are forgotten (GetStoreState).
+        Kept as they are: the currencies (GetAccount for currencies), the session's counter
+        (session.id), the rejected orders' counter (errorder.id), the calculation answer
+        (GetCommission, with its counter) and the operating order id. */
     void InitData();
     /** Status of the SSM connection: 1 connecting, 2 online, 3 offline. */
     int GetSSMStatu();
@@ -82,14 +105,21 @@ public:
         offline, or an account query while m_useCurr is 1 and the curr server is offline. */
     int DoAction(CAction& action);
     /** Sends like DoAction and blocks until a reply of the action's GetReplyCode() kind, an error
-        reply or a rejected order arrives, or the time limit passes. Returns 1 only when an outcome
+        reply or a rejected order arrives, or the wait ends: after the longer of the time limit
+        and 3500 ms from the call's start. Unlike DoAction it does not hold an account query back
+        while the curr server is offline (the query goes to ITS). Returns 1 only when an outcome
         was copied into a session action (types 1, 2, 3, 6: login, verify, ITS verify, password
         change; an error reply counts); 0 otherwise, for every query and order whether answered or
-        not. For an order a rejection's code and text are copied into m_errorCode and m_errorText.
+        not. For an order, a rejection's code and text (tags 39 and 25) are copied into m_errorCode
+        and m_errorText only when it is this order's: the rejection names the contract, side,
+        quantity and price sent (a change or cancel: those of the order's row in the book), no
+        other order of this engine was in flight, and only the values that rejection itself
+        carried (a tag it lacks leaves the field empty, never a value of an earlier rejection).
         Prefer DoBlockActionOutcome, which tells what happened. */
     int DoBlockAction(CAction& action);
     /** Sets the time limit of blocking calls and Login, in milliseconds (any value; negative
-        values count as a very long unsigned limit). A call in progress keeps its own. Always 0. */
+        values count as a very long unsigned limit): exact for DoBlockActionOutcome, at least
+        3500 ms for DoBlockAction and Login (see above). A call in progress keeps its own. Always 0. */
     int SetTimeOut(int milliseconds);
     /**
      * Sends like DoBlockAction and reports how the call ended in outcome; returns outcome.kind
@@ -121,8 +151,11 @@ public:
     /// @{
     /**
      * Connects SSM, ITS and (when currHost is not "" and currPort not 0) curr, waits for SSM and
-     * ITS to come online, sends the login and waits for the session reply; all within the time
-     * limit from the call's start (the connects themselves as the transport allows). Returns 1 when
+     * ITS to come online, sends the login and waits for the session reply. The connects end
+     * within the time limit from the call's start (each may take at least 20 ms); coming online
+     * and the reply within the longer of the limit and 3500 ms from the start, as Login has
+     * always waited (so SetTimeOut(0) still logs in; kx_engine_login keeps the exact limit for
+     * everything). Returns 1 when
      * the server answered: a session (action.m_retSessionId set) or an error, such as a wrong
      * password (action.m_errorCode and m_errorText set, m_retSessionId empty): check both. Returns
      * 0 when no answer came: a connection failed or did not come online (then m_netReady is 0),
@@ -307,6 +340,13 @@ public:
     /// again (InitData, a new first page) no longer counts.
     /// @return the bits above. Any host thread; takes the store's locks briefly.
     int GetStoreState();
+    /// The same, and how many rows the row cap left out of the latest reply
+    /// of each paged family (0 when it fit). A reply cut at the cap still
+    /// completes: after its last page its rowCount is the number of rows kept
+    /// (so a host waiting for rows == rowCount is not left waiting), and a
+    /// kKxEventStoreCapReached event has count the rows dropped. The next
+    /// reply's first page and InitData set the count back to 0.
+    int GetStoreState(KxStoreDrops& dropped);
     static constexpr int kStoreOrderCapReached = 1;  ///< the order book is at its cap
     static constexpr int kStoreRowCapReached = 2;    ///< a paged reply is at its cap
 

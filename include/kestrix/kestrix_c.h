@@ -247,7 +247,8 @@ typedef enum kx_event_kind {
     KX_EVENT_UNKNOWN_UNTIL_RECONCILED = 23, /**< count requests had no answer when the connection dropped */
     KX_EVENT_RECONNECT_STOPPED = 24,        /**< no more attempts: reason tells why */
     KX_EVENT_LOG_FAILURE = 30,       /**< a log line could not be written; text tells which log */
-    KX_EVENT_STORE_CAP_REACHED = 31, /**< a store table reached its limit; text tells which */
+    KX_EVENT_STORE_CAP_REACHED = 31, /**< a store table reached its limit; text tells which; after the last
+                                          page of a paged reply it cut, count is the rows dropped */
     KX_EVENT_SEND_STALLED = 32       /**< sends to connection stalled (queue full, or nothing went out for a
                                           while): count is the unsent byte count; once per stall */
 } kx_event_kind;

@@ -26,6 +26,8 @@ int sim_set_price(const char* contract, const char* price) { return g_sim->SetPr
 
 void sim_mute(int server, int muted) { g_sim->SetMuted(server, muted != 0); }
 
+void sim_delay(int server, int ms) { g_sim->DelayReplies(server, ms); }
+
 void sim_close_connections(int server) { g_sim->CloseConnections(server); }
 
 int sim_received(int server, const char* prefix) {

@@ -18,6 +18,8 @@ int sim_port(int server);
 int sim_set_price(const char* contract, const char* price);
 /* Requests are recorded but neither answered nor followed by pushes. */
 void sim_mute(int server, int muted);
+/* Holds every reply and push of the server back for ms (0: none). */
+void sim_delay(int server, int ms);
 /* Closes every client connection of the server, as the server would. */
 void sim_close_connections(int server);
 /* How many request lines the server received that start with prefix. */

@@ -527,6 +527,39 @@ static void threads_share_one_engine(void) {
     tear_down();
 }
 
+static long monotonic_ms(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+/* The C calls end at the time limit to the millisecond, where the C++ Login
+ * and DoBlockAction wait at least 3.5 s: an answer in 2 s comes too late. */
+static void a_late_answer_misses_the_exact_limit(void) {
+    kx_call_info info = new_info();
+    kx_engine* late = kx_engine_create();
+    kx_action* query = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
+    long start;
+    if (!set_up(1)) return;
+    CHECK(kx_action_set(query, "account", "DEMO001") == KX_OK);
+    CHECK(kx_engine_set_time_limit(g_engine, 1000) == KX_OK);
+    sim_delay(SIM_ITS, 2000);
+    CHECK(kx_engine_call(g_engine, query, &info) == KX_NO_ANSWER);
+    CHECK(info.elapsed_ms >= 990 && info.elapsed_ms < 1900);
+
+    sim_delay(SIM_SSM, 2000);
+    CHECK(kx_engine_start(late, KX_MODE_PLAIN) == KX_OK);
+    CHECK(kx_engine_set_time_limit(late, 1000) == KX_OK);
+    start = monotonic_ms();
+    CHECK(log_in(late, "demo", "demo", &info) == KX_NO_ANSWER);
+    CHECK(monotonic_ms() - start >= 990 && monotonic_ms() - start < 1900);
+    sim_delay(SIM_SSM, 0);
+    sim_delay(SIM_ITS, 0);
+    kx_engine_destroy(late);
+    kx_action_free(query);
+    tear_down();
+}
+
 static const struct test_case kCases[] = {
     {"version", version_matches_the_header},
     {"login", login_gives_the_session_and_a_wrong_password_the_servers_refusal},
@@ -542,6 +575,7 @@ static const struct test_case kCases[] = {
     {"families", every_family_snapshots_with_named_columns},
     {"snapshot_lifetime", a_snapshot_stays_valid_while_the_book_changes},
     {"threads", threads_share_one_engine},
+    {"late_answer", a_late_answer_misses_the_exact_limit},
 };
 
 int main(int argc, char** argv) { return run_cases(kCases, sizeof kCases / sizeof kCases[0], argc, argv); }

@@ -23,6 +23,8 @@ struct RefusalCase {
     int useCurr;
     int expected;   // DoAction's result
     int netStatus;  // afterwards; 2 = untouched
+    // DoBlockAction has no curr check: an account query goes out while curr is offline.
+    bool blockingChecksCurr = true;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -98,16 +100,14 @@ TEST_P(DoActionTest, BlockingCallsRefuseOnTheSameGrounds) {
     SetStatus(c.ssm, c.its, c.curr);
     action = c.make();
     EXPECT_EQ(engine->DoBlockAction(*action), 0);
-    if (offline) {
-        EXPECT_EQ(CKestrixInternals::Data(*engine).netStatus, 3);
-    }
+    EXPECT_EQ(CKestrixInternals::Data(*engine).netStatus, offline && c.blockingChecksCurr ? 3 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DoActionTest,
                          ::testing::Values(RefusalCase{"EmptyLine", &NoLine, 2, 2, 2, 0, 0, 2},
                                            RefusalCase{"SsmOfflineForAnItsAction", &PositionQuery, 3, 2, 2, 0, 0, 3},
                                            RefusalCase{"ItsOfflineForAnSsmAction", &Verify, 2, 1, 2, 0, 0, 3},
-                                           RefusalCase{"AccountQueryWaitsForCurr", &AccountQuery, 2, 2, 3, 1, 0, 3},
+                                           RefusalCase{"AccountQueryWaitsForCurr", &AccountQuery, 2, 2, 3, 1, 0, 3, false},
                                            RefusalCase{"CurrOptionalByDefault", &AccountQuery, 2, 2, 3, 0, 1, 2},
                                            RefusalCase{"AccountQueryWithCurrOnline", &AccountQuery, 2, 2, 2, 1, 1, 2},
                                            RefusalCase{"CurrMattersOnlyForAccountQuery", &PositionQuery, 2, 2, 3, 1, 1,
@@ -217,6 +217,24 @@ TEST_F(BlockingTest, AnExpectedReplyFollowedInTheSameItemByAnOrderImageCompletes
     ssm.Send("session|0|S|13|U|\r\nimage|ORD_1|6|B|5|1|0|ES|\r\n");
     EXPECT_EQ(call.get(), 1);
     EXPECT_EQ(verify.m_done, 1);
+}
+
+// DoAction holds an account query back while the engine uses curr and curr
+// is offline; DoBlockAction sends it to ITS all the same and takes the answer.
+TEST_F(BlockingTest, AnAccountQueryGoesOutWhileCurrIsOfflineOnlyFromDoBlockAction) {
+    engine->m_useCurr = 1;
+    ASSERT_NE(CKestrixInternals::Curr(*engine).GetStatu(), 2);
+    std::unique_ptr<CAction> query = AccountQuery();
+    EXPECT_EQ(engine->DoAction(*query), 0);
+    EXPECT_EQ(CKestrixInternals::Data(*engine).netStatus, 3);
+    EXPECT_EQ(its.Received(), "");
+    std::future<int> call = BlockAsync(*engine, *query);
+    const uint32_t took = MillisecondsOf([&] {
+        EXPECT_EQ(FirstLine(its).rfind("ITS|queryaccount|", 0), 0u) << its.Received();
+        its.Send("error|39|7|25|no account|\r\n");  // ends the wait; a query copies nothing back
+        EXPECT_EQ(call.get(), 0);
+    });
+    EXPECT_LT(took, 3000u) << "the answer ended the wait";
 }
 
 TEST_F(BlockingTest, APasswordChangeIsAcceptedWhenTheAccountPasswordAlreadyIsTheNewOne) {

@@ -2,10 +2,14 @@
 // complete list (as many items as rowCount) from one still being received.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "kestrix/Kestrix.h"
+#include "store/StoreCaps.h"
+#include "tests/support/EventRecorder.h"
 #include "tests/support/ReplyEngineFixture.h"
 
 namespace {
@@ -16,9 +20,16 @@ struct PagedCase {
     const char* tags;     // one item's tags
     // rows and rowCount as the host's copy shows them; -1 rows when the copy returned 0
     std::function<std::pair<int, int>(CKestrix&, int staleRowCount)> read;
+    int KxStoreDrops::*dropped;  // where GetStoreState counts the rows the cap left out
 };
 
 void PrintTo(const PagedCase& c, std::ostream* os) { *os << c.name; }
+
+// The process-wide row cap for one test.
+struct RowCap {
+    explicit RowCap(int rows) { EXPECT_EQ(CKestrix::SetStoreCaps(CStoreCaps::kDefaultOrders, rows), 1); }
+    ~RowCap() { CKestrix::SetStoreCaps(CStoreCaps::kDefaultOrders, CStoreCaps::kDefaultPagedRows); }
+};
 
 template <class Family, int (CKestrix::*Get)(Family&)>
 std::pair<int, int> Read(CKestrix& engine, int staleRowCount) {
@@ -36,8 +47,8 @@ protected:
     }
     void Page(int page, int pages) {
         const PagedCase& c = GetParam();
-        const std::string item = std::string(c.message) + "|" + std::to_string(page) + "/" + std::to_string(pages) +
-                                 "|" + c.tags + "\r\n";
+        const std::string item =
+            std::string(c.message) + "|" + std::to_string(page) + "/" + std::to_string(pages) + "|" + c.tags + "\r\n";
         ASSERT_TRUE(Deliver(*engine, item.c_str()));
     }
 };
@@ -58,14 +69,65 @@ TEST_P(PagedRowCountTest, AHostReadsTheListToCompletionByItsRowCount) {
     EXPECT_EQ(c.read(*engine, 0), std::make_pair(1, 1));
 }
 
+// A reply longer than the row cap: the host's copy is complete after the
+// last page all the same, and the engine says how many rows it left out.
+TEST_P(PagedRowCountTest, AReplyCutAtTheRowCapCompletesAndSaysWhatWasDropped) {
+    const PagedCase& c = GetParam();
+    constexpr int kCap = 2;
+    constexpr int kPages = 5;
+    const RowCap cap(kCap);
+    kxtest::EventRecorder recorder;
+    recorder.Attach(*engine);
+    // The hook goes before the recorder does, on every way out.
+    const std::unique_ptr<CKestrix, void (*)(CKestrix*)> detach(engine.get(),
+                                                                [](CKestrix* e) { e->SetEventHook(nullptr, nullptr); });
+    KxStoreDrops dropped{};
+    for (int page = 1; page <= kPages; ++page) {
+        Page(page, kPages);
+        const auto [rows, rowCount] = c.read(*engine, 0);
+        EXPECT_EQ(rows, std::min(page, kCap)) << "page " << page;
+        EXPECT_EQ(rows == rowCount, page == kPages) << "complete only after the last page, page " << page;
+        engine->GetStoreState(dropped);
+        EXPECT_EQ(dropped.*c.dropped, std::max(0, page - kCap)) << "page " << page;
+    }
+    EXPECT_EQ(engine->GetStoreState(dropped), CKestrix::kStoreRowCapReached);
+    EXPECT_TRUE(
+        recorder.WaitFor([](const KxEvent& e) { return e.kind == kKxEventStoreCapReached && e.count == 3; }, 5000))
+        << "no event with the count of rows dropped";
+    // The next reply fits: nothing dropped, complete as always.
+    Page(1, 1);
+    EXPECT_EQ(c.read(*engine, 0), std::make_pair(1, 1));
+    EXPECT_EQ(engine->GetStoreState(dropped), 0);
+    EXPECT_EQ(dropped.*c.dropped, 0);
+}
+
+// Positions are published whole on their last page; GetStoreState counts what the cap left out.
+TEST_F(ReplyEngineTest, APositionReplyCutAtTheRowCapIsPublishedWithItsDropCount) {
+    ASSERT_EQ(engine->Start(0), 1);
+    const RowCap cap(2);
+    for (int page = 1; page <= 4; ++page)
+        ASSERT_TRUE(Deliver(
+            *engine, ("position|" + std::to_string(page) + "/4|0|C" + std::to_string(page) + "|4|1|\r\n").c_str()));
+    USER_QX_DATA::position positions;
+    EXPECT_EQ(engine->GetPosition(positions), 1);
+    EXPECT_EQ(positions.rows.GetSize(), 2);
+    KxStoreDrops dropped{};
+    engine->GetStoreState(dropped);
+    EXPECT_EQ(dropped.positions, 2);
+    engine->InitData();
+    engine->GetStoreState(dropped);
+    EXPECT_EQ(dropped.positions, 0) << "InitData forgets what it emptied";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, PagedRowCountTest,
-    ::testing::Values(
-        PagedCase{"History", "history", "0|FUTA|6|100001|5|4|",
-                  &Read<USER_QX_DATA::orderHistory, &CKestrix::GetHistoryOrder>},
-        PagedCase{"Trades", "querytrade", "0|FUTA|3|4480.00|4|1|", &Read<USER_QX_DATA::tradeQuery, &CKestrix::GetTrade>},
-        PagedCase{"BeginningOfDay", "boddata", "0|FUTA|4|2|115|4490.00|",
-                  &Read<USER_QX_DATA::bodPosition, &CKestrix::GetBODPosition>}),
+    ::testing::Values(PagedCase{"History", "history", "0|FUTA|6|100001|5|4|",
+                                &Read<USER_QX_DATA::orderHistory, &CKestrix::GetHistoryOrder>, &KxStoreDrops::history},
+                      PagedCase{"Trades", "querytrade", "0|FUTA|3|4480.00|4|1|",
+                                &Read<USER_QX_DATA::tradeQuery, &CKestrix::GetTrade>, &KxStoreDrops::fills},
+                      PagedCase{"BeginningOfDay", "boddata", "0|FUTA|4|2|115|4490.00|",
+                                &Read<USER_QX_DATA::bodPosition, &CKestrix::GetBODPosition>,
+                                &KxStoreDrops::bodPositions}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,50 @@
+#include "engine/ParserNotes.h"
+
+#include <cstdio>
+
+#include "engine/EventHook.h"
+#include "kestrix/Events.h"
+
+namespace {
+
+const char* const kFamilyNames[kPagedFamilies] = {"position", "fill", "history", "beginning-of-day"};
+
+}  // namespace
+
+void CParserNotes::RejectionApplied(const USER_QX_DATA::errorderItem& own, uint64_t mark) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_rejection = own;
+    m_rejectionMark = mark;
+}
+
+void CParserNotes::PageApplied(KxPagedFamily family, int dropped, bool last) {
+    m_dropped[family].store(dropped);
+    if (!last || dropped == 0) return;
+    try {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "a paged %s reply was cut at the row cap: %d rows dropped; it counts as complete",
+                      kFamilyNames[family], dropped);
+        KxEvent event{};
+        event.kind = kKxEventStoreCapReached;
+        event.count = dropped;
+        m_events.Post(event, text);
+    } catch (...) {
+        // Out of memory: the count is still in GetStoreState.
+    }
+}
+
+uint64_t CParserNotes::LatestRejection(USER_QX_DATA::errorderItem& own) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    own = m_rejection;
+    return m_rejectionMark;
+}
+
+void CParserNotes::Reset() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_rejection = USER_QX_DATA::errorderItem();
+        m_rejectionMark = 0;
+    }
+    for (std::atomic<int>& dropped : m_dropped) dropped.store(0);
+}

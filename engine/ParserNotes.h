@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "kestrix/Records.h"
+#include "store/StoreNotes.h"
+
+class CEventHookSlot;
+
+// What an engine's worker learns from its parsers beside the store: the
+// latest rejected order as its own message carried it, and how many rows of
+// the latest reply of each paged family were dropped at the row cap. Written
+// on the worker; read by host threads.
+class CParserNotes final : public IStoreNotes {
+public:
+    explicit CParserNotes(CEventHookSlot& events) : m_events(events) {}
+    CParserNotes(const CParserNotes&) = delete;
+    CParserNotes& operator=(const CParserNotes&) = delete;
+
+    void RejectionApplied(const USER_QX_DATA::errorderItem& own, uint64_t mark) override;
+    // A reply's last page with rows dropped also posts kKxEventStoreCapReached,
+    // count the rows dropped.
+    void PageApplied(KxPagedFamily family, int dropped, bool last) override;
+
+    // The latest rejection's own values and its reply mark (0: none yet).
+    uint64_t LatestRejection(USER_QX_DATA::errorderItem& own);
+    // Rows dropped of the latest reply of family.
+    int Dropped(KxPagedFamily family) const { return m_dropped[family].load(); }
+    // InitData: nothing dropped, no rejection seen.
+    void Reset();
+
+private:
+    CEventHookSlot& m_events;
+    std::mutex m_lock;                       // a leaf: guards the two below
+    USER_QX_DATA::errorderItem m_rejection;  // m_lock
+    uint64_t m_rejectionMark = 0;            // m_lock
+    std::atomic<int> m_dropped[kPagedFamilies] = {};
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kestrix/Records.h"
+
+// The paged families whose rows the store caps.
+enum KxPagedFamily {
+    kPagedPositions = 0,
+    kPagedFills = 1,
+    kPagedHistory = 2,
+    kPagedBodPositions = 3,
+    kPagedFamilies = 4
+};
+
+// What the parsers on a worker thread tell the engine beside the store,
+// for what the store itself does not keep: told on the worker thread, with
+// the lock of the family concerned held.
+class IStoreNotes {
+public:
+    // A rejected-order image was applied (storeLock held): the values that
+    // message carried itself (a tag it lacked: empty, where the store's
+    // errorder.current keeps an earlier rejection's value) and the store's
+    // reply mark once it was applied.
+    virtual void RejectionApplied(const USER_QX_DATA::errorderItem& own, uint64_t mark) = 0;
+    // A page of a paged reply of family was applied: rows of that reply
+    // dropped so far for want of room (0 on a first page that fit); last:
+    // it was the reply's last page.
+    virtual void PageApplied(KxPagedFamily family, int dropped, bool last) = 0;
+
+protected:
+    ~IStoreNotes() = default;
+};
+
+// This thread's listener (the worker sets its engine's; null: none).
+void KxSetStoreNotes(IStoreNotes* notes);
+IStoreNotes* KxStoreNotes();
