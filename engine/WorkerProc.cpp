@@ -9,6 +9,7 @@
 #include "logging/EventLog.h"
 #include "platform/ConnectionState.h"
 #include "store/DataStoreReset.h"
+#include "store/ReplyObserver.h"
 #include "store/StoreCaps.h"
 
 namespace {
@@ -112,7 +113,7 @@ void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
         context.events.Post(event);
         if (!IsDrop(note) || !context.reconnector.Enabled()) continue;
         const int waiting = context.replyWaits.load();
-        context.drops.fetch_add(1);
+        context.reconnector.Trigger();  // counts the drop in context.drops
         if (waiting > 0) {
             KxEvent unknown{};
             unknown.kind = kKxEventUnknownUntilReconciled;
@@ -121,7 +122,6 @@ void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
         }
         if (dispatchEvent != nullptr) dispatchEvent->Set();
         context.replyNotice.Applied();  // waiting calls look again and find the drop
-        context.reconnector.Trigger();
     }
 }
 
@@ -137,13 +137,19 @@ void PostCapReached(const char* line, void* context) {
     }
 }
 
-// The cap observer of this worker thread, for as long as the worker runs.
-class CCapReport {
+// The cap and reply observers of this worker thread, for as long as the worker runs.
+class CWorkerObservers {
 public:
-    explicit CCapReport(CEngineContext& context) { KxSetCapReachedObserver(PostCapReached, &context); }
-    ~CCapReport() { KxSetCapReachedObserver(nullptr, nullptr); }
-    CCapReport(const CCapReport&) = delete;
-    CCapReport& operator=(const CCapReport&) = delete;
+    explicit CWorkerObservers(CEngineContext& context) {
+        KxSetCapReachedObserver(PostCapReached, &context);
+        KxSetReplyObserver(&context.reloadWatch);
+    }
+    ~CWorkerObservers() {
+        KxSetCapReachedObserver(nullptr, nullptr);
+        KxSetReplyObserver(nullptr);
+    }
+    CWorkerObservers(const CWorkerObservers&) = delete;
+    CWorkerObservers& operator=(const CWorkerObservers&) = delete;
 };
 
 // Hands every queued event to the hook; the caller holds the gate.
@@ -185,7 +191,7 @@ int WorkerProc(CKestrix* engine, CWorkerState& state) {
 
     std::vector<std::unique_ptr<CReplyParser>> extraParsers = KxMakeExtraParsers();
     CProtocolHandler handler;
-    const CCapReport capReport(*context);
+    const CWorkerObservers observers(*context);
     for (auto it = extraParsers.rbegin(); it != extraParsers.rend(); ++it) handler.m_registry.RegisterFirst(it->get());
 
     for (;;) {
