@@ -39,6 +39,7 @@ constexpr int kSameValue[][2] = {
     {KX_EVENT_REASON_KICKED_OUT, kKxReasonKickedOut},
     {KX_EVENT_REASON_POLICY_OFF, kKxReasonPolicyOff},
     {KX_EVENT_REASON_ATTEMPTS_USED, kKxReasonAttemptsUsed},
+    {KX_EVENT_REASON_NO_CREDENTIALS, kKxReasonNoCredentials},
 };
 
 constexpr bool AllSame() {
@@ -111,8 +112,7 @@ KX_C_API int KX_CALL kx_engine_set_reconnect_policy(kx_engine* engine, const kx_
                 return KxCFail(KX_E_BAD_VALUE, "the account whose book is reloaded is missing");
             if (KxCCheckValue("account", policy->account) != KX_OK) return static_cast<int>(KX_E_BAD_VALUE);
         }
-        if (engine->engine.SetReconnectPolicy(taken) != 1)
-            return KxCFail(KX_E_FAILED, "the engine did not take the reconnect policy");
+        if (engine->engine.SetReconnectPolicy(taken) != 1) return KxCFail(KX_E_FAILED, CKestrix::GetRefusalReason());
         return static_cast<int>(KX_OK);
     });
 }

@@ -185,6 +185,9 @@ void CopyList(CKestrix& engine, kx_snapshot& out, const Column<Row> (&columns)[N
 void Orders(CKestrix& e, kx_snapshot& out) { CopyList<order, &CKestrix::GetOrder>(e, out, kOrder); }
 void Working(CKestrix& e, kx_snapshot& out) { CopyList<order, &CKestrix::GetModifyOrder>(e, out, kOrder); }
 void Finished(CKestrix& e, kx_snapshot& out) { CopyList<order, &CKestrix::GetFinishOrder>(e, out, kOrder); }
+void Live(CKestrix& e, kx_snapshot& out) { CopyList<order, &CKestrix::GetLiveOrder>(e, out, kOrder); }
+void Done(CKestrix& e, kx_snapshot& out) { CopyList<order, &CKestrix::GetDoneOrder>(e, out, kOrder); }
+void Unconfirmed(CKestrix& e, kx_snapshot& out) { CopyList<order, &CKestrix::GetUnconfirmedOrder>(e, out, kOrder); }
 void Positions(CKestrix& e, kx_snapshot& out) { CopyList<position, &CKestrix::GetPosition>(e, out, kPosition); }
 void Fills(CKestrix& e, kx_snapshot& out) { CopyList<tradeQuery, &CKestrix::GetTrade>(e, out, kFill); }
 void History(CKestrix& e, kx_snapshot& out) { CopyList<orderHistory, &CKestrix::GetHistoryOrder>(e, out, kHistory); }
@@ -320,6 +323,9 @@ constexpr KxCFamily kFamilies[] = {
     FamilyRow(KX_SUMMARY_WORKING, &SummaryWorking, &PositionId, kDescribed<kSummary>),
     FamilyRow(KX_SUMMARY_FILLS, &SummaryFills, &PositionId, kDescribed<kSummary>),
     FamilyRow(KX_LOG_STATE, &LogState, &DataId, kDescribed<kLogState>),
+    FamilyRow(KX_LIVE_ORDERS, &Live, &OrderId, kDescribed<kOrder>),
+    FamilyRow(KX_DONE_ORDERS, &Done, &OrderId, kDescribed<kOrder>),
+    FamilyRow(KX_UNCONFIRMED_ORDERS, &Unconfirmed, &OrderId, kDescribed<kOrder>),
 };
 
 }  // namespace

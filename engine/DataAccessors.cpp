@@ -1,3 +1,7 @@
+#include <string>
+#include <unordered_set>
+
+#include "engine/EngineContext.h"
 #include "kestrix/Kestrix.h"
 #include "store/LockedAccess.h"
 #include "store/OrderBook.h"
@@ -27,6 +31,29 @@ int CKestrix::GetModifyOrder(USER_QX_DATA::order& out) {
 int CKestrix::GetFinishOrder(USER_QX_DATA::order& out) {
     return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
                             [](const USER_QX_DATA::orderItem& row) { return row.status != "1"; });
+}
+
+int CKestrix::GetLiveOrder(USER_QX_DATA::order& out) {
+    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
+                            [](const USER_QX_DATA::orderItem& row) { return KxIsLiveStatus(row.status); });
+}
+
+int CKestrix::GetDoneOrder(USER_QX_DATA::order& out) {
+    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
+                            [](const USER_QX_DATA::orderItem& row) { return !KxIsLiveStatus(row.status); });
+}
+
+int CKestrix::GetUnconfirmedOrder(USER_QX_DATA::order& out) try {
+    CEngineContextPtr context = g_engineContexts.Find(this);
+    const std::unordered_set<std::string> unconfirmed =
+        context ? context->reloadWatch.Unconfirmed() : std::unordered_set<std::string>{};
+    // Still live: an order settled since is done, whatever the set says.
+    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
+                            [&](const USER_QX_DATA::orderItem& row) {
+                                return KxIsLiveStatus(row.status) && unconfirmed.count(row.orderNo.ToStdString()) != 0;
+                            });
+} catch (...) {  // out of memory
+    return 0;
 }
 
 int CKestrix::GetAccount(USER_QX_DATA::accountInfo& out) {

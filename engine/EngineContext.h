@@ -13,6 +13,7 @@
 #include "engine/ParserNotes.h"
 #include "engine/ProtocolHandler.h"
 #include "engine/Reconnector.h"
+#include "engine/ReloadWatch.h"
 #include "engine/ReplyNotice.h"
 #include "engine/TurnQueue.h"
 #include "kestrix/CString.h"
@@ -121,8 +122,15 @@ public:
     std::deque<CConnectionNote> connectionNotes;
 
     // SSM or ITS dropped while reconnecting is on: a blocking call waiting
-    // across one gets no answer. Only grows.
+    // across one gets no answer, a reload stops. Only grows; moved only by
+    // the reconnector's Trigger (under its lock, so an attempt that notes it
+    // also clears every trigger counted so far).
     std::atomic<uint64_t> drops{0};
+
+    // The worker's reply observer: which orders and errors a reload's
+    // queries brought, and the orders the last reload could not confirm.
+    // Its own leaf lock.
+    CReloadWatch reloadWatch;
 
     // contextLock: workers that Stop gave up waiting for. They may still be
     // finishing an item; Start and the destructor cut them off the engine.
@@ -149,7 +157,7 @@ public:
     void WakeWorker();
 
     // Declared last: destroyed first, so its thread ends before the rest goes.
-    CReconnector reconnector;
+    CReconnector reconnector{drops};
 };
 
 using CEngineContextPtr = std::shared_ptr<CEngineContext>;

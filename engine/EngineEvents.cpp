@@ -5,6 +5,9 @@
 #include "engine/KestrixInternals.h"
 #include "engine/LogFailureEvents.h"
 #include "kestrix/Kestrix.h"
+#include "platform/ConnectionState.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -27,8 +30,19 @@ void CKestrix::SetEventHook(KxEventHook hook, void* context) {
 int CKestrix::SetReconnectPolicy(const KxReconnectPolicy& policy) {
     try {
         CEngineContextPtr context = g_engineContexts.Find(this);
-        if (!context) return 0;
-        return context->reconnector.SetPolicy(this, &context->events, WakeWorkerOf, policy);
+        if (!context) {
+            KxNoteRefusalText("SetReconnectPolicy refused: the engine was never started");
+            return 0;
+        }
+        const bool loggedIn = m_data.netStatus.load() == kNetOnline;
+        const char* why = nullptr;
+        if (context->reconnector.SetPolicy(this, &context->events, WakeWorkerOf, policy, loggedIn, KxInsideHook(),
+                                           &why) == 1)
+            return 1;
+        char line[320];
+        std::snprintf(line, sizeof line, "SetReconnectPolicy refused: %s", why != nullptr ? why : "no reason");
+        KxNoteRefusalText(line);
+        return 0;
     } catch (...) {
         return 0;
     }
@@ -38,8 +52,9 @@ const char* CKestrix::GetRefusalReason() { return KxLastRefusal(); }
 
 void KxLoggedIn(CKestrix& engine, const CAction_CreatSession& action, const CLoginTarget& target) {
     CEngineContextPtr context = g_engineContexts.Find(&engine);
-    if (!context || !context->reconnector.Enabled()) return;
-    context->reconnector.Remember(action, target);
+    if (!context) return;
+    context->reconnector.Remember(action, target);  // also for a policy set while this session lasts
+    if (!context->reconnector.Enabled()) return;
     CDataStore& store = CKestrixInternals::Data(engine);
     CLockGuard guard(store.storeLock);
     store.kickOut = 0;

@@ -124,3 +124,10 @@ bool KxRefusedInsideHook(const char* call, CKestrix* engine) {
 }
 
 const char* KxLastRefusal() { return t_refusal; }
+
+void KxNoteRefusalText(const char* text) {
+    std::snprintf(t_refusal, sizeof t_refusal, "%s", text);
+    KxLogEvent(t_refusal);
+}
+
+bool KxInsideHook() { return t_insideHook; }

@@ -74,3 +74,7 @@ void KxPostChanges(CEventHookSlot& slot, const CStoreMarks& before, const CStore
 bool KxRefusedInsideHook(const char* call, CKestrix* engine = nullptr);
 // The reason the last refused call on this thread was refused ("" if none).
 const char* KxLastRefusal();
+// Makes text (cut to fit) the reason GetRefusalReason gives on this thread, and logs it.
+void KxNoteRefusalText(const char* text);
+// This thread is inside an event hook (the worker calling the host).
+bool KxInsideHook();

@@ -58,6 +58,7 @@ int CKestrix::Start(int mode) {
     if (m_hWorker != nullptr) Stop();
     KxCutOffAbandonedWorkers(*context);
     InitData();
+    context->reloadWatch.Clear();  // a new book: no order of it is unconfirmed
     {
         CLockGuard contextGuard(context->contextLock);  // contextLock before queueLock
         CLockGuard queueGuard(context->queueLock);

@@ -3,23 +3,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "engine/EngineContext.h"
 #include "engine/EventHook.h"
 #include "engine/KestrixInternals.h"
-#include "engine/ReplyWait.h"
+#include "engine/Reload.h"
 #include "kestrix/Kestrix.h"
 #include "logging/EventLog.h"
-#include "store/HistorySettle.h"
-#include "store/ReplyKind.h"
-#include "store/ReplyState.h"
 
 namespace {
 
 constexpr int kLongestBackoffMs = 10 * 60 * 1000;
-
-bool ValidPolicy(const KxReconnectPolicy& policy) { return KxReconnectPolicyError(policy) == nullptr; }
 
 bool KickedOut(CKestrix& engine) {
     CDataStore& store = CKestrixInternals::Data(engine);
@@ -48,17 +44,27 @@ int CReconnector::BackoffMs(const KxReconnectPolicy& policy, int attempt) {
 }
 
 int CReconnector::SetPolicy(CKestrix* engine, CEventHookSlot* events, void (*wake)(CKestrix*),
-                            const KxReconnectPolicy& policy) {
-    if (!ValidPolicy(policy)) return 0;
-    std::lock_guard<std::mutex> control(m_control);
+                            const KxReconnectPolicy& policy, bool loggedIn, bool insideHook, const char** refusal) {
+    const auto refuse = [refusal](const char* why) {
+        if (refusal != nullptr) *refusal = why;
+        return 0;
+    };
+    if (const char* error = KxReconnectPolicyError(policy)) return refuse(error);
+    // Inside the hook the worker must not wait: not for a host thread that
+    // starts or joins the thread, nor for the thread itself (its login waits
+    // for the worker).
+    std::unique_lock<std::mutex> control(m_control, std::defer_lock);
+    if (!insideHook) {
+        control.lock();
+    } else if (!control.try_lock() && policy.enabled != 0) {
+        return refuse("another thread is starting or ending reconnecting; set the policy after the hook returns");
+    }
     if (policy.enabled == 0) {
-        RequestQuit();
-        JoinLocked();
+        RequestQuit();  // the credentials go with the policy
+        if (control.owns_lock() && !insideHook) JoinLocked();
         std::lock_guard<std::mutex> guard(m_lock);
         m_policy = KxReconnectPolicy{};
         m_account.clear();
-        m_login = CAction_CreatSession();  // the credentials go with the policy
-        m_haveLogin = false;
         return 1;
     }
     // A thread asked to quit (by Stop's RequestQuit) may be ending: it is
@@ -66,6 +72,10 @@ int CReconnector::SetPolicy(CKestrix* engine, CEventHookSlot* events, void (*wak
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(m_lock);
+            if (loggedIn && !m_haveLogin)
+                return refuse(
+                    "this session's credentials were not kept (reconnecting was turned off or the engine stopped "
+                    "since it logged in): log in again, then set the policy");
             if (!m_quit || !m_thread.joinable()) {
                 m_policy = policy;
                 m_account = policy.account != nullptr ? policy.account : "";
@@ -74,6 +84,8 @@ int CReconnector::SetPolicy(CKestrix* engine, CEventHookSlot* events, void (*wak
                 m_quit = false;
                 break;
             }
+            if (insideHook && m_running)
+                return refuse("the reconnecting thread is still ending; set the policy after the hook returns");
         }
         JoinLocked();
     }
@@ -82,11 +94,16 @@ int CReconnector::SetPolicy(CKestrix* engine, CEventHookSlot* events, void (*wak
         m_events = events;
         m_wakeWorker = wake;
         try {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_running = true;
+            }
             m_thread = std::thread([this] { Run(); });
         } catch (...) {
             std::lock_guard<std::mutex> guard(m_lock);
+            m_running = false;
             m_enabled.store(false);
-            return 0;
+            return refuse("no thread could be started for reconnecting");
         }
     }
     return 1;
@@ -94,7 +111,6 @@ int CReconnector::SetPolicy(CKestrix* engine, CEventHookSlot* events, void (*wak
 
 void CReconnector::Remember(const CAction_CreatSession& action, const CLoginTarget& target) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_enabled.load()) return;
     m_login.m_userId = action.m_userId;
     m_login.m_password = action.m_password;
     m_login.m_tag115 = action.m_tag115;
@@ -104,8 +120,15 @@ void CReconnector::Remember(const CAction_CreatSession& action, const CLoginTarg
 
 void CReconnector::Trigger() {
     std::lock_guard<std::mutex> guard(m_lock);
+    m_drops.fetch_add(1);
     m_triggered = true;
     m_wake.notify_all();
+}
+
+uint64_t CReconnector::TakeTrigger() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_triggered = false;
+    return m_drops.load();
 }
 
 void CReconnector::RequestQuit() {
@@ -113,6 +136,8 @@ void CReconnector::RequestQuit() {
     m_quit = true;
     m_triggered = false;
     m_enabled.store(false);
+    m_login = CAction_CreatSession();
+    m_haveLogin = false;
     m_wake.notify_all();
 }
 
@@ -130,6 +155,11 @@ bool CReconnector::WaitOrQuit(int ms) {
     std::unique_lock<std::mutex> lock(m_lock);
     m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_quit; });
     return !m_quit;
+}
+
+bool CReconnector::Quitting() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_quit;
 }
 
 void CReconnector::Post(int kind, int reason, int count, int attempt, int delayMs) {
@@ -154,15 +184,34 @@ void CReconnector::PostBookFull(int dropped) {
     if (m_events != nullptr && m_events->Post(event, line) && m_wakeWorker != nullptr) m_wakeWorker(m_engine);
 }
 
+void CReconnector::PostReconciled(int attempt, int live, int unconfirmed) {
+    char line[160];
+    std::snprintf(line, sizeof line, "Reconnect: reconciled, %d live orders, %d unconfirmed", live, unconfirmed);
+    KxLogEvent(line);
+    KxEvent event{};
+    event.kind = kKxEventReconciled;
+    event.count = live;
+    event.attempt = attempt;
+    if (m_events != nullptr && m_events->Post(event, line + std::strlen("Reconnect: ")) && m_wakeWorker != nullptr)
+        m_wakeWorker(m_engine);
+}
+
 void CReconnector::Run() {
+    const auto ended = [this] {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_running = false;
+    };
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_wake.wait(lock, [this] { return m_quit || m_triggered; });
-            if (m_quit) return;
+            if (m_quit) {
+                m_running = false;
+                return;
+            }
             m_triggered = false;
         }
-        if (!Recover()) return;
+        if (!Recover()) return ended();
     }
 }
 
@@ -189,7 +238,8 @@ bool CReconnector::Recover() {
             return true;
         }
         if (!haveLogin) {
-            Post(kKxEventReconnectStopped, kKxReasonConnectFailed, 0, attempt, 0);
+            KxLogEvent("Reconnect: no login has succeeded since the policy was set; not reconnecting");
+            Post(kKxEventReconnectStopped, kKxReasonNoCredentials, 0, attempt, 0);
             return true;
         }
         if (policy.maxAttempts > 0 && attempt > policy.maxAttempts) {
@@ -202,51 +252,29 @@ bool CReconnector::Recover() {
         Post(kKxEventReconnecting, 0, 0, attempt, delay);
         if (!WaitOrQuit(delay)) return false;
 
-        char line[64];
+        // Every drop counted up to here (SSM and ITS going together) is
+        // answered by this login; one counted after it stops the reload.
+        const uint64_t dropsAtLogin = TakeTrigger();
+        char line[128];
         std::snprintf(line, sizeof line, "Reconnect: attempt %d", attempt);  // never the credentials
         KxLogEvent(line);
         const int loggedIn = m_engine->Login(login, target.ssmHost, target.ssmPort, target.itsHost, target.itsPort,
                                              target.currHost, target.currPort);
+        if (Quitting()) return false;
         if (loggedIn != 1 || login.m_retSessionId.IsEmpty()) continue;
-        int dropped = 0;
-        const int working = KxReconcile(*m_engine, policy.account, &dropped);
-        if (working < 0) continue;  // the session went again while reloading
+        CReloadCounts counts;
+        const KxReloadEnd end = KxReload(*m_engine, policy.account, dropsAtLogin, counts);
+        if (end != KxReloadEnd::kDone) {
+            std::snprintf(line, sizeof line, "Reconnect: attempt %d not reconciled: %s", attempt, KxReloadEndWords(end));
+            KxLogEvent(line);
+            // A new drop is a cycle of its own, from the first wait: the
+            // reload stops at once instead of waiting out the time limit.
+            if (end == KxReloadEnd::kDropped) attempt = 0;
+            continue;
+        }
         // The book lacks orders the history has: the host hears it before the reload's end.
-        if (dropped > 0) PostBookFull(dropped);
-        Post(kKxEventReconciled, 0, working, attempt, 0);
+        if (counts.dropped > 0) PostBookFull(counts.dropped);
+        PostReconciled(attempt, counts.live, counts.unconfirmed);
         return true;
     }
-}
-
-int KxReconcile(CKestrix& engine, const char* account, int* dropped) {
-    if (dropped != nullptr) *dropped = 0;
-    CEngineContextPtr context = g_engineContexts.Find(&engine);
-    if (!context) return -1;
-    // The reload's replies name no request either: it takes the outcome
-    // calls' turn, so none of them takes its rows for an answer, nor it theirs.
-    CTurnGuard turn(context->outcomeTurn);
-    if (!turn.AcquireUntil(KxDeadlineFrom(engine, std::chrono::steady_clock::now()))) {
-        KxLogEvent("Reconnect: another blocking call held the engine's turn; reloading again");
-        return -1;
-    }
-    const CString accountNo = account != nullptr ? account : "";
-    CAction_QuerySubOrder orders;
-    orders.m_account = accountNo;
-    CAction_QueryPosition positions;
-    positions.m_account = accountNo;
-    CAction_QueryAccount summary;
-    summary.m_account = accountNo;
-    CAction_QueryHistory history;
-    history.m_account = accountNo;
-    CAction_QueryTrade fills;
-    fills.m_account = accountNo;
-    // The server answers in order: once the fills are in, so is the rest.
-    CAction* sent[] = {&orders, &positions, &summary, &history};
-    for (CAction* query : sent) engine.DoAction(*query);
-    CDataStore& store = CKestrixInternals::Data(engine);
-    // Fills or an error (none yet) both answer it.
-    const uint64_t since = KxReplyMark(store);
-    if (engine.DoAction(fills) != 1 || KxWaitForReply(engine, kReplyFills, since) != 0) return -1;
-    KxSettleFromHistory(store, dropped);
-    return KxCountWorkingOrders(store);
 }

@@ -24,11 +24,16 @@ struct CLoginTarget {
 };
 
 // An engine's own reconnecting: after SSM or ITS dropped it logs in again
-// with the last credentials that logged in (kept in memory only, never
-// logged, wiped when the policy is turned off), waiting a jittered,
-// exponentially growing time before each attempt, then reloads the book. It
-// never sends an order, change or cancel. Runs one thread per engine while a
-// policy is enabled; the thread calls the engine as a host thread would.
+// with the credentials of the last login that succeeded (kept in memory
+// only, never logged, wiped when the policy is turned off or the engine
+// stopped), waiting a jittered, exponentially growing time before each
+// attempt, then reloads the book (KxReload). It never sends an order, change
+// or cancel. Runs one thread per engine while a policy is enabled; the
+// thread calls the engine as a host thread would.
+//
+// One cycle per drop: drops counted before an attempt's login (SSM and ITS
+// going together, within the back-off) are all answered by that login; a
+// drop counted after it ends the reload at once and starts a new cycle.
 //
 // Locks: m_control, then m_lock. m_control is held by host threads only,
 // while the thread is started or joined (SetPolicy, Shutdown), so two host
@@ -37,7 +42,8 @@ struct CLoginTarget {
 // event is posted or the thread is joined).
 class CReconnector {
 public:
-    CReconnector() = default;
+    // drops: the engine's count of drops (CEngineContext::drops), which Trigger moves.
+    explicit CReconnector(std::atomic<uint64_t>& drops) : m_drops(drops) {}
     ~CReconnector();
     CReconnector(const CReconnector&) = delete;
     CReconnector& operator=(const CReconnector&) = delete;
@@ -45,15 +51,23 @@ public:
     // Takes the policy; starts the thread for engine when it is enabled,
     // stops it (and forgets the credentials) when it is not. events is where
     // progress is reported; wake makes the worker deliver it. 1 taken, 0 bad
-    // values (nothing changed).
-    int SetPolicy(CKestrix* engine, CEventHookSlot* events, void (*wake)(CKestrix*), const KxReconnectPolicy& policy);
+    // values, or a policy that could never log in: enabled while the engine
+    // is logged in with no credentials kept (why: *refusal). Nothing changes
+    // then. From inside the event hook (the worker's thread) it never waits
+    // for the reconnecting thread: turning the policy off there asks the
+    // thread to end and leaves the join to the next host call.
+    int SetPolicy(CKestrix* engine, CEventHookSlot* events, void (*wake)(CKestrix*), const KxReconnectPolicy& policy,
+                  bool loggedIn, bool insideHook, const char** refusal);
     bool Enabled() const { return m_enabled.load(); }
 
-    // A login that succeeded: kept for the next attempt while enabled.
+    // A login that succeeded: kept for the next attempt, and for a policy
+    // set while this session lasts.
     void Remember(const CAction_CreatSession& action, const CLoginTarget& target);
-    // SSM or ITS dropped: start attempting (at once, if the thread waits).
+    // SSM or ITS dropped: counts it in the engine's drops and starts
+    // attempting (at once, if the thread waits).
     void Trigger();
-    // Asks the thread to end (no attempt starts after this) without waiting.
+    // Asks the thread to end (no attempt starts after this) without waiting,
+    // and forgets the credentials.
     void RequestQuit();
     // Ends the thread and waits for it. From a host thread, never from the
     // reconnecting thread itself.
@@ -63,10 +77,14 @@ public:
 
 private:
     void Run();
-    // One drop's attempts until a login succeeds, the policy ends or a
-    // kick-out is seen. False: asked to quit.
+    // One drop's attempts until a login and its reload succeed, the policy
+    // ends or a kick-out is seen. False: asked to quit.
     bool Recover();
     bool WaitOrQuit(int ms);  // false: asked to quit
+    bool Quitting();
+    // Clears the trigger and answers the drops counted so far, together.
+    uint64_t TakeTrigger();
+    void PostReconciled(int attempt, int live, int unconfirmed);
     void Post(int kind, int reason, int count, int attempt, int delayMs);
     // kKxEventStoreCapReached for dropped finished orders the reload could not store.
     void PostBookFull(int dropped);
@@ -74,6 +92,7 @@ private:
     // Joins the thread when it is asked to quit. m_control held.
     void JoinLocked();
 
+    std::atomic<uint64_t>& m_drops;  // moved under m_lock
     std::mutex m_control;
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -85,6 +104,7 @@ private:
     CAction_CreatSession m_login;        // m_lock
     CLoginTarget m_target;               // m_lock
     std::atomic<bool> m_enabled{false};  // written under m_lock
+    bool m_running = false;              // m_lock: the thread has not left Run
     // m_control: written only while no thread runs, before one starts (its
     // start orders the writes before the thread's reads).
     CKestrix* m_engine = nullptr;
@@ -96,13 +116,3 @@ private:
 // Why a policy is refused (a value out of its range), or null when it would
 // be taken.
 const char* KxReconnectPolicyError(const KxReconnectPolicy& policy);
-
-// Reloads what the server knows after a login: working orders, positions,
-// account, history, then fills (waited for, so the others have been applied),
-// and settles orders of the book that finished meanwhile. Answers the number
-// of working orders in the book, or -1 when the fills query got no answer
-// or the outcome calls' turn (CEngineContext::outcomeTurn, held throughout)
-// did not come within the engine's time limit. dropped, when given, gets
-// how many finished orders of the history the book had no room for (its
-// cap): the book is then not complete.
-int KxReconcile(CKestrix& engine, const char* account, int* dropped = nullptr);

@@ -9,6 +9,7 @@
 #include "logging/EventLog.h"
 #include "platform/ConnectionState.h"
 #include "store/DataStoreReset.h"
+#include "store/ReplyObserver.h"
 #include "store/StoreCaps.h"
 #include "store/StoreNotes.h"
 
@@ -113,7 +114,7 @@ void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
         context.events.Post(event);
         if (!IsDrop(note) || !context.reconnector.Enabled()) continue;
         const int waiting = context.replyWaits.load();
-        context.drops.fetch_add(1);
+        context.reconnector.Trigger();  // counts the drop in context.drops
         if (waiting > 0) {
             KxEvent unknown{};
             unknown.kind = kKxEventUnknownUntilReconciled;
@@ -122,7 +123,6 @@ void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
         }
         if (dispatchEvent != nullptr) dispatchEvent->Set();
         context.replyNotice.Applied();  // waiting calls look again and find the drop
-        context.reconnector.Trigger();
     }
 }
 
@@ -138,19 +138,21 @@ void PostCapReached(const char* line, void* context) {
     }
 }
 
-// The cap observer and the parsers' notes of this worker thread, for as long as the worker runs.
-class CCapReport {
+// The cap observer, the parsers' notes and the reply observer of this worker thread, for as long as the worker runs.
+class CWorkerObservers {
 public:
-    explicit CCapReport(CEngineContext& context) {
+    explicit CWorkerObservers(CEngineContext& context) {
         KxSetCapReachedObserver(PostCapReached, &context);
         KxSetStoreNotes(&context.parserNotes);
+        KxSetReplyObserver(&context.reloadWatch);
     }
-    ~CCapReport() {
+    ~CWorkerObservers() {
         KxSetCapReachedObserver(nullptr, nullptr);
         KxSetStoreNotes(nullptr);
+        KxSetReplyObserver(nullptr);
     }
-    CCapReport(const CCapReport&) = delete;
-    CCapReport& operator=(const CCapReport&) = delete;
+    CWorkerObservers(const CWorkerObservers&) = delete;
+    CWorkerObservers& operator=(const CWorkerObservers&) = delete;
 };
 
 // Hands every queued event to the hook; the caller holds the gate.
@@ -192,7 +194,7 @@ int WorkerProc(CKestrix* engine, CWorkerState& state) {
 
     std::vector<std::unique_ptr<CReplyParser>> extraParsers = KxMakeExtraParsers();
     CProtocolHandler handler;
-    const CCapReport capReport(*context);
+    const CWorkerObservers observers(*context);
     for (auto it = extraParsers.rbegin(); it != extraParsers.rend(); ++it) handler.m_registry.RegisterFirst(it->get());
 
     for (;;) {

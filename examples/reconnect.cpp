@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     std::printf("logged in\n");
     std::fflush(stdout);
     for (int i = 0; i < 300 && reconciled < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::printf("reconciled: %d working orders\n", reconciled.load());
+    std::printf("reconciled: %d live orders\n", reconciled.load());
     engine.StopNet();
     engine.Stop();
     return reconciled < 0 ? 1 : 0;

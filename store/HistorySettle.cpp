@@ -34,14 +34,14 @@ int KxSettleFromHistory(CDataStore& store, int* dropped) {
     const auto& history = store.historyRows;
     for (int i = 0; i < history.GetSize(); ++i) {
         const USER_QX_DATA::historyItem& row = history[i];
-        if (!row.orderNo.IsEmpty() && !KxIsWorkingStatus(row.status)) finished[row.orderNo] = &row;
+        if (!row.orderNo.IsEmpty() && !KxIsLiveStatus(row.status)) finished[row.orderNo] = &row;
     }
     int settled = 0;
     auto& rows = store.orderRows;
     for (int i = 0; i < rows.GetSize(); ++i) {
         auto found = finished.find(rows[i].orderNo);
         if (found == finished.end()) continue;
-        if (KxIsWorkingStatus(rows[i].status)) {
+        if (KxIsLiveStatus(rows[i].status)) {
             USER_QX_DATA::orderItem& order = rows.Edit(i);  // only the rows settled are cloned from a snapshot's
             order.status = found->second->status;
             order.filledQuantity = found->second->filledQuantity;
@@ -67,9 +67,9 @@ int KxSettleFromHistory(CDataStore& store, int* dropped) {
     return settled;
 }
 
-int KxCountWorkingOrders(CDataStore& store) {
+int KxCountLiveOrders(CDataStore& store) {
     CLockGuard orderGuard(store.order.lock);
-    int working = 0;
-    store.orderRows.ForEach([&](const USER_QX_DATA::orderItem& row) { working += KxIsWorkingStatus(row.status) ? 1 : 0; });
-    return working;
+    int live = 0;
+    store.orderRows.ForEach([&](const USER_QX_DATA::orderItem& row) { live += KxIsLiveStatus(row.status) ? 1 : 0; });
+    return live;
 }

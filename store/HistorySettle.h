@@ -2,8 +2,9 @@
 
 #include "kestrix/DataStore.h"
 
-// Orders of the book still shown working that the order history lists as
-// finished take the history's status and filled quantity; finished orders the
+// Orders of the book still shown live (waiting, working or partly filled)
+// that the order history lists as done take the history's status and filled
+// quantity, whatever live status they had; finished orders the
 // book has no row of are added from their history rows. Answers how many rows
 // changed or were added (the order counter moves once when any did). A
 // finished order the book has no room for (at its cap) is not added and not
@@ -12,5 +13,5 @@
 // then storeLock.
 int KxSettleFromHistory(CDataStore& store, int* dropped = nullptr);
 
-// The rows of the book whose status is a working one. Takes order.lock.
-int KxCountWorkingOrders(CDataStore& store);
+// The rows of the book whose status is a live one. Takes order.lock.
+int KxCountLiveOrders(CDataStore& store);

@@ -10,8 +10,13 @@
 // Empties the rows, the index and the change counter. InitData calls it.
 void KxResetOrderBook(CDataStore& store);
 
-// "1" and "2": the order is still working.
+// "1" and "2": the order is still working (the legacy rule of GetModifyOrder).
 inline bool KxIsWorkingStatus(const CString& status) { return status == "1" || status == "2"; }
+
+// "0" (waiting for its condition), "1" and "2": the order is live, the server
+// may still fill it; every other status (filled, cancelled, expired,
+// rejected) is done (GetLiveOrder, GetDoneOrder).
+inline bool KxIsLiveStatus(const CString& status) { return status == "0" || KxIsWorkingStatus(status); }
 
 // The first row with orderNo, or -1.
 inline int KxFindOrderRow(CDataStore& store, const CString& orderNo) {

@@ -27,9 +27,12 @@ enum KxEventKind {
     // Connections and reconnecting.
     kKxEventConnection = 20,      // a connection changed state: connection, state, reason
     kKxEventReconnecting = 21,    // a login attempt is due in delayMs: attempt (1 = first)
-    kKxEventReconciled = 22,      // logged in again and the book reloaded: count working orders
+    kKxEventReconciled = 22,      // logged in again and every reload query answered: count live orders
+                                  // (status 0, 1, 2); text "reconciled, N live orders, M unconfirmed"
+                                  // (GetUnconfirmedOrder lists the M). Once per drop
     kKxEventUnknownUntilReconciled = 23,  // count requests had no answer when the connection dropped
-    kKxEventReconnectStopped = 24,        // no more attempts: reason tells why
+    kKxEventReconnectStopped = 24,        // no more attempts: reason tells why (kicked out, attempts
+                                          // used, no credentials)
 
     // Reported by other parts of the library.
     kKxEventLogFailure = 30,       // a log loses records; text names the log, its file and the cause. Once
@@ -57,6 +60,7 @@ enum KxEventReason {
     kKxReasonKickedOut = 6,       // reconnecting stopped: the user logged in elsewhere
     kKxReasonPolicyOff = 7,       // reconnecting stopped: the host turned the policy off or stopped the engine
     kKxReasonAttemptsUsed = 8,    // reconnecting stopped: maxAttempts attempts failed
+    kKxReasonNoCredentials = 9,   // reconnecting stopped: no login succeeded since the policy was set
 };
 
 /// One event. Fields that do not apply to a kind are 0 (text: "").

@@ -220,6 +220,18 @@ public:
     int GetModifyOrder(USER_QX_DATA::order& out);
     /** The orders whose status is not "1"; 0 when the book is empty. */
     int GetFinishOrder(USER_QX_DATA::order& out);
+    /** The live orders: waiting for a condition ("0"), working ("1") and partly filled ("2"), the
+        orders the server may still fill. Unlike GetModifyOrder it holds waiting stops, time-triggered
+        orders and unreleased OCO and OAO legs. 0 when the book is empty. */
+    int GetLiveOrder(USER_QX_DATA::order& out);
+    /** The done orders: filled ("3"), cancelled ("4"), expired ("5") and rejected ("6"), every order
+        that is not live. Unlike GetFinishOrder it leaves out partly filled and waiting orders.
+        0 when the book is empty. */
+    int GetDoneOrder(USER_QX_DATA::order& out);
+    /** The live orders the last reload after a reconnect could not confirm: the server listed them
+        neither working nor finished. An image of one (a fill, a cancel, a change) confirms it again;
+        so does a new Start. The rows are the book's own, unchanged. 0 when the book is empty. */
+    int GetUnconfirmedOrder(USER_QX_DATA::order& out);
     /** The account summary; always 1. */
     int GetAccount(USER_QX_DATA::accountInfo& out);
     /** Every currency of the account (replaces out's items); always 1. */

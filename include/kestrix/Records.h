@@ -35,9 +35,14 @@
  */
 
 /// Order status codes (orderItem::status, historyItem::status) as the servers send them:
-/// "0" waiting for its condition, "1" working, "2" partly filled, "3" filled,
-/// "4" cancelled, "5" expired, "6" rejected. "1" and "2" count as working
-/// (GetModifyOrder), every other as finished (GetFinishOrder).
+/// "0" waiting for its condition (a stop, a time-triggered order, an OCO or OAO leg not
+/// yet released), "1" working, "2" partly filled, "3" filled, "4" cancelled, "5" expired,
+/// "6" rejected.
+/// - The live-order rule (GetLiveOrder, GetDoneOrder): "0", "1" and "2" are live (the
+///   server may still fill the order); "3" to "6" are done.
+/// - The legacy rule, kept as it always was: GetModifyOrder lists "1" and "2";
+///   GetFinishOrder lists every status but "1", so a partly filled order is in both and a
+///   waiting one counts as finished.
 
 /** One currency of the account (GetAccount with a currency array); identity is `currency`. */
 class CQX_Currency {
@@ -64,7 +69,7 @@ struct orderItem {
     CString side;            ///< Tag 11: "0" buy, "1" sell
     CString quantity;        ///< Tag 4.
     CString price;           ///< Tag 3.
-    CString status;          ///< Tag 5: "1" and "2" = still working
+    CString status;          ///< Tag 5: "0" to "6", see the status codes above
     CString tag33;           ///< Tag 33.
     CString filledQuantity;  ///< Tag 34.
     CString tag39;           ///< Tag 39.

@@ -186,8 +186,9 @@ typedef enum kx_action_type {
 /** @brief Record families a snapshot copies. */
 typedef enum kx_family {
     KX_ORDERS = 1,            /**< the order book */
-    KX_WORKING_ORDERS = 2,    /**< orders still working (status 1 or 2) */
-    KX_FINISHED_ORDERS = 3,   /**< orders whose status is not 1 */
+    KX_WORKING_ORDERS = 2,    /**< status 1 or 2 (the legacy rule: no waiting order; see KX_LIVE_ORDERS) */
+    KX_FINISHED_ORDERS = 3,   /**< orders whose status is not 1 (the legacy rule: also partly filled and
+                                   waiting orders; see KX_DONE_ORDERS) */
     KX_POSITIONS = 4,         /**< open positions of the last complete reply */
     KX_FILLS = 5,             /**< fills */
     KX_HISTORY = 6,           /**< finished orders of the history query */
@@ -202,7 +203,10 @@ typedef enum kx_family {
     KX_CALCULATION = 15,      /**< the last order calculation's answer: one row */
     KX_SUMMARY_WORKING = 16,  /**< per-contract positions with working orders */
     KX_SUMMARY_FILLS = 17,    /**< per-contract positions from fills */
-    KX_LOG_STATE = 18         /**< where the process's logs go and what was lost: one row */
+    KX_LOG_STATE = 18,        /**< where the process's logs go and what was lost: one row */
+    KX_LIVE_ORDERS = 19,      /**< live orders: waiting (0), working (1), partly filled (2) */
+    KX_DONE_ORDERS = 20,      /**< done orders: filled (3), cancelled (4), expired (5), rejected (6) */
+    KX_UNCONFIRMED_ORDERS = 21 /**< live orders the last reload could not confirm (CKestrix::GetUnconfirmedOrder) */
 } kx_family;
 
 /**
@@ -263,7 +267,8 @@ typedef enum kx_event_reason {
     KX_EVENT_REASON_CONNECT_FAILED = 5,   /**< a connect or login attempt failed */
     KX_EVENT_REASON_KICKED_OUT = 6,       /**< reconnecting stopped: the user logged in elsewhere */
     KX_EVENT_REASON_POLICY_OFF = 7,       /**< reconnecting stopped: the policy was turned off or the engine stopped */
-    KX_EVENT_REASON_ATTEMPTS_USED = 8     /**< reconnecting stopped: max_attempts attempts failed */
+    KX_EVENT_REASON_ATTEMPTS_USED = 8,    /**< reconnecting stopped: max_attempts attempts failed */
+    KX_EVENT_REASON_NO_CREDENTIALS = 9    /**< reconnecting stopped: no login succeeded since the policy was set */
 } kx_event_reason;
 
 /**

@@ -422,12 +422,27 @@ class Engine:
         return next((o for o in self.orders() if o.order_no == order_no), None)
 
     def working_orders(self) -> list[Order]:
-        """Orders still working."""
+        """Orders at status "1" or "2" (GetModifyOrder's rule). Waiting orders (status "0": stops,
+        time-triggered orders, unreleased OCO and OAO legs) are left out: live_orders() has them."""
         return self.snapshot(Family.WORKING_ORDERS)
 
     def finished_orders(self) -> list[Order]:
-        """Orders no longer working."""
+        """Orders whose status is not "1" (GetFinishOrder's rule): also partly filled and waiting
+        orders. done_orders() has only the orders that are over."""
         return self.snapshot(Family.FINISHED_ORDERS)
+
+    def live_orders(self) -> list[Order]:
+        """Orders the server may still fill: waiting ("0"), working ("1") and partly filled ("2")."""
+        return self.snapshot(Family.LIVE_ORDERS)
+
+    def done_orders(self) -> list[Order]:
+        """Orders that are over: filled ("3"), cancelled ("4"), expired ("5"), rejected ("6")."""
+        return self.snapshot(Family.DONE_ORDERS)
+
+    def unconfirmed_orders(self) -> list[Order]:
+        """Live orders the last reload after a reconnect could not confirm: the server listed them
+        neither working nor finished. An image of one confirms it again."""
+        return self.snapshot(Family.UNCONFIRMED_ORDERS)
 
     def positions(self) -> list[Position]:
         """Open positions of the last position reply."""

@@ -27,7 +27,7 @@ class _Row(NamedTuple):
 
 _FAMILIES = [
     _Row("ORDERS", 1, "Order",
-         'One order of the book; status "1" working, "2" partly filled, "3" filled, "4" cancelled.'),
+         'One order of the book; status "0" waiting, "1" working, "2" partly filled, "3" filled, "4" cancelled, "5" expired, "6" rejected.'),
     _Row("WORKING_ORDERS", 2, "Order", ""),
     _Row("FINISHED_ORDERS", 3, "Order", ""),
     _Row("POSITIONS", 4, "Position", "One open position (also a beginning-of-day position)."),
@@ -46,6 +46,9 @@ _FAMILIES = [
     _Row("SUMMARY_FILLS", 17, "PositionSummary", ""),
     _Row("LOG_STATE", 18, "LogState",
          "Where the process's logs go, the latest failure and how many records were lost."),
+    _Row("LIVE_ORDERS", 19, "Order", ""),
+    _Row("DONE_ORDERS", 20, "Order", ""),
+    _Row("UNCONFIRMED_ORDERS", 21, "Order", ""),
 ]
 """The record families: the one place a new family is named."""
 

@@ -49,6 +49,21 @@ int sim_received_line(int server, const char* prefix, int index, char* out, size
     return 0;
 }
 
+int sim_fill(const char* order_no, int lots) { return g_sim->FillOrder(order_no, lots) ? 1 : 0; }
+
+int sim_cancel(const char* order_no) { return g_sim->CancelOrder(order_no) ? 1 : 0; }
+
+int sim_restart_fresh(void) {
+    kxsim::SimOptions options;
+    options.ssmPort = g_sim->Port(kxsim::kSsm);
+    options.itsPort = g_sim->Port(kxsim::kIts);
+    g_sim.reset();
+    g_sim = std::make_unique<kxsim::Simulator>(options);
+    return g_sim->Start() ? 1 : 0;
+}
+
+void sim_send(int server, const char* messages) { g_sim->SendMessage(server, messages); }
+
 int sim_wait_received(int server, const char* prefix, int timeout_ms) {
     return g_sim->WaitForReceived(server, prefix, timeout_ms) ? 1 : 0;
 }

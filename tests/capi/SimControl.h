@@ -27,6 +27,13 @@ int sim_received(int server, const char* prefix);
 /* The index-th (from 0) received line that starts with prefix, copied into
  * out and cut to size: 1, or 0 when there is no such line. */
 int sim_received_line(int server, const char* prefix, int index, char* out, size_t size);
+/* The broker fills lots (0: all that is left) of a live order, or cancels it: 1 when done. */
+int sim_fill(const char* order_no, int lots);
+int sim_cancel(const char* order_no);
+/* A fresh simulator on the same ports, without the old one's orders (a server that lost its state). */
+int sim_restart_fresh(void);
+/* Messages as the server sends them (each ended by CR LF), to every connection of the server. */
+void sim_send(int server, const char* messages);
 /* 1 when such a line arrives within timeout_ms. */
 int sim_wait_received(int server, const char* prefix, int timeout_ms);
 

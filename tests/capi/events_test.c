@@ -133,6 +133,65 @@ static void a_drop_and_the_reconnect_reach_the_hook(void) {
     tear_down();
 }
 
+static int family_rows(int family) {
+    kx_snapshot* snapshot = kx_engine_snapshot(g_engine, family);
+    const int rows = snapshot != NULL ? kx_snapshot_rows(snapshot) : -1;
+    kx_snapshot_free(snapshot);
+    return rows;
+}
+
+/* The live view against the legacy pair: a partly filled order is live and not done (the
+ * legacy pair lists it under both); then a server that lost its state reports the live order
+ * neither working nor finished: it is unconfirmed until an image of it arrives. */
+static void live_view_and_unconfirmed_orders(void) {
+    const struct wanted reconciled = {KX_EVENT_RECONCILED, -1, -1, -1};
+    kx_reconnect_policy policy = quick_policy();
+    kx_call_info info = new_info();
+    kx_event seen;
+    kx_snapshot* unconfirmed;
+    memset(&seen, 0, sizeof seen);
+    if (!set_up(0)) return;
+    clear_recorder();
+    CHECK(kx_engine_set_event_hook(g_engine, record_event, &g_recorder) == KX_OK);
+    CHECK(kx_engine_set_reconnect_policy(g_engine, &policy) == KX_OK);
+    CHECK(log_in(g_engine, "demo", "demo", &info) == KX_ANSWERED);
+    if (!place_working_order() || !place_working_order()) {
+        tear_down();
+        return;
+    }
+    CHECK(wait_for_status("100001", "1") && wait_for_status("100002", "1"));
+    CHECK(sim_cancel("100002"));
+    CHECK(wait_for_status("100002", "4"));
+    {
+        kx_action* two = limit_order("0", "2", "4480.00");
+        CHECK(kx_engine_call(g_engine, two, &info) == KX_ANSWERED);
+        kx_action_free(two);
+    }
+    CHECK(wait_for_status("100003", "1"));
+    CHECK(sim_fill("100003", 1));
+    CHECK(wait_for_status("100003", "2"));
+    CHECK(family_rows(KX_LIVE_ORDERS) == 2);     /* 100001 working, 100003 partly filled */
+    CHECK(family_rows(KX_DONE_ORDERS) == 1);     /* 100002 cancelled */
+    CHECK(family_rows(KX_WORKING_ORDERS) == 2);  /* the legacy pair: 100003 in both */
+    CHECK(family_rows(KX_FINISHED_ORDERS) == 2);
+    CHECK(family_rows(KX_UNCONFIRMED_ORDERS) == 0);
+
+    CHECK(sim_restart_fresh());
+    CHECK(wait_for_event(reconciled, 20000, &seen));
+    CHECK(seen.count == 2);
+    unconfirmed = kx_engine_snapshot(g_engine, KX_UNCONFIRMED_ORDERS);
+    CHECK(unconfirmed != NULL && kx_snapshot_rows(unconfirmed) == 2);
+    if (unconfirmed != NULL && kx_snapshot_rows(unconfirmed) == 2) {
+        CHECK_STR(kx_snapshot_field(unconfirmed, 0, "order_no"), "100001");
+        CHECK_STR(kx_snapshot_field(unconfirmed, 1, "status"), "2"); /* the record as it was */
+    }
+    kx_snapshot_free(unconfirmed);
+    sim_send(SIM_ITS, "image|ORD_1|6|100001|0|FUTA|11|0|4|1|3|4480.00|5|4|34|0|39|0|\r\n");
+    CHECK(wait_for_status("100001", "4"));
+    CHECK(family_rows(KX_UNCONFIRMED_ORDERS) == 1); /* 100003 still */
+    tear_down();
+}
+
 /* ---- a hook replaced and removed while events pour in ---- */
 
 struct counting_hook {
@@ -335,6 +394,7 @@ static void bad_policies_are_refused_with_a_reason(void) {
 
 static const struct test_case kCases[] = {
     {"drop_reconnect", a_drop_and_the_reconnect_reach_the_hook},
+    {"live_unconfirmed", live_view_and_unconfirmed_orders},
     {"hook_removed", a_replaced_or_removed_hook_is_never_called_again},
     {"inside_hook", blocking_calls_from_inside_the_hook_are_refused_and_snapshots_work},
     {"bad_policies", bad_policies_are_refused_with_a_reason},

@@ -1,5 +1,5 @@
 // The shell's lines about drops and reconnects: the words for each event, and an
-// EngineSession that loses ITS and says so, reconnects and counts the working orders.
+// EngineSession that loses ITS and says so, reconnects and counts the live orders.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -12,14 +12,14 @@
 
 namespace {
 
-KxEvent Event(int kind, int connection, int state, int reason, int count = 0) {
+KxEvent Event(int kind, int connection, int state, int reason, int count = 0, const char* text = "") {
     KxEvent event{};
     event.kind = kind;
     event.connection = connection;
     event.state = state;
     event.reason = reason;
     event.count = count;
-    event.text = "";
+    event.text = text;
     return event;
 }
 
@@ -32,7 +32,12 @@ TEST(SessionNotices, EachEventHasItsLine) {
         {Event(kKxEventConnection, 2, 3, kKxReasonClosedByServer), "connection lost (closed by the server), reconnecting"},
         {Event(kKxEventConnection, 1, 3, kKxReasonReset), "connection lost (reset), reconnecting"},
         {Event(kKxEventConnection, 2, 3, kKxReasonCipherFailure), "connection lost (cipher failure), reconnecting"},
-        {Event(kKxEventReconciled, 0, 0, 0, 2), "reconnected: book reconciled, 2 working orders"},
+        {Event(kKxEventReconciled, 0, 0, 0, 2), "reconnected: book reconciled, 2 live orders"},
+        {Event(kKxEventReconciled, 0, 0, 0, 2, "reconciled, 2 live orders, 0 unconfirmed"),
+         "reconnected: book reconciled, 2 live orders"},
+        {Event(kKxEventReconciled, 0, 0, 0, 3, "reconciled, 3 live orders, 1 unconfirmed"),
+         "reconnected: book reconciled, 3 live orders, 1 unconfirmed (see `orders unconfirmed`)"},
+        {Event(kKxEventReconnectStopped, 0, 0, kKxReasonNoCredentials), "not reconnecting: no login to repeat"},
         {Event(kKxEventReconnectStopped, 0, 0, kKxReasonKickedOut), "not reconnecting: the user logged in elsewhere"},
         // Quiet: the host's own closing, the curr server, coming online, data events.
         {Event(kKxEventConnection, 2, 3, kKxReasonStopped), ""},
@@ -73,7 +78,7 @@ TEST(SessionNotices, SessionReportsADropAndTheReconciledBook) {
     std::lock_guard<std::mutex> guard(lock);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "connection lost (closed by the server), reconnecting");
-    EXPECT_EQ(lines[1], "reconnected: book reconciled, 0 working orders");
+    EXPECT_EQ(lines[1], "reconnected: book reconciled, 0 live orders");
     EXPECT_EQ(lines.size(), 2u) << lines.back();  // logging out is not a drop
 }
 

@@ -103,7 +103,7 @@ TEST(ExampleReconnectTest, SeesTheDropLogsInAgainAndReportsTheBook) {
     dropper.join();
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(std::regex_search(run.out, std::regex("logged in\nconnection 2 lost \\(reason 1\\)\nattempt 1 in "
-                                                      "\\d+ ms\n(.|\n)*reconciled: 0 working orders\n")))
+                                                      "\\d+ ms\n(.|\n)*reconciled: 0 live orders\n")))
         << run.out;
 }
 

@@ -163,3 +163,45 @@ def test_a_policy_of_the_wrong_types_is_refused_in_python(changes: dict, error: 
 def test_reading_an_unwatched_queue_says_how_to_watch(engine: kestrix.Engine) -> None:
     with pytest.raises(kestrix.KestrixError, match="events=True"):
         engine.next_event(timeout=0)
+
+
+def test_live_orders_and_orders_the_server_no_longer_reports() -> None:
+    """live_orders() and done_orders() follow the order's fate, where the legacy pair lists a
+    partly filled order under both; a server that lost its state leaves the live order
+    unconfirmed until an image of it arrives."""
+    first = Simulator().start()
+    fresh = None
+    try:
+        with kestrix.Engine(events=True) as engine:
+            engine.set_reconnect_policy(quick_policy())
+            engine.login("demo", "demo", **first.servers).check()
+            part = engine.call(limit_buy(quantity="2")).check().orders[0]
+            gone = engine.call(limit_buy(price="4470.00")).check().orders[0]
+            first.fill(part, 1)
+            first.cancel(gone)
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and (engine.order(part).status, engine.order(gone).status) != ("2", "4"):
+                time.sleep(0.01)
+            assert [o.order_no for o in engine.live_orders()] == [part]
+            assert [o.order_no for o in engine.done_orders()] == [gone]
+            assert [o.order_no for o in engine.working_orders()] == [part]  # the legacy rule
+            assert sorted(o.order_no for o in engine.finished_orders()) == sorted([part, gone])
+            assert engine.unconfirmed_orders() == []
+
+            ports = ["--ssm-port", str(first.ssm_port), "--its-port", str(first.its_port),
+                     "--curr-port", str(first.curr_port)]
+            first.stop()
+            fresh = Simulator(extra_args=ports).start()
+            reconciled = engine.wait_for_event(is_kind(EventKind.RECONCILED), timeout=20)
+            assert reconciled and reconciled.count == 1 and reconciled.text.endswith("1 unconfirmed")
+            assert [o.order_no for o in engine.unconfirmed_orders()] == [part]
+            fresh.send("its", f"image|ORD_1|6|{part}|0|FUTA|11|0|4|2|3|4480.00|5|4|34|1|39|0|")
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and engine.order(part).status != "4":
+                time.sleep(0.01)
+            assert engine.unconfirmed_orders() == []
+            assert engine.live_orders() == []
+    finally:
+        first.stop()
+        if fresh is not None:
+            fresh.stop()

@@ -13,6 +13,7 @@
 
 #include "engine/EngineContext.h"
 #include "engine/Reconnector.h"
+#include "engine/Reload.h"
 #include "kestrix/Kestrix.h"
 #include "platform/Clock.h"
 #include "platform/ConnectionState.h"

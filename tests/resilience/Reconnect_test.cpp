@@ -14,6 +14,7 @@
 #include "sim/Simulator.h"
 #include "store/StoreCaps.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/QuickReconnect.h"
 #include "tests/support/SimBooks.h"
 
 namespace {
@@ -25,24 +26,9 @@ constexpr int kOnline = 2;
 constexpr int kOffline = 3;
 constexpr const char* kAccount = "DEMO001";
 
-KxReconnectPolicy QuickPolicy() {
-    KxReconnectPolicy policy{};
-    policy.enabled = 1;
-    policy.initialBackoffMs = 200;
-    policy.maxBackoffMs = 1000;
-    policy.jitterPercent = 20;
-    policy.account = kAccount;
-    return policy;
-}
+KxReconnectPolicy QuickPolicy() { return kxtest::QuickPolicy(kAccount); }
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-    const uint32_t start = KxTickCount();
-    while (!done()) {
-        if (KxTickCount() - start > static_cast<uint32_t>(timeoutMs)) return done();
-        KxSleep(5);
-    }
-    return true;
-}
+using kxtest::WaitUntil;
 
 bool IsDrop(const KxEvent& event, int connection, int reason) {
     return event.kind == kKxEventConnection && event.connection == connection && event.state == kOffline &&

@@ -1,4 +1,5 @@
-// Reloading after a reconnect: orders the history shows finished settle the book.
+// Reloading after a reconnect: orders the history shows done settle the book, whatever live
+// status (waiting, working, partly filled) the book last had for them.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -37,21 +38,24 @@ std::map<std::string, std::string> Book(CDataStore& store) {
 
 TEST(HistorySettle, FinishedOrdersSettleTheBookAndMissingOnesJoinIt) {
     CDataStore store;
-    for (const auto& order : {Order("A", "1"), Order("B", "3"), Order("W", "2")}) KxMergeOrderImage(store, order, 100);
+    for (const auto& order : {Order("A", "1"), Order("B", "3"), Order("W", "2"), Order("S", "0"), Order("T", "0")})
+        KxMergeOrderImage(store, order, 100);
     for (USER_QX_DATA::historyItem row : {History("A", "3", "1"), History("B", "4", "0"), History("C", "4", "0"),
-                                          History("D", "1", "0")})
+                                          History("D", "1", "0"), History("S", "4", "0"), History("E", "0", "0")})
         store.historyRows.Add(row);
     const int before = store.order.id;
 
-    EXPECT_EQ(KxSettleFromHistory(store), 2);  // A settled, C added
+    EXPECT_EQ(KxSettleFromHistory(store), 3);  // A and S settled, C added
     EXPECT_EQ(Book(store), (std::map<std::string, std::string>{
                                {"A", "3/1"},  // was working: the history's final status and fill
                                {"B", "3/0"},  // finished already: the book's own image stands
                                {"C", "4/0"},  // never seen: added from its history row
+                               {"S", "4/0"},  // was waiting (a stop): settled like a working one
+                               {"T", "0/0"},  // still waiting, not in the history
                                {"W", "2/0"},  // still working, not in the history
-                           }));               // D is working by its history row: not added
+                           }));               // D and E are live by their history rows: not added
     EXPECT_NE(store.order.id, before);
-    EXPECT_EQ(KxCountWorkingOrders(store), 1);
+    EXPECT_EQ(KxCountLiveOrders(store), 2);  // W and T
 
     const int settled = store.order.id;
     EXPECT_EQ(KxSettleFromHistory(store), 0);  // a second reload changes nothing

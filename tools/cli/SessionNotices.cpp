@@ -1,5 +1,7 @@
 #include "tools/cli/SessionNotices.h"
 
+#include <cstdio>
+
 namespace {
 
 struct ReasonText {
@@ -16,6 +18,7 @@ constexpr ReasonText kReasons[] = {
     {kKxReasonKickedOut, "the user logged in elsewhere"},
     {kKxReasonPolicyOff, "reconnecting turned off"},
     {kKxReasonAttemptsUsed, "every attempt failed"},
+    {kKxReasonNoCredentials, "no login to repeat"},
 };
 
 bool IsDrop(const KxEvent& event) {
@@ -36,8 +39,15 @@ const char* ReasonWords(int reason) {
 
 std::string SessionNotice(const KxEvent& event) {
     if (IsDrop(event)) return std::string("connection lost (") + ReasonWords(event.reason) + "), reconnecting";
-    if (event.kind == kKxEventReconciled)
-        return "reconnected: book reconciled, " + std::to_string(event.count) + " working orders";
+    if (event.kind == kKxEventReconciled) {
+        std::string line = "reconnected: book reconciled, " + std::to_string(event.count) + " live orders";
+        int live = 0;
+        int unconfirmed = 0;
+        if (event.text != nullptr && std::sscanf(event.text, "reconciled, %d live orders, %d unconfirmed", &live,
+                                                 &unconfirmed) == 2 && unconfirmed > 0)
+            line += ", " + std::to_string(unconfirmed) + " unconfirmed (see `orders unconfirmed`)";
+        return line;
+    }
     if (event.kind == kKxEventReconnectStopped) return std::string("not reconnecting: ") + ReasonWords(event.reason);
     if (event.kind == kKxEventUnknownUntilReconciled)
         return std::to_string(event.count) + " request(s) unanswered at the drop: see the book once reconciled";

@@ -13,7 +13,7 @@ constexpr int kWatchLimitSeconds = 600;  // watch ends by itself after ten minut
 
 const Shell::Command Shell::kCommands[] = {
     {"account", "account                          account figures per currency", &Shell::Account},
-    {"orders", "orders [working|finished]        the order book", &Shell::Orders},
+    {"orders", "orders [live|done|unconfirmed]   the order book", &Shell::Orders},
     {"positions", "positions                        open positions", &Shell::Positions},
     {"summary", "summary                          both position summaries", &Shell::Summary},
     {"fills", "fills                            today's fills", &Shell::Fills},
@@ -104,10 +104,12 @@ void Shell::PrintBook(const char* which) {
     USER_QX_DATA::order book;
     CKestrix& engine = m_session.Engine();
     std::string kind = which;
-    if (kind == "working")
-        engine.GetModifyOrder(book);
-    else if (kind == "finished")
-        engine.GetFinishOrder(book);
+    if (kind == "live" || kind == "working")
+        engine.GetLiveOrder(book);
+    else if (kind == "done" || kind == "finished")
+        engine.GetDoneOrder(book);
+    else if (kind == "unconfirmed")
+        engine.GetUnconfirmedOrder(book);
     else
         engine.GetOrder(book);
     std::fputs(BookTables::Orders(book).Render().c_str(), m_out);
@@ -115,8 +117,10 @@ void Shell::PrintBook(const char* which) {
 
 void Shell::Orders(const Words& words) {
     std::string which = words.size() > 1 ? words[1] : "";
-    if (which != "" && which != "working" && which != "finished") {
-        Fail("usage: orders [working|finished]");
+    const bool known = which == "" || which == "live" || which == "done" || which == "unconfirmed" ||
+                       which == "working" || which == "finished";
+    if (!known) {
+        Fail("usage: orders [live|done|unconfirmed]");
         return;
     }
     PrintBook(which.c_str());
