@@ -105,9 +105,14 @@ public:
     // The host's event hook and the events waiting for the worker (its own lock).
     CEventHookSlot events;
 
+    // Which orders and errors a reload's queries brought, and the orders the
+    // last reload could not confirm (its own leaf lock). Told by parserNotes.
+    CReloadWatch reloadWatch;
+
     // What the worker's parsers tell beside the store (its own leaf lock):
-    // the latest rejection's own values, rows dropped at the row cap.
-    CParserNotes parserNotes{events};
+    // the latest rejection's own values, rows dropped at the row cap; order
+    // images and error replies go on to reloadWatch.
+    CParserNotes parserNotes{events, reloadWatch};
 
     // The engine's order requests in flight (its own leaf lock).
     COrderFlight orderFlight;
@@ -126,11 +131,6 @@ public:
     // the reconnector's Trigger (under its lock, so an attempt that notes it
     // also clears every trigger counted so far).
     std::atomic<uint64_t> drops{0};
-
-    // The worker's reply observer: which orders and errors a reload's
-    // queries brought, and the orders the last reload could not confirm.
-    // Its own leaf lock.
-    CReloadWatch reloadWatch;
 
     // contextLock: workers that Stop gave up waiting for. They may still be
     // finishing an item; Start and the destructor cut them off the engine.

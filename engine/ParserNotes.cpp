@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/EventHook.h"
+#include "engine/ReloadWatch.h"
 #include "kestrix/Events.h"
 
 namespace {
@@ -10,6 +11,12 @@ namespace {
 const char* const kFamilyNames[kPagedFamilies] = {"position", "fill", "history", "beginning-of-day"};
 
 }  // namespace
+
+void CParserNotes::OrderImage(const CString& orderNo) { m_reloadWatch.OrderImage(orderNo); }
+
+void CParserNotes::ErrorReply(const CString& requestKind, const CString& code) {
+    m_reloadWatch.ErrorReply(requestKind, code);
+}
 
 void CParserNotes::RejectionApplied(const USER_QX_DATA::errorderItem& own, uint64_t mark) {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -8,17 +8,21 @@
 #include "store/StoreNotes.h"
 
 class CEventHookSlot;
+class CReloadWatch;
 
 // What an engine's worker learns from its parsers beside the store: the
 // latest rejected order as its own message carried it, and how many rows of
 // the latest reply of each paged family were dropped at the row cap. Written
-// on the worker; read by host threads.
+// on the worker; read by host threads. Order images and error replies go on
+// to the engine's reload watch.
 class CParserNotes final : public IStoreNotes {
 public:
-    explicit CParserNotes(CEventHookSlot& events) : m_events(events) {}
+    CParserNotes(CEventHookSlot& events, CReloadWatch& reloadWatch) : m_events(events), m_reloadWatch(reloadWatch) {}
     CParserNotes(const CParserNotes&) = delete;
     CParserNotes& operator=(const CParserNotes&) = delete;
 
+    void OrderImage(const CString& orderNo) override;
+    void ErrorReply(const CString& requestKind, const CString& code) override;
     void RejectionApplied(const USER_QX_DATA::errorderItem& own, uint64_t mark) override;
     // A reply's last page with rows dropped also posts kKxEventStoreCapReached,
     // count the rows dropped.
@@ -33,6 +37,7 @@ public:
 
 private:
     CEventHookSlot& m_events;
+    CReloadWatch& m_reloadWatch;
     std::mutex m_lock;                       // a leaf: guards the two below
     USER_QX_DATA::errorderItem m_rejection;  // m_lock
     uint64_t m_rejectionMark = 0;            // m_lock

@@ -7,21 +7,20 @@
 #include <vector>
 
 #include "kestrix/CString.h"
-#include "store/ReplyObserver.h"
 
 // What the worker applied while a reload runs, and the orders the last
-// reload could not confirm. The worker is its reply observer: it hears of
-// every order image and every error reply as they are applied, message by
-// message, so the reload can tell which query an error answered (the store
-// keeps only the last error, and only until the next item) and which of the
-// book's live orders the server still reports.
+// reload could not confirm. The worker's parser notes tell it of every order
+// image and every error reply as they are applied, message by message, so
+// the reload can tell which query an error answered (the store keeps only
+// the last error, and only until the next item) and which of the book's live
+// orders the server still reports.
 //
 // An order is unconfirmed when, after a reload, the book holds it as live
 // but the server listed it neither working nor finished; any later image of
 // it confirms it again. The record of the order itself never changes.
 //
 // m_lock is a leaf: the worker calls in with the store's locks held.
-class CReloadWatch final : public IReplyObserver {
+class CReloadWatch final {
 public:
     // Starts collecting for a reload: what was collected before is dropped.
     void Begin();
@@ -41,8 +40,9 @@ public:
     // Forgets them (a new book: Start).
     void Clear();
 
-    void OrderImage(const CString& orderNo) override;
-    void ErrorReply(const CString& requestKind, const CString& code) override;
+    // Told through the worker's parser notes as each message is applied.
+    void OrderImage(const CString& orderNo);
+    void ErrorReply(const CString& requestKind, const CString& code);
 
 private:
     struct CErrorSeen {

@@ -9,7 +9,6 @@
 #include "logging/EventLog.h"
 #include "platform/ConnectionState.h"
 #include "store/DataStoreReset.h"
-#include "store/ReplyObserver.h"
 #include "store/StoreCaps.h"
 #include "store/StoreNotes.h"
 
@@ -138,18 +137,16 @@ void PostCapReached(const char* line, void* context) {
     }
 }
 
-// The cap observer, the parsers' notes and the reply observer of this worker thread, for as long as the worker runs.
+// The cap observer and the parsers' notes of this worker thread, for as long as the worker runs.
 class CWorkerObservers {
 public:
     explicit CWorkerObservers(CEngineContext& context) {
         KxSetCapReachedObserver(PostCapReached, &context);
         KxSetStoreNotes(&context.parserNotes);
-        KxSetReplyObserver(&context.reloadWatch);
     }
     ~CWorkerObservers() {
         KxSetCapReachedObserver(nullptr, nullptr);
         KxSetStoreNotes(nullptr);
-        KxSetReplyObserver(nullptr);
     }
     CWorkerObservers(const CWorkerObservers&) = delete;
     CWorkerObservers& operator=(const CWorkerObservers&) = delete;

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "parsing/ReplyScan.h"
-#include "store/ReplyObserver.h"
+#include "store/StoreNotes.h"
 #include "store/ReplyState.h"
 
 namespace {
@@ -54,7 +54,7 @@ int CErrorParser::Apply(CDataStore& store) {
         store.errorText = m_text;
         KxSetReplyState(store, kReplyState);
     }
-    KxTellErrorReply(m_requestKind, m_code);
+    if (IStoreNotes* notes = KxStoreNotes()) notes->ErrorReply(m_requestKind, m_code);
     if (KxLeadingInt(m_code.View()) != kNoDataCode) return 0;
     m_requestKind.MakeUpper();  // the store keeps the kind as received
     for (const NoDataReset& entry : kNoDataResets) {

@@ -6,7 +6,6 @@
 #include "store/ChangeCounter.h"
 #include "store/OrderBook.h"
 #include "store/ReplyKind.h"
-#include "store/ReplyObserver.h"
 #include "store/StoreCaps.h"
 #include "store/StoreNotes.h"
 #include "store/ReplyState.h"
@@ -127,7 +126,7 @@ void COrderImageParser::ApplyOrder(CDataStore& store) {
         return;
     const bool replaced = merged == KxMerge::kReplaced;
     m_orderTaken = replaced;
-    KxTellOrderImage(orderValues.orderNo);  // a replaced row kept its number
+    if (IStoreNotes* notes = KxStoreNotes()) notes->OrderImage(orderValues.orderNo);  // a replaced row kept its number
     store.order.id = KxNextChangeId(store.order.id);
     CLockGuard storeGuard(store.storeLock);
     // "0" stands for a new order that has no number yet. A replaced row

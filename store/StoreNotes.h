@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "kestrix/CString.h"
 #include "kestrix/Records.h"
 
 // The paged families whose rows the store caps.
@@ -14,10 +15,16 @@ enum KxPagedFamily {
 };
 
 // What the parsers on a worker thread tell the engine beside the store,
-// for what the store itself does not keep: told on the worker thread, with
-// the lock of the family concerned held.
+// for what the store itself does not keep: told on the worker thread, one
+// message at a time (one item may hold several, and the store keeps only the
+// last error), with the lock of the family concerned held, so a listener
+// takes only leaf locks of its own.
 class IStoreNotes {
 public:
+    // An order image was applied to the book (a replaced row kept its number).
+    virtual void OrderImage(const CString& orderNo) = 0;
+    // An error reply was applied: its request kind (tag 9) and code.
+    virtual void ErrorReply(const CString& requestKind, const CString& code) = 0;
     // A rejected-order image was applied (storeLock held): the values that
     // message carried itself (a tag it lacked: empty, where the store's
     // errorder.current keeps an earlier rejection's value) and the store's
