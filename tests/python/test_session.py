@@ -63,13 +63,38 @@ def test_a_closed_engine_refuses_calls_and_closes_twice(sim: Simulator) -> None:
         engine.call(kestrix.QueryAccount(account="DEMO001"))
 
 
+def query_until_refused(engine: kestrix.Engine) -> kestrix.CallResult:
+    """Queries the account until the server refuses it (the logout has reached it); the last call's result."""
+    results: list[kestrix.CallResult] = []
+
+    def refused() -> bool:
+        results.append(engine.call(kestrix.QueryAccount(account="DEMO001")))
+        return results[-1].outcome is Outcome.SERVER_ERROR
+
+    assert engine.wait_until(refused, kestrix.Family.ERRORS, timeout=5), results[-1]
+    return results[-1]
+
+
 def test_logout_ends_the_session(engine: kestrix.Engine) -> None:
     engine.logout()
-    # The ITS server serves an account only while its user is logged in.
-    def refused() -> bool:
-        return engine.call(kestrix.QueryAccount(account="DEMO001")).outcome is Outcome.SERVER_ERROR
-    assert engine.wait_until(refused, kestrix.Family.ERRORS, timeout=5)
-    assert engine.last_error().code == "103"
+    # The ITS server serves an account only while its user is logged in. The
+    # refusal is read from the call's own result: the logout notice comes on
+    # the other connection and may be dispatched after it, clearing the last
+    # error before this test could read it.
+    result = query_until_refused(engine)
+    assert (result.code, result.text) == ("103", "not logged in")
+
+
+def test_the_last_error_lasts_until_the_next_item_the_calls_result_stays(engine: kestrix.Engine,
+                                                                          control: Simulator) -> None:
+    control.pause("ssm")  # the logout notice is held back until the refusal is in
+    engine.logout()
+    assert query_until_refused(engine).code == "103"
+    assert engine.last_error().code == "103"  # the refusal is the last item dispatched
+    seen = engine.counter(kestrix.Family.ERRORS)
+    control.resume("ssm")
+    assert engine.wait_until(lambda: engine.counter(kestrix.Family.ERRORS) != seen, kestrix.Family.ERRORS, timeout=5)
+    assert engine.last_error() == kestrix.LastError(code="0", type="")  # the notice cleared it
 
 
 def test_the_log_folder_setting_moves_the_logs(engine: kestrix.Engine, tmp_path) -> None:
