@@ -1,4 +1,6 @@
 #include "kestrix/Kestrix.h"
+
+#include "engine/ContextOps.h"
 #include "store/LockedAccess.h"
 #include "store/OrderBook.h"
 #include "store/Snapshots.h"
@@ -8,24 +10,32 @@
 // answers 0 (out may then hold part of it): no exception reaches the host.
 
 int CKestrix::GetPosition(USER_QX_DATA::position& out) {
-    return KxCopySharedRows(m_data.position.lock, m_data.positionRows, m_data.position, out);
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    return KxCopySharedRows(m_data.position.lock, rows->positionRows, m_data.position, out);
 }
 
 int CKestrix::GetPositionID() { return KxReadLocked(m_data.position.lock, m_data.position.id); }
 
 int CKestrix::GetOrder(USER_QX_DATA::order& out) {
-    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out);
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    return KxCopySharedRows(m_data.order.lock, rows->orderRows, m_data.order, out);
 }
 
 int CKestrix::GetOrderID() { return KxReadLocked(m_data.order.lock, m_data.order.id); }
 
 int CKestrix::GetModifyOrder(USER_QX_DATA::order& out) {
-    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    return KxCopySharedRows(m_data.order.lock, rows->orderRows, m_data.order, out, kKxRowsOnly,
                             [](const USER_QX_DATA::orderItem& row) { return KxIsWorkingStatus(row.status); });
 }
 
 int CKestrix::GetFinishOrder(USER_QX_DATA::order& out) {
-    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    return KxCopySharedRows(m_data.order.lock, rows->orderRows, m_data.order, out, kKxRowsOnly,
                             [](const USER_QX_DATA::orderItem& row) { return row.status != "1"; });
 }
 
@@ -36,7 +46,9 @@ int CKestrix::GetAccount(USER_QX_DATA::accountInfo& out) {
 }
 
 int CKestrix::GetAccount(CArray<CQX_Currency, CQX_Currency&>& out) try {
-    KxShareRows(m_data.accountInfo.lock, m_data.currencies).CopyTo(out);  // copied after the lock
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    KxShareRows(m_data.accountInfo.lock, rows->currencies).CopyTo(out);  // copied after the lock
     return 1;
 } catch (...) {  // out of memory
     return 0;
@@ -55,19 +67,25 @@ CString CKestrix::GetWebTradingLimit() {
 }
 
 int CKestrix::GetTrade(USER_QX_DATA::tradeQuery& out) {
-    return KxCopySharedRows(m_data.tradeQuery.lock, m_data.tradeRows, m_data.tradeQuery, out, kKxWithRowCount);
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    return KxCopySharedRows(m_data.tradeQuery.lock, rows->tradeRows, m_data.tradeQuery, out, kKxWithRowCount);
 }
 
 int CKestrix::GetTradeID() { return KxReadLocked(m_data.tradeQuery.lock, m_data.tradeQuery.id); }
 
 int CKestrix::GetBODPosition(USER_QX_DATA::bodPosition& out) {
-    return KxCopySharedRows(m_data.storeLock, m_data.bodRows, m_data.bodPosition, out, kKxWithRowCount);
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    return KxCopySharedRows(m_data.storeLock, rows->bodRows, m_data.bodPosition, out, kKxWithRowCount);
 }
 
 int CKestrix::GetBODPositionID() { return KxReadLocked(m_data.storeLock, m_data.bodPosition.id); }
 
 int CKestrix::GetHistoryOrder(USER_QX_DATA::orderHistory& out) {
-    return KxCopySharedRows(m_data.storeLock, m_data.historyRows, m_data.orderHistory, out, kKxWithRowCount);
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    return KxCopySharedRows(m_data.storeLock, rows->historyRows, m_data.orderHistory, out, kKxWithRowCount);
 }
 
 int CKestrix::GetHistoryOrderID() { return KxReadLocked(m_data.storeLock, m_data.orderHistory.id); }

@@ -118,7 +118,9 @@ void CKestrix::StopNet() {
     m_ssm.Close();
 }
 
-void CKestrix::InitData() { KxResetDataStore(m_data); }
+void CKestrix::InitData() {
+    if (const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this)) KxResetDataStore(m_data, *rows);
+}
 
 int CKestrix::GetSSMStatu() { return m_ssm.GetStatu(); }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/ContextOps.h"
 #include "engine/EngineContext.h"
 #include "engine/EventHook.h"
 #include "engine/KestrixInternals.h"
@@ -247,6 +248,8 @@ int KxReconcile(CKestrix& engine, const char* account, int* dropped) {
     // Fills or an error (none yet) both answer it.
     const uint64_t since = KxReplyMark(store);
     if (engine.DoAction(fills) != 1 || KxWaitForReply(engine, kReplyFills, since) != 0) return -1;
-    KxSettleFromHistory(store, dropped);
-    return KxCountWorkingOrders(store);
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(&engine);
+    if (!rows) return -1;
+    KxSettleFromHistory(store, *rows, dropped);
+    return KxCountWorkingOrders(store, *rows);
 }

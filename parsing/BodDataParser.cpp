@@ -23,11 +23,11 @@ int CBodDataParser::Parse(const CString& message) {
     return KxScanTagged(text, head.position, kBodDataTags, *this) ? 0 : 1;
 }
 
-int CBodDataParser::Apply(CDataStore& store) {
+int CBodDataParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     USER_QX_DATA::bodPositionItem item{m_contract, m_quantity, m_price};
     CLockGuard guard(store.storeLock);
     USER_QX_DATA::bodPosition& bod = store.bodPosition;
-    CSharedRows<USER_QX_DATA::bodPositionItem>& rows = store.bodRows;
+    CSharedRows<USER_QX_DATA::bodPositionItem>& rows = storeRows.bodRows;
     if (m_part == 1) rows.Clear();
     if (KxRoomForRow(rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
                      "a paged beginning-of-day reply"))

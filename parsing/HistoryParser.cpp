@@ -24,12 +24,12 @@ int CHistoryParser::Parse(const CString& message) {
     return KxParsePagedReply(message, "history", kHistoryTags, values, pageNo, pageCount);
 }
 
-int CHistoryParser::Apply(CDataStore& store) {
+int CHistoryParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     historyItem item = values;
     CLockGuard storeGuard(store.storeLock);
     USER_QX_DATA::orderHistory& history = store.orderHistory;
     history.rowCount = pageCount;
-    CSharedRows<historyItem>& rows = store.historyRows;
+    CSharedRows<historyItem>& rows = storeRows.historyRows;
     if (pageNo == 1) rows.Clear();
     if (KxRoomForRow(rows.GetSize(), KxStoreCaps().pagedRows.load(std::memory_order_relaxed), m_capLogged,
                      "a paged history reply"))

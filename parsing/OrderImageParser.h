@@ -16,7 +16,7 @@ public:
 
     CString GetName() override { return "image|ORD"; }
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     int kind = kNone;                           // kind recognised by the last accepted Parse
     USER_QX_DATA::commission calculation;       // the ten calculation values; its id is not used
@@ -24,7 +24,7 @@ public:
     USER_QX_DATA::errorderItem rejectedValues;  // the rejected order being parsed
 
 private:
-    void ApplyOrder(CDataStore& store);
+    void ApplyOrder(CDataStore& store, CStoreRows& storeRows);
     void ApplyCalculation(CDataStore& store);
     void ApplyRejected(CDataStore& store);
 

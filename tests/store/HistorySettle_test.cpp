@@ -6,6 +6,7 @@
 
 #include "store/HistorySettle.h"
 #include "store/OrderBook.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -26,24 +27,24 @@ USER_QX_DATA::historyItem History(const char* orderNo, const char* status, const
     return row;
 }
 
-std::map<std::string, std::string> Book(CDataStore& store) {
+std::map<std::string, std::string> Book(CStoreWithRows& store) {
     std::map<std::string, std::string> book;
-    for (int i = 0; i < store.orderRows.GetSize(); ++i) {
-        const USER_QX_DATA::orderItem& row = store.orderRows[i];
+    for (int i = 0; i < store.rows.orderRows.GetSize(); ++i) {
+        const USER_QX_DATA::orderItem& row = store.rows.orderRows[i];
         book[row.orderNo.ToStdString()] = row.status.ToStdString() + "/" + row.filledQuantity.ToStdString();
     }
     return book;
 }
 
 TEST(HistorySettle, FinishedOrdersSettleTheBookAndMissingOnesJoinIt) {
-    CDataStore store;
-    for (const auto& order : {Order("A", "1"), Order("B", "3"), Order("W", "2")}) KxMergeOrderImage(store, order, 100);
+    CStoreWithRows store;
+    for (const auto& order : {Order("A", "1"), Order("B", "3"), Order("W", "2")}) KxMergeOrderImage(store.rows, order, 100);
     for (USER_QX_DATA::historyItem row : {History("A", "3", "1"), History("B", "4", "0"), History("C", "4", "0"),
                                           History("D", "1", "0")})
-        store.historyRows.Add(row);
+        store.rows.historyRows.Add(row);
     const int before = store.order.id;
 
-    EXPECT_EQ(KxSettleFromHistory(store), 2);  // A settled, C added
+    EXPECT_EQ(KxSettleFromHistory(store, store.rows), 2);  // A settled, C added
     EXPECT_EQ(Book(store), (std::map<std::string, std::string>{
                                {"A", "3/1"},  // was working: the history's final status and fill
                                {"B", "3/0"},  // finished already: the book's own image stands
@@ -51,10 +52,10 @@ TEST(HistorySettle, FinishedOrdersSettleTheBookAndMissingOnesJoinIt) {
                                {"W", "2/0"},  // still working, not in the history
                            }));               // D is working by its history row: not added
     EXPECT_NE(store.order.id, before);
-    EXPECT_EQ(KxCountWorkingOrders(store), 1);
+    EXPECT_EQ(KxCountWorkingOrders(store, store.rows), 1);
 
     const int settled = store.order.id;
-    EXPECT_EQ(KxSettleFromHistory(store), 0);  // a second reload changes nothing
+    EXPECT_EQ(KxSettleFromHistory(store, store.rows), 0);  // a second reload changes nothing
     EXPECT_EQ(store.order.id, settled);
 }
 
