@@ -8,20 +8,10 @@
 
 #include "kestrix/Actions.h"
 #include "requests/ActionClass.h"
+#include "tests/compat/HostActions.h"
 #include "tests/compat/NoRttiActions.h"
 
 namespace {
-
-class HostVerify : public CAction_Verify {
-public:
-    int m_hostMark = 7;
-};
-
-// Not derived from CAction_Verify, though it gives the verify's type code.
-class ForeignVerify : public CAction {
-public:
-    int GetActionType() override { return 2; }
-};
 
 struct ClassCase {
     const char* name;

@@ -1,19 +1,7 @@
 // Compiled with -fno-rtti (tests/compat/CMakeLists.txt).
 #include "tests/compat/NoRttiActions.h"
 
-namespace {
-
-class HostVerify : public CAction_Verify {
-public:
-    int m_hostMark = 7;
-};
-
-class ForeignVerify : public CAction {
-public:
-    int GetActionType() override { return 2; }
-};
-
-}  // namespace
+#include "tests/compat/HostActions.h"
 
 namespace kxtest {
 
