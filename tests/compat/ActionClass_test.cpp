@@ -32,8 +32,16 @@ const ClassCase kCases[] = {
 
 class ActionClassTest : public ::testing::TestWithParam<ClassCase> {};
 
+#if defined(KESTRIX_VPTR_CHECKED)
+constexpr bool kVptrChecked = true;
+#else
+constexpr bool kVptrChecked = false;
+#endif
+
 TEST_P(ActionClassTest, TheClassIsToldWithOrWithoutTypeInformation) {
     const ClassCase& c = GetParam();
+    if (!c.typeInfo && kVptrChecked)
+        GTEST_SKIP() << "the sanitizer's vptr check needs the type information these objects lack";
     const std::unique_ptr<CAction> action = c.make();
     EXPECT_EQ(KxHasTypeInfo(*action), c.typeInfo);
     EXPECT_EQ(KxIsA<CAction_Verify>(*action), c.isVerify);
