@@ -27,7 +27,7 @@ DEMO_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE
 # Everything make install copies.
 INSTALL_TARGETS = $(DEMO_TARGETS) kestrix_man
 
-.PHONY: all deps configure build test test-asan test-tsan demo bench fuzz soak install docs clean \
+.PHONY: all deps configure build test abi-check test-asan test-tsan demo bench fuzz soak install docs clean \
   windows-deps test-windows dist-windows
 
 all: build
@@ -43,6 +43,13 @@ build: configure
 
 test: build
 	cd build && ctest $(CTEST_FLAGS)
+
+# The binary interface of the library make build made, against 0.1.0's: the
+# exported calls, the soname and the layout of every public type
+# (abi/check.sh, docs/compatibility.md).
+abi-check: build
+	@bash scripts/install-deps.sh abi
+	bash abi/check.sh build $(CXX)
 
 test-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTRIX_SANITIZE=asan -DKESTRIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)

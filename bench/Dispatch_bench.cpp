@@ -8,6 +8,7 @@
 
 #include "bench/support/BenchMessages.h"
 #include "engine/ProtocolHandler.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -20,13 +21,13 @@ void BM_DispatchItem(benchmark::State& state) {
         item += "\r\n";
     }
     CProtocolHandler handler;
-    CDataStore store;
-    handler.Dispatch(item, store, nullptr);
-    if (store.orderRows.GetSize() != std::min(8, (messages + 1) / 2) || store.dataId != 1) {
+    CStoreWithRows store;
+    handler.Dispatch(item, store, store.rows, nullptr);
+    if (store.rows.orderRows.GetSize() != std::min(8, (messages + 1) / 2) || store.dataId != 1) {
         state.SkipWithError("check failed: the item's order images were not applied");
         return;
     }
-    for (auto _ : state) handler.Dispatch(item, store, nullptr);
+    for (auto _ : state) handler.Dispatch(item, store, store.rows, nullptr);
     state.SetItemsProcessed(state.iterations() * messages);
 }
 BENCHMARK(BM_DispatchItem)->Arg(1)->Arg(16)->Arg(256)->Arg(4096);

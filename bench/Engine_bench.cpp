@@ -17,6 +17,7 @@
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
 #include "store/OrderBook.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ void BM_InboundThroughput(benchmark::State& state) {
         return;
     }
     CDataStore& store = CKestrixInternals::Data(*engine);
+    CStoreRows& rows = CKestrixInternals::Rows(*engine);
     for (auto _ : state) {
         engine->InitData();
         const Clock::time_point start = Clock::now();
@@ -131,20 +133,20 @@ void BM_InboundThroughput(benchmark::State& state) {
         while (!seen && Clock::now() < limit) {
             {
                 CLockGuard guard(store.order.lock);
-                seen = KxFindOrderRow(store, CString("999999999")) >= 0;
+                seen = KxFindOrderRow(rows, CString("999999999")) >= 0;
             }
             if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         sender.join();
         state.SetIterationTime(seconds);
-        int rows, id;
+        int count, id;
         {
             CLockGuard guard(store.order.lock);
-            rows = store.orderRows.GetSize();
+            count = rows.orderRows.GetSize();
             id = store.order.id;
         }
-        if (!seen || rows != 1001 || id != ExpectedOrderId(images + 1)) {
+        if (!seen || count != 1001 || id != ExpectedOrderId(images + 1)) {
             state.SkipWithError(!seen ? "check failed: the last image never arrived"
                                       : "check failed: images were lost or cut");
             break;

@@ -12,6 +12,7 @@
 #include "kestrix/DataStore.h"
 #include "parsing/AccountImageParser.h"
 #include "parsing/SessionParser.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -28,13 +29,13 @@ void BM_SessionReplyUnknownKeywords(benchmark::State& state) {
     const CString reply = SessionReplyOfUnknownKeywords(KxBenchScale(1 << 20, 1 << 14));
     for (auto _ : state) {
         CSessionParser parser;
-        CDataStore store;
-        if (parser.Parse(reply) != 0 || parser.Apply(store) != 0 || store.session.orderTypes.GetCount() != 1) {
+        CStoreWithRows store;
+        if (parser.Parse(reply) != 0 || parser.Apply(store, store.rows) != 0 || store.session.orderTypes.GetCount() != 1) {
             state.SkipWithError("check failed: the reply was not applied");
             return;
         }
         // A second reply on the same parser: what the first left must not make it dearer.
-        if (parser.Parse(reply) != 0 || parser.Apply(store) != 0 || store.session.id != 2) {
+        if (parser.Parse(reply) != 0 || parser.Apply(store, store.rows) != 0 || store.session.id != 2) {
             state.SkipWithError("check failed: the second reply was not applied");
             return;
         }
@@ -53,12 +54,12 @@ void BM_AccountImagesManyCurrencies(benchmark::State& state) {
         // A fresh parser and store each time, made and freed outside the measured part.
         state.PauseTiming();
         auto parser = std::make_unique<CAccountImageParser>();
-        auto store = std::make_unique<CDataStore>();
+        auto store = std::make_unique<CStoreWithRows>();
         state.ResumeTiming();
         for (const CString& image : images)
-            if (parser->Parse(image) == 0) parser->Apply(*store);
+            if (parser->Parse(image) == 0) parser->Apply(*store, store->rows);
         state.PauseTiming();
-        const bool oneEach = static_cast<size_t>(store->currencies.GetSize()) == count;
+        const bool oneEach = static_cast<size_t>(store->rows.currencies.GetSize()) == count;
         parser.reset();
         store.reset();
         state.ResumeTiming();

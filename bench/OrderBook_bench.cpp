@@ -18,6 +18,7 @@
 #include "kestrix/Kestrix.h"
 #include "parsing/OrderImageParser.h"
 #include "platform/StringBlockPool.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ constexpr size_t kOrderNoAt = sizeof "image|ORD_1|6|" - 1;
 
 // Fills store with orders kFirstOrderNo onwards through the parser; false
 // when one was refused.
-bool FillBook(COrderImageParser& parser, CDataStore& store, size_t count) {
+bool FillBook(COrderImageParser& parser, CDataStore& store, CStoreRows& rows, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         if (parser.Parse(CString(KxBenchOrderImage(kFirstOrderNo + static_cast<long>(i)))) != 0) return false;
-        parser.Apply(store);
+        parser.Apply(store, rows);
     }
-    return static_cast<size_t>(store.orderRows.GetSize()) == count;
+    return static_cast<size_t>(rows.orderRows.GetSize()) == count;
 }
 
 // Images of orders drawn uniformly from a book: one text whose order number
@@ -63,8 +64,8 @@ private:
 void BM_OrderMerge(benchmark::State& state) {
     const size_t orders = KxBenchScale(static_cast<size_t>(state.range(0)), std::min<size_t>(state.range(0), 1000));
     COrderImageParser parser;
-    CDataStore store;
-    if (!FillBook(parser, store, orders)) {
+    CStoreWithRows store;
+    if (!FillBook(parser, store, store.rows, orders)) {
         state.SkipWithError("check failed: the book was not built");
         return;
     }
@@ -72,11 +73,11 @@ void BM_OrderMerge(benchmark::State& state) {
     size_t refused = 0;
     for (auto _ : state) {
         if (parser.Parse(CString(images.Next())) == 0)
-            parser.Apply(store);
+            parser.Apply(store, store.rows);
         else
             ++refused;
     }
-    if (refused != 0 || static_cast<size_t>(store.orderRows.GetSize()) != orders)
+    if (refused != 0 || static_cast<size_t>(store.rows.orderRows.GetSize()) != orders)
         state.SkipWithError("check failed: an image was refused or a merge added a row");
     state.SetItemsProcessed(state.iterations());
 }
@@ -86,7 +87,7 @@ void BM_GetOrderSnapshot(benchmark::State& state) {
     const size_t orders = KxBenchScale(static_cast<size_t>(state.range(0)), 100);
     CKestrix engine;
     COrderImageParser parser;
-    if (!FillBook(parser, CKestrixInternals::Data(engine), orders)) {
+    if (!FillBook(parser, CKestrixInternals::Data(engine), CKestrixInternals::Rows(engine), orders)) {
         state.SkipWithError("check failed: the book was not built");
         return;
     }
@@ -119,8 +120,9 @@ void BM_GetOrderWorkerStall(benchmark::State& state) {
     const size_t orders = KxBenchScale(static_cast<size_t>(state.range(0)), 100);
     CKestrix engine;
     CDataStore& store = CKestrixInternals::Data(engine);
+    CStoreRows& rows = CKestrixInternals::Rows(engine);
     COrderImageParser parser;
-    if (!FillBook(parser, store, orders)) {
+    if (!FillBook(parser, store, rows, orders)) {
         state.SkipWithError("check failed: the book was not built");
         return;
     }
@@ -141,7 +143,7 @@ void BM_GetOrderWorkerStall(benchmark::State& state) {
                 wait = std::max(wait, Clock::now() - start);
             }
             store.order.lock.Unlock();
-            if (parser.Parse(CString(images.Next())) == 0) parser.Apply(store);
+            if (parser.Parse(CString(images.Next())) == 0) parser.Apply(store, rows);
             apply = std::max(apply, Clock::now() - start);
             applied.fetch_add(1, std::memory_order_relaxed);
         }
@@ -165,7 +167,7 @@ void BM_GetOrderWorkerStall(benchmark::State& state) {
     worker.join();
     const long count = applied.load();
     const Longest alone = longestApply(count);
-    if (wrong != 0 || store.orderRows.GetSize() != static_cast<int>(orders))
+    if (wrong != 0 || rows.orderRows.GetSize() != static_cast<int>(orders))
         state.SkipWithError("check failed: a snapshot lost orders or a merge added a row");
     state.counters["stall_ns"] = during.wait;
     state.counters["apply_ns"] = during.apply;
@@ -198,15 +200,15 @@ void BM_MemoryPerOrder(benchmark::State& state) {
     const size_t orders = KxBenchScale(100000, 1000);
     for (auto _ : state) {
         COrderImageParser parser;
-        auto store = std::make_unique<CDataStore>();
+        auto store = std::make_unique<CStoreWithRows>();
         const size_t before = HeapInUse();
-        if (!FillBook(parser, *store, orders)) {
+        if (!FillBook(parser, *store, store->rows, orders)) {
             state.SkipWithError("check failed: the book was not built");
             return;
         }
         const size_t after = HeapInUse();
         size_t text = 0;
-        for (int i = 0; i < store->orderRows.GetSize(); ++i) text += FieldText(store->orderRows[i]);
+        for (int i = 0; i < store->rows.orderRows.GetSize(); ++i) text += FieldText(store->rows.orderRows[i]);
         state.counters["bytes_per_order"] = static_cast<double>(after - before) / static_cast<double>(orders);
         state.counters["text_per_order"] = static_cast<double>(text) / static_cast<double>(orders);
     }

@@ -6,6 +6,7 @@
 #include "bench/support/BenchMessages.h"
 #include "bench/support/BenchParsers.h"
 #include "kestrix/DataStore.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -13,10 +14,10 @@ void BM_ParseApply(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const std::string_view message = KxBenchMessage(kind);
     std::unique_ptr<CReplyParser> parser = KxBenchParser(kind);
-    CDataStore store;
+    CStoreWithRows store;
     size_t refused = 0;
     for (auto _ : state) {
-        if (parser->Parse(CString(message)) != 0 || parser->Apply(store) != 0) ++refused;
+        if (parser->Parse(CString(message)) != 0 || parser->Apply(store, store.rows) != 0) ++refused;
     }
     if (refused != 0 || store.replyState == 0)
         state.SkipWithError("check failed: the message was not accepted and applied");

@@ -8,6 +8,7 @@
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
 #include "store/PositionSummary.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -82,10 +83,10 @@ BENCHMARK(BM_GetUserPosition)->Unit(benchmark::kMicrosecond);
 void BM_EngineGetUserPosition(benchmark::State& state) {
     const Book book = MakeBook(KxBenchScale(1000, 50), KxBenchScale(10000, 500), 0);
     CKestrix engine;
-    CDataStore& store = CKestrixInternals::Data(engine);
-    for (const USER_QX_DATA::positionItem& row : book.positions) store.positionRows.Add(row);
-    for (const USER_QX_DATA::orderItem& row : book.orders) store.orderRows.Add(row);
-    for (const USER_QX_DATA::bodPositionItem& row : book.bod) store.bodRows.Add(row);
+    CStoreRows& rows = CKestrixInternals::Rows(engine);
+    for (const USER_QX_DATA::positionItem& row : book.positions) rows.positionRows.Add(row);
+    for (const USER_QX_DATA::orderItem& row : book.orders) rows.orderRows.Add(row);
+    for (const USER_QX_DATA::bodPositionItem& row : book.bod) rows.bodRows.Add(row);
     for (auto _ : state) {
         KxSummaryRows out;
         if (engine.GetUserPosition(out) != 1 || out.GetSize() != book.positions.GetSize()) {

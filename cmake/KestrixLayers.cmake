@@ -29,7 +29,7 @@ set(KESTRIX_LAYER_platform_HEADERS Export.h CString.h CArray.h CMap.h RecursiveL
 set(KESTRIX_LAYER_logging_HEADERS LogState.h)
 set(KESTRIX_LAYER_cipher_HEADERS "")
 set(KESTRIX_LAYER_transport_HEADERS NetConnection.h CipherTrust.h)
-set(KESTRIX_LAYER_store_HEADERS Records.h DataStore.h SharedRows.h RowIndex.h)
+set(KESTRIX_LAYER_store_HEADERS Records.h DataStore.h)
 set(KESTRIX_LAYER_parsing_HEADERS "")
 set(KESTRIX_LAYER_requests_HEADERS Actions.h Outcome.h)
 set(KESTRIX_LAYER_engine_HEADERS Kestrix.h Events.h)

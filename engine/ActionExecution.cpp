@@ -96,7 +96,7 @@ int CKestrix::DoBlockAction(CAction& action) {
         if (!KxSendOrRefuse(*this, type, KxConnectionFor(*this, type), line)) return 0;
         if (KxWaitForReply(*this, context.get(), code, since, deadline) != 0) return 0;
         // Only a rejection that can be this order's alone; the return value stays 0 for orders.
-        if (awaited.Alone()) KxCopyOwnRejection(action, m_data, context->parserNotes, since, line);
+        if (awaited.Alone()) KxCopyOwnRejection(action, m_data, context->storeRows, context->parserNotes, since, line);
         return KxCopyReply(*this, context.get(), action, since) == 0 ? 1 : 0;
     } catch (...) {
         return 0;

@@ -15,3 +15,9 @@ void KxSetStopFlag(const void* engine, int value) {
     CEngineContextPtr context = g_engineContexts.Find(engine);
     if (context) context->SetStop(value);
 }
+
+std::shared_ptr<CStoreRows> KxStoreRowsOf(const void* engine) {
+    CEngineContextPtr context = g_engineContexts.Find(engine);
+    if (!context) return nullptr;
+    return std::shared_ptr<CStoreRows>(context, &context->storeRows);  // shares the context's ownership
+}

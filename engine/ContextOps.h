@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "kestrix/CString.h"
+#include "store/StoreRows.h"
 
 // An engine's context reached by the engine's address, for the engine's own
 // code and the tests (connections are handed the context itself). Each does
@@ -15,3 +18,7 @@ int KxStopQuery(const void* engine);
 
 // Writes the engine's stop flag.
 void KxSetStopFlag(const void* engine, int value);
+
+// The rows beside the engine's store, kept alive by the pointer; null when
+// the engine has no context.
+std::shared_ptr<CStoreRows> KxStoreRowsOf(const void* engine);

@@ -3,6 +3,8 @@
 
 #include "engine/EngineContext.h"
 #include "kestrix/Kestrix.h"
+
+#include "engine/ContextOps.h"
 #include "store/LockedAccess.h"
 #include "store/OrderBook.h"
 #include "store/Snapshots.h"
@@ -12,35 +14,47 @@
 // answers 0 (out may then hold part of it): no exception reaches the host.
 
 int CKestrix::GetPosition(USER_QX_DATA::position& out) {
-    return KxCopySharedRows(m_data.position.lock, m_data.positionRows, m_data.position, out);
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    return KxCopySharedRows(m_data.position.lock, rows->positionRows, m_data.position, out);
 }
 
 int CKestrix::GetPositionID() { return KxReadLocked(m_data.position.lock, m_data.position.id); }
 
 int CKestrix::GetOrder(USER_QX_DATA::order& out) {
-    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out);
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    return KxCopySharedRows(m_data.order.lock, rows->orderRows, m_data.order, out);
 }
 
 int CKestrix::GetOrderID() { return KxReadLocked(m_data.order.lock, m_data.order.id); }
 
+namespace {
+
+// The book's rows that keep passes, as the host's copy of the order family.
+template <class Keep>
+int CopyOrders(const CKestrix* engine, USER_QX_DATA::order& family, USER_QX_DATA::order& out, Keep keep) {
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(engine);
+    if (!rows) return 0;
+    return KxCopySharedRows(family.lock, rows->orderRows, family, out, kKxRowsOnly, keep);
+}
+
+}  // namespace
+
 int CKestrix::GetModifyOrder(USER_QX_DATA::order& out) {
-    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
-                            [](const USER_QX_DATA::orderItem& row) { return KxIsWorkingStatus(row.status); });
+    return CopyOrders(this, m_data.order, out, [](const USER_QX_DATA::orderItem& row) { return KxIsWorkingStatus(row.status); });
 }
 
 int CKestrix::GetFinishOrder(USER_QX_DATA::order& out) {
-    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
-                            [](const USER_QX_DATA::orderItem& row) { return row.status != "1"; });
+    return CopyOrders(this, m_data.order, out, [](const USER_QX_DATA::orderItem& row) { return row.status != "1"; });
 }
 
 int CKestrix::GetLiveOrder(USER_QX_DATA::order& out) {
-    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
-                            [](const USER_QX_DATA::orderItem& row) { return KxIsLiveStatus(row.status); });
+    return CopyOrders(this, m_data.order, out, [](const USER_QX_DATA::orderItem& row) { return KxIsLiveStatus(row.status); });
 }
 
 int CKestrix::GetDoneOrder(USER_QX_DATA::order& out) {
-    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
-                            [](const USER_QX_DATA::orderItem& row) { return !KxIsLiveStatus(row.status); });
+    return CopyOrders(this, m_data.order, out, [](const USER_QX_DATA::orderItem& row) { return !KxIsLiveStatus(row.status); });
 }
 
 int CKestrix::GetUnconfirmedOrder(USER_QX_DATA::order& out) try {
@@ -48,10 +62,9 @@ int CKestrix::GetUnconfirmedOrder(USER_QX_DATA::order& out) try {
     const std::unordered_set<std::string> unconfirmed =
         context ? context->reloadWatch.Unconfirmed() : std::unordered_set<std::string>{};
     // Still live: an order settled since is done, whatever the set says.
-    return KxCopySharedRows(m_data.order.lock, m_data.orderRows, m_data.order, out, kKxRowsOnly,
-                            [&](const USER_QX_DATA::orderItem& row) {
-                                return KxIsLiveStatus(row.status) && unconfirmed.count(row.orderNo.ToStdString()) != 0;
-                            });
+    return CopyOrders(this, m_data.order, out, [&](const USER_QX_DATA::orderItem& row) {
+        return KxIsLiveStatus(row.status) && unconfirmed.count(row.orderNo.ToStdString()) != 0;
+    });
 } catch (...) {  // out of memory
     return 0;
 }
@@ -63,7 +76,9 @@ int CKestrix::GetAccount(USER_QX_DATA::accountInfo& out) {
 }
 
 int CKestrix::GetAccount(CArray<CQX_Currency, CQX_Currency&>& out) try {
-    KxShareRows(m_data.accountInfo.lock, m_data.currencies).CopyTo(out);  // copied after the lock
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    KxShareRows(m_data.accountInfo.lock, rows->currencies).CopyTo(out);  // copied after the lock
     return 1;
 } catch (...) {  // out of memory
     return 0;
@@ -82,19 +97,25 @@ CString CKestrix::GetWebTradingLimit() {
 }
 
 int CKestrix::GetTrade(USER_QX_DATA::tradeQuery& out) {
-    return KxCopySharedRows(m_data.tradeQuery.lock, m_data.tradeRows, m_data.tradeQuery, out, kKxWithRowCount);
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    return KxCopySharedRows(m_data.tradeQuery.lock, rows->tradeRows, m_data.tradeQuery, out, kKxWithRowCount);
 }
 
 int CKestrix::GetTradeID() { return KxReadLocked(m_data.tradeQuery.lock, m_data.tradeQuery.id); }
 
 int CKestrix::GetBODPosition(USER_QX_DATA::bodPosition& out) {
-    return KxCopySharedRows(m_data.storeLock, m_data.bodRows, m_data.bodPosition, out, kKxWithRowCount);
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    return KxCopySharedRows(m_data.storeLock, rows->bodRows, m_data.bodPosition, out, kKxWithRowCount);
 }
 
 int CKestrix::GetBODPositionID() { return KxReadLocked(m_data.storeLock, m_data.bodPosition.id); }
 
 int CKestrix::GetHistoryOrder(USER_QX_DATA::orderHistory& out) {
-    return KxCopySharedRows(m_data.storeLock, m_data.historyRows, m_data.orderHistory, out, kKxWithRowCount);
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
+    return KxCopySharedRows(m_data.storeLock, rows->historyRows, m_data.orderHistory, out, kKxWithRowCount);
 }
 
 int CKestrix::GetHistoryOrderID() { return KxReadLocked(m_data.storeLock, m_data.orderHistory.id); }

@@ -20,6 +20,7 @@
 #include "kestrix/RecursiveLock.h"
 #include "platform/ConstantMutex.h"
 #include "platform/Event.h"
+#include "store/StoreRows.h"
 #include "transport/ConnectionOwner.h"
 
 struct CWorkerState;
@@ -82,6 +83,10 @@ public:
     std::atomic<int> replyWaits{0};
 
     CProtocolHandler protocol;  // host threads only: compose requests, copy replies back
+
+    // The rows of the engine's store (its m_data), each under the store's lock
+    // named beside it in store/StoreRows.h.
+    CStoreRows storeRows;
 
     // Wakes every reply wait when the worker applied an item. Opened by Start,
     // closed by Stop.

@@ -120,7 +120,7 @@ void CKestrix::StopNet() {
 }
 
 void CKestrix::InitData() {
-    KxResetDataStore(m_data);
+    if (const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this)) KxResetDataStore(m_data, *rows);
     // What the parsers noted of the replies it emptied: rows dropped, the latest rejection.
     if (CEngineContextPtr context = g_engineContexts.Find(this)) context->parserNotes.Reset();
 }

@@ -56,13 +56,13 @@ COrderKey KeyOfLine(std::string_view line) {
     return key;
 }
 
-void FillFromBook(CDataStore& store, COrderKey& key, USER_QX_DATA::orderItem& row) {
+void FillFromBook(CDataStore& store, CStoreRows& rows, COrderKey& key, USER_QX_DATA::orderItem& row) {
     if (key.orderNo.empty()) return;
     {
         CLockGuard orderGuard(store.order.lock);
-        const int found = KxFindOrderRow(store, CString(key.orderNo));
+        const int found = KxFindOrderRow(rows, CString(key.orderNo));
         if (found < 0) return;
-        row = store.orderRows.GetAt(found);
+        row = rows.orderRows.GetAt(found);
     }
     if (key.contract.empty()) key.contract = row.contract.View();
     if (key.side.empty()) key.side = row.side.View();
@@ -78,7 +78,8 @@ bool SameOrder(const COrderKey& sent, const USER_QX_DATA::errorderItem& rejected
 
 }  // namespace
 
-void KxCopyOwnRejection(CAction& action, CDataStore& store, CParserNotes& notes, uint64_t since, const CString& line) {
+void KxCopyOwnRejection(CAction& action, CDataStore& store, CStoreRows& rows, CParserNotes& notes, uint64_t since,
+                        const CString& line) {
     if (!KxIsOrderRequest(action.GetActionType())) return;
     USER_QX_DATA::errorderItem rejected;
     if (notes.LatestRejection(rejected) <= since) return;
@@ -89,7 +90,7 @@ void KxCopyOwnRejection(CAction& action, CDataStore& store, CParserNotes& notes,
         COrderKey key = KeyOfLine(text.substr(start, end - start));
         start = end + 1;
         USER_QX_DATA::orderItem row;  // holds the book's values the key may view
-        FillFromBook(store, key, row);
+        FillFromBook(store, rows, key, row);
         if (!SameOrder(key, rejected)) continue;
         action.m_errorCode = rejected.tag39;
         action.m_errorText = rejected.tag25;

@@ -4,6 +4,7 @@
 
 #include "kestrix/Actions.h"
 #include "kestrix/DataStore.h"
+#include "store/StoreRows.h"
 
 class CParserNotes;
 
@@ -15,4 +16,5 @@ class CParserNotes;
 // order by number, a value the line lacks is the book row's), and only with
 // the values that rejection itself carried. The caller has checked that no
 // other order of the engine was in flight.
-void KxCopyOwnRejection(CAction& action, CDataStore& store, CParserNotes& notes, uint64_t since, const CString& line);
+void KxCopyOwnRejection(CAction& action, CDataStore& store, CStoreRows& rows, CParserNotes& notes, uint64_t since,
+                        const CString& line);

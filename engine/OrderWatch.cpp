@@ -42,9 +42,9 @@ bool SameRow(const orderItem& a, const orderItem& b) {
                        [&](CString orderItem::*member) { return a.*member == b.*member; });
 }
 
-const orderItem* FindRow(CDataStore& store, const CString& orderNo) {
-    const int row = KxFindOrderRow(store, orderNo);
-    return row < 0 ? nullptr : &store.orderRows.GetAt(row);
+const orderItem* FindRow(CStoreRows& storeRows, const CString& orderNo) {
+    const int row = KxFindOrderRow(storeRows, orderNo);
+    return row < 0 ? nullptr : &storeRows.orderRows.GetAt(row);
 }
 
 void CopyText(char* to, size_t size, std::string_view text) {
@@ -55,7 +55,7 @@ void CopyText(char* to, size_t size, std::string_view text) {
 
 }  // namespace
 
-COrderWatch::COrderWatch(CAction& action, CDataStore& store) {
+COrderWatch::COrderWatch(CAction& action, CDataStore& store, CStoreRows& storeRows) : m_rows(storeRows) {
     m_replyKind = action.GetReplyCode();
     const int type = action.GetActionType();
     m_orderRequest = KxIsOrderRequest(type);  // a rejected-order image answers them
@@ -66,7 +66,7 @@ COrderWatch::COrderWatch(CAction& action, CDataStore& store) {
     if (newOrder != std::end(kNewOrderTypes)) {
         m_how = kNewOrder;
         m_legs = newOrder->legs;
-        m_rowsBefore = store.orderRows.GetSize();
+        m_rowsBefore = m_rows.orderRows.GetSize();
         return;
     }
     const CAction_CancelOrder* cancel = type == kCancelType ? KxActionAs<CAction_CancelOrder>(action) : nullptr;
@@ -74,7 +74,7 @@ COrderWatch::COrderWatch(CAction& action, CDataStore& store) {
     if (cancel == nullptr && change == nullptr) return;
     m_how = kExistingOrder;
     m_orderNo = cancel != nullptr ? cancel->m_orderId : change->m_orderId;
-    if (const orderItem* row = FindRow(store, m_orderNo)) m_before = *row;
+    if (const orderItem* row = FindRow(m_rows, m_orderNo)) m_before = *row;
 }
 
 COrderWatch::Verdict COrderWatch::Judge(CDataStore& store) {
@@ -84,11 +84,11 @@ COrderWatch::Verdict COrderWatch::Judge(CDataStore& store) {
     verdict.rejected = m_orderRequest && applied.lastOfKind[kReplyRejectedOrder] > m_since;
     switch (m_how) {
         case kNewOrder:
-            verdict.answered = store.orderRows.GetSize() - m_rowsBefore >= m_legs;
+            verdict.answered = m_rows.orderRows.GetSize() - m_rowsBefore >= m_legs;
             break;
         case kExistingOrder: {
             const bool imaged = applied.lastOfKind[kReplyOrderImage] > m_since;
-            const orderItem* row = FindRow(store, m_orderNo);
+            const orderItem* row = FindRow(m_rows, m_orderNo);
             const bool moved = row != nullptr && !SameRow(*row, m_before);
             verdict.answered = imaged && (moved || store.operatingOrdId.IsEmpty());
             break;
@@ -113,10 +113,10 @@ void COrderWatch::Read(CDataStore& store, bool stopped, KxOutcome& outcome) {
     const Verdict verdict = Judge(store);
     // The order numbers that answered so far, also of a group only partly answered.
     if (m_how == kNewOrder) {
-        const int rows = store.orderRows.GetSize();
+        const int rows = m_rows.orderRows.GetSize();
         for (int row = m_rowsBefore; row < rows && outcome.orderCount < m_legs; ++row)
             CopyText(outcome.orderNo[outcome.orderCount++], KX_OUTCOME_ORDER_SIZE,
-                     store.orderRows.GetAt(row).orderNo.View());
+                     m_rows.orderRows.GetAt(row).orderNo.View());
     } else if (m_how == kExistingOrder && verdict.answered) {
         CopyText(outcome.orderNo[outcome.orderCount++], KX_OUTCOME_ORDER_SIZE, m_orderNo.View());
     }

@@ -5,6 +5,7 @@
 #include "kestrix/Actions.h"
 #include "kestrix/DataStore.h"
 #include "kestrix/Outcome.h"
+#include "store/StoreRows.h"
 
 // What answers a blocking call, judged from the store. Replies carry no
 // reference to the request they answer, so the watch notes what the store
@@ -21,7 +22,8 @@
 class COrderWatch {
 public:
     // Notes the store as it is now, before the action's request goes out.
-    COrderWatch(CAction& action, CDataStore& store);
+    // storeRows are the store's own rows, which the watch reads until it goes.
+    COrderWatch(CAction& action, CDataStore& store, CStoreRows& storeRows);
 
     // The reply mark noted before the request went out (KxReplyMark).
     uint64_t Since() const { return m_since; }
@@ -41,6 +43,7 @@ private:
     };
     Verdict Judge(CDataStore& store);  // under order.lock and storeLock
 
+    CStoreRows& m_rows;
     Correlation m_how = kByReplyKind;
     int m_replyKind = 0;
     bool m_orderRequest = false;  // a rejected-order image answers it

@@ -61,7 +61,7 @@ void Run(CKestrix& engine, CEngineContext& context, CAction& action, Clock::time
     if (!context.replyNotice.IsOpen()) return Refuse(engine, type, KX_REFUSAL_NOT_STARTED, outcome, false);
 
     CDataStore& store = CKestrixInternals::Data(engine);
-    COrderWatch watch(action, store);
+    COrderWatch watch(action, store, context.storeRows);
     if (KxIsOrderRequest(type)) context.orderFlight.Sent(watch.Since());
     const KxRefusalReason full = KxSendRefusal(KxConnectionFor(engine, type).SendChecked(line));
     if (full != KX_REFUSAL_NONE) return Refuse(engine, type, full, outcome, false);

@@ -38,7 +38,7 @@ CString CProtocolHandler::ComposeRequest(CAction& action, CDataStore& store, KxR
 
 CString CProtocolHandler::MakeRequestId() { return KxMakeGroupId(); }
 
-int CProtocolHandler::Dispatch(const CString& item, CDataStore& store, CEvent* dispatchEvent) {
+int CProtocolHandler::Dispatch(const CString& item, CDataStore& store, CStoreRows& storeRows, CEvent* dispatchEvent) {
     // One pass over the item. Message 1 ends at the first CR LF found from
     // position 2 on, message n at the first one after message n-1. An empty
     // message (CR LF at the very start, or two in a row) is skipped and the
@@ -48,7 +48,7 @@ int CProtocolHandler::Dispatch(const CString& item, CDataStore& store, CEvent* d
     size_t searchFrom = kLineEnd.size();
     for (size_t end; (end = text.find(kLineEnd, searchFrom)) != std::string_view::npos;) {
         const std::string_view message = text.substr(start, end - start);
-        if (!message.empty()) DispatchMessage(message, store);
+        if (!message.empty()) DispatchMessage(message, store, storeRows);
         start = end + kLineEnd.size();
         searchFrom = start;
     }
@@ -60,11 +60,11 @@ int CProtocolHandler::Dispatch(const CString& item, CDataStore& store, CEvent* d
     return 0;
 }
 
-void CProtocolHandler::DispatchMessage(std::string_view message, CDataStore& store) {
+void CProtocolHandler::DispatchMessage(std::string_view message, CDataStore& store, CStoreRows& storeRows) {
     CReplyParser* parser = m_registry.FindParser(RoutingName(message));
     if (parser == nullptr) return;
     try {
-        if (parser->Parse(CString(message)) == 0) parser->Apply(store);
+        if (parser->Parse(CString(message)) == 0) parser->Apply(store, storeRows);
     } catch (...) {
         // A parser must not throw; if one does, the message is lost, not the item.
         KxLogEvent("Dispatch: a parser failed on a message; it was skipped");

@@ -7,6 +7,7 @@
 #include "kestrix/CString.h"
 #include "kestrix/DataStore.h"
 #include "kestrix/Outcome.h"
+#include "store/StoreRows.h"
 #include "parsing/ParserRegistry.h"
 #include "platform/Event.h"
 
@@ -35,7 +36,7 @@ public:
 
     // Parses and applies every message of an item, counts it in dataId and
     // signals dispatchEvent (may be null). Always 0.
-    int Dispatch(const CString& item, CDataStore& store, CEvent* dispatchEvent);
+    int Dispatch(const CString& item, CDataStore& store, CStoreRows& storeRows, CEvent* dispatchEvent);
     // Message n (from 1) of an item, "" when there is none.
     CString GetSegment(const CString& item, int n);
     // Routing name of a message, "" when it has no "|".
@@ -45,5 +46,5 @@ public:
 
 private:
     // Parses and applies one non-empty message when a parser answers to its name.
-    void DispatchMessage(std::string_view message, CDataStore& store);
+    void DispatchMessage(std::string_view message, CDataStore& store, CStoreRows& storeRows);
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "engine/ContextOps.h"
 #include "engine/EngineContext.h"
 #include "engine/EventHook.h"
 #include "engine/KestrixInternals.h"

@@ -59,8 +59,8 @@ bool AppliedSince(CDataStore& store, uint64_t mark, int kind) {
 // Each query's own answer: data (complete) or an error to its kind.
 class CAnswers {
 public:
-    CAnswers(CDataStore& store, CReloadWatch& watch, const CBefore& before)
-        : m_store(store), m_watch(watch), m_before(before) {}
+    CAnswers(CDataStore& store, CStoreRows& rows, CReloadWatch& watch, const CBefore& before)
+        : m_store(store), m_rows(rows), m_watch(watch), m_before(before) {}
 
     bool Errored(const char* kind) { return m_watch.ErrorCodeFor(kind) >= 0; }
 
@@ -81,7 +81,7 @@ public:
         CLockGuard guard(m_store.storeLock);
         if (m_store.applied.lastOfKind[kReplyHistory] <= m_before.mark) return false;
         const int cap = KxStoreCaps().pagedRows.load(std::memory_order_relaxed);
-        return m_store.historyRows.GetSize() >= std::min(m_store.orderHistory.rowCount, cap);
+        return m_rows.historyRows.GetSize() >= std::min(m_store.orderHistory.rowCount, cap);
     }
     bool Account() { return Errored(kAccountKind) || AppliedSince(m_store, m_before.mark, kReplyAccount); }
 
@@ -96,14 +96,15 @@ public:
 
 private:
     CDataStore& m_store;
+    CStoreRows& m_rows;
     CReloadWatch& m_watch;
     CBefore m_before;
 };
 
-std::vector<CString> LiveOrders(CDataStore& store) {
+std::vector<CString> LiveOrders(CDataStore& store, CStoreRows& rows) {
     std::vector<CString> live;
     CLockGuard guard(store.order.lock);
-    store.orderRows.ForEach([&](const USER_QX_DATA::orderItem& row) {
+    rows.orderRows.ForEach([&](const USER_QX_DATA::orderItem& row) {
         if (KxIsLiveStatus(row.status)) live.push_back(row.orderNo);
     });
     return live;
@@ -159,7 +160,7 @@ KxReloadEnd Run(CKestrix& engine, CEngineContext& context, const char* account, 
     for (CAction* query : sent) {
         if (engine.DoAction(*query) != 1) return dropped() ? KxReloadEnd::kDropped : KxReloadEnd::kNoAnswer;
     }
-    CAnswers answers(store, context.reloadWatch, before);
+    CAnswers answers(store, context.storeRows, context.reloadWatch, before);
     using Test = bool (CAnswers::*)();
     for (Test answered : {&CAnswers::Positions, &CAnswers::Account, &CAnswers::History, &CAnswers::Fills}) {
         const KxWaitEnd end =
@@ -174,8 +175,8 @@ KxReloadEnd Run(CKestrix& engine, CEngineContext& context, const char* account, 
         }
         if (end != KxWaitEnd::kArrived) return KxReloadEnd::kNoAnswer;
     }
-    KxSettleFromHistory(store, &counts.dropped);
-    const std::vector<CString> live = LiveOrders(store);
+    KxSettleFromHistory(store, context.storeRows, &counts.dropped);
+    const std::vector<CString> live = LiveOrders(store, context.storeRows);
     counts.live = static_cast<int>(live.size());
     counts.unconfirmed = collecting.Judge(live);
     // A drop while the rows were settled: what was read may be cut short.

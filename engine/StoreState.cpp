@@ -1,5 +1,7 @@
 #include "engine/EngineContext.h"
 #include "kestrix/Kestrix.h"
+
+#include "engine/ContextOps.h"
 #include "store/StoreCaps.h"
 
 namespace {
@@ -21,14 +23,16 @@ int CKestrix::SetStoreCaps(int maxOrders, int maxPagedRows) {
 }
 
 int CKestrix::GetStoreState() {
+    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
+    if (!rows) return 0;
     const int orderCap = KxStoreCaps().orders.load();
     const int rowCap = KxStoreCaps().pagedRows.load();
     int state = 0;
-    if (AtCap(m_data.order.lock, m_data.orderRows, orderCap)) state |= kStoreOrderCapReached;
-    if (AtCap(m_data.position.lock, m_data.positionPending, rowCap) ||
-        AtCap(m_data.tradeQuery.lock, m_data.tradeRows, rowCap) ||
-        AtCap(m_data.storeLock, m_data.historyRows, rowCap) ||
-        AtCap(m_data.storeLock, m_data.bodRows, rowCap))
+    if (AtCap(m_data.order.lock, rows->orderRows, orderCap)) state |= kStoreOrderCapReached;
+    if (AtCap(m_data.position.lock, rows->positionPending, rowCap) ||
+        AtCap(m_data.tradeQuery.lock, rows->tradeRows, rowCap) ||
+        AtCap(m_data.storeLock, rows->historyRows, rowCap) ||
+        AtCap(m_data.storeLock, rows->bodRows, rowCap))
         state |= kStoreRowCapReached;
     return state;
 }

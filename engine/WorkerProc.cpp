@@ -75,12 +75,12 @@ bool DrainQueue(CKestrix& engine, CEngineContext& context, CWorkerState& state, 
         CDataStore& store = CKestrixInternals::Data(engine);
         KxCleanErrorFields(store);  // one item's error never survives into the next
         if (!context.events.Registered()) {
-            handler.Dispatch(item, store, dispatchEvent);
+            handler.Dispatch(item, store, context.storeRows, dispatchEvent);
             context.replyNotice.Applied();  // every waiting call looks, not only the one the event wakes
             continue;
         }
         const CStoreMarks before = KxTakeStoreMarks(store);
-        handler.Dispatch(item, store, dispatchEvent);
+        handler.Dispatch(item, store, context.storeRows, dispatchEvent);
         context.replyNotice.Applied();
         KxPostChanges(context.events, before, KxTakeStoreMarks(store));
         DeliverTaken(context);

@@ -33,14 +33,14 @@ int CAccountImageParser::Parse(const CString& message) {
     return KxScanIndexed(text, head.position, kCurrencyIndex, m_currency) ? 0 : 1;
 }
 
-int CAccountImageParser::Apply(CDataStore& store) {
+int CAccountImageParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     {
         CLockGuard guard(store.accountInfo.lock);
-        const int at = m_index.Find(store.currencies, m_currency.currency);
+        const int at = m_index.Find(storeRows.currencies, m_currency.currency);
         if (at >= 0)
-            store.currencies.Edit(at) = m_currency;
+            storeRows.currencies.Edit(at) = m_currency;
         else
-            m_index.Append(store.currencies, m_currency);
+            m_index.Append(storeRows.currencies, m_currency);
         KxAdvanceCounter(store.accountInfo.id);
     }
     KxSetReplyState(store, kReplyState);

@@ -3,7 +3,7 @@
 #include "kestrix/Records.h"
 #include "parsing/ReplyParser.h"
 #include "store/ReplyKind.h"
-#include "kestrix/RowIndex.h"
+#include "store/RowIndex.h"
 
 // "image|ACC": the figures of one currency of the account. Replaces the
 // store's entry for that currency or appends a new one; advances
@@ -15,7 +15,7 @@ public:
 
     CString GetName() override { return CString(kName); }
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     CQX_Currency m_currency;
 

@@ -24,11 +24,11 @@ int CBodDataParser::Parse(const CString& message) {
     return KxScanTagged(text, head.position, kBodDataTags, *this) ? 0 : 1;
 }
 
-int CBodDataParser::Apply(CDataStore& store) {
+int CBodDataParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     USER_QX_DATA::bodPositionItem item{m_contract, m_quantity, m_price};
     CLockGuard guard(store.storeLock);
     USER_QX_DATA::bodPosition& bod = store.bodPosition;
-    CSharedRows<USER_QX_DATA::bodPositionItem>& rows = store.bodRows;
+    CSharedRows<USER_QX_DATA::bodPositionItem>& rows = storeRows.bodRows;
     if (m_part == 1) rows.Clear();
     if (m_cap.Room(m_part == 1, rows.GetSize(), "a paged beginning-of-day reply")) rows.Add(item);
     // A counter without "/" reads as part 0, which never completes an answer.

@@ -22,7 +22,7 @@ int CCustomQueryParser::Parse(const CString& message) {
     return KxScanTagged(text, head.position, kCustomQueryTags, *this) ? 0 : 1;
 }
 
-int CCustomQueryParser::Apply(CDataStore& store) {
+int CCustomQueryParser::Apply(CDataStore& store, CStoreRows&) {
     CLockGuard guard(store.storeLock);
     KxSetReplyState(store, kReplyState);
     if (m_queryName == "GetMarginRatio") {

@@ -13,7 +13,7 @@ public:
 
     CString GetName() override { return CString(kName); }
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     CString m_queryName;        // 457
     CString m_key;              // 0

@@ -15,25 +15,25 @@ const KxTagField<CErrorParser> kErrorTags[] = {
 };
 
 // Each reset takes its own lock, with no other lock held.
-void ResetPositions(CDataStore& store) {
+void ResetPositions(CDataStore& store, CStoreRows& storeRows) {
     CLockGuard guard(store.position.lock);
-    store.positionRows.RemoveAll();  // the pending rows and rowCount stay
+    storeRows.positionRows.RemoveAll();  // the pending rows and rowCount stay
     store.position.id = 0;
 }
 
-void ResetAccount(CDataStore& store) {
+void ResetAccount(CDataStore& store, CStoreRows&) {
     CLockGuard guard(store.accountInfo.lock);
     store.accountInfo.id = -1;
 }
 
-void ResetBodData(CDataStore& store) {
+void ResetBodData(CDataStore& store, CStoreRows&) {
     CLockGuard guard(store.storeLock);
     store.bodPosition.requested = -1;
 }
 
 struct NoDataReset {
     std::string_view requestKind;  // upper case
-    void (*reset)(CDataStore&);
+    void (*reset)(CDataStore&, CStoreRows&);
 };
 
 constexpr NoDataReset kNoDataResets[] = {
@@ -46,7 +46,7 @@ constexpr NoDataReset kNoDataResets[] = {
 
 int CErrorParser::Parse(const CString& message) { return KxParseTagged(message.View(), kName, kErrorTags, *this); }
 
-int CErrorParser::Apply(CDataStore& store) {
+int CErrorParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     {
         CLockGuard guard(store.storeLock);
         store.errorType = m_requestKind;
@@ -59,7 +59,7 @@ int CErrorParser::Apply(CDataStore& store) {
     m_requestKind.MakeUpper();  // the store keeps the kind as received
     for (const NoDataReset& entry : kNoDataResets) {
         if (m_requestKind.View() == entry.requestKind) {
-            entry.reset(store);
+            entry.reset(store, storeRows);
             break;
         }
     }

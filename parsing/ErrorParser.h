@@ -13,7 +13,7 @@ public:
 
     CString GetName() override { return CString(kName); }
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     CString m_requestKind;  // 9; upper-cased in place once a code 130 has been handled
 };

@@ -25,11 +25,11 @@ int CHistoryParser::Parse(const CString& message) {
     return KxParsePagedReply(message, "history", kHistoryTags, values, pageNo, pageCount);
 }
 
-int CHistoryParser::Apply(CDataStore& store) {
+int CHistoryParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     historyItem item = values;
     CLockGuard storeGuard(store.storeLock);
     USER_QX_DATA::orderHistory& history = store.orderHistory;
-    CSharedRows<historyItem>& rows = store.historyRows;
+    CSharedRows<historyItem>& rows = storeRows.historyRows;
     if (pageNo == 1) rows.Clear();
     if (m_cap.Room(pageNo == 1, rows.GetSize(), "a paged history reply")) rows.Add(item);
     const bool last = pageNo == pageCount;

@@ -11,7 +11,7 @@ class CHistoryParser : public CReplyParser {
 public:
     CString GetName() override { return "history"; }
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     USER_QX_DATA::historyItem values;  // tag 400 fills tag400 and tag400Repeat; spare stays empty
     int pageNo = 0;

@@ -8,7 +8,7 @@ const KxTagField<CLogoutParser> kLogoutTags[] = {{25, &CLogoutParser::m_text}, {
 
 int CLogoutParser::Parse(const CString& message) { return KxParseTagged(message.View(), Name(), kLogoutTags, *this); }
 
-int CLogoutParser::Apply(CDataStore& store) {
+int CLogoutParser::Apply(CDataStore& store, CStoreRows&) {
     CLockGuard guard(store.storeLock);
     store.kickOut = 1;  // replyState is left as it was
     return 0;

@@ -8,7 +8,7 @@ class CLogoutParser : public CReplyParser {
 public:
     CString GetName() override { return CString(Name()); }
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     int m_disconnect = 0;
 

@@ -98,10 +98,10 @@ int COrderImageParser::Parse(const CString& message) {
     return 0;
 }
 
-int COrderImageParser::Apply(CDataStore& store) {
+int COrderImageParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     switch (kind) {
         case kOrder:
-            ApplyOrder(store);
+            ApplyOrder(store, storeRows);
             break;
         case kCalculation:
             ApplyCalculation(store);
@@ -115,11 +115,11 @@ int COrderImageParser::Apply(CDataStore& store) {
     return 0;
 }
 
-void COrderImageParser::ApplyOrder(CDataStore& store) {
+void COrderImageParser::ApplyOrder(CDataStore& store, CStoreRows& storeRows) {
     if (m_orderTaken) return;                 // the book has this image's values already
     CLockGuard orderGuard(store.order.lock);  // order.lock first, storeLock inside it
     const int cap = KxStoreCaps().orders.load(std::memory_order_relaxed);
-    const KxMerge merged = KxTakeOrderImage(store, orderValues, cap);
+    const KxMerge merged = KxTakeOrderImage(storeRows, orderValues, cap);
     // A new order past the cap is dropped whole: no counter moves, no reply
     // state tells a waiting call that it arrived.
     if (merged != KxMerge::kReplaced && !KxNoteRoom(merged == KxMerge::kAppended, cap, m_orderCapLogged, "the order book"))

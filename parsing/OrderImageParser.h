@@ -16,7 +16,7 @@ public:
 
     CString GetName() override { return "image|ORD"; }
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     int kind = kNone;                           // kind recognised by the last accepted Parse
     USER_QX_DATA::commission calculation;       // the ten calculation values; its id is not used
@@ -25,7 +25,7 @@ public:
     USER_QX_DATA::errorderItem rejectedOwn;     // its values as its own message carried them, the rest empty
 
 private:
-    void ApplyOrder(CDataStore& store);
+    void ApplyOrder(CDataStore& store, CStoreRows& storeRows);
     void ApplyCalculation(CDataStore& store);
     void ApplyRejected(CDataStore& store);
 

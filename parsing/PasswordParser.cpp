@@ -11,7 +11,7 @@ int CPasswordParser::Parse(const CString& message) {
     return KxParseTagged(message.View(), kName, kPasswordTags, *this);
 }
 
-int CPasswordParser::Apply(CDataStore& store) {
+int CPasswordParser::Apply(CDataStore& store, CStoreRows&) {
     CLockGuard guard(store.storeLock);
     store.accountPwd = m_password;
     store.changePwd = 1;

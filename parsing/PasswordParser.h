@@ -12,7 +12,7 @@ public:
 
     CString GetName() override { return CString(kName); }
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     CString m_password;  // 25
 };

@@ -19,7 +19,7 @@ public:
 
     CString GetName() override { return "position"; }
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     Values values;
     int pageNo = 0;

@@ -18,7 +18,7 @@ int CQueryAccountParser::Parse(const CString& message) {
     return KxParseTagged(message.View(), kName, kQueryAccountTags, *this);
 }
 
-int CQueryAccountParser::Apply(CDataStore& store) {
+int CQueryAccountParser::Apply(CDataStore& store, CStoreRows&) {
     {
         USER_QX_DATA::accountInfo& info = store.accountInfo;
         CLockGuard guard(info.lock);

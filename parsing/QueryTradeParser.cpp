@@ -23,11 +23,11 @@ int CQueryTradeParser::Parse(const CString& message) {
     return KxParsePagedReply(message, "querytrade", kTradeTags, values, pageNo, pageCount);
 }
 
-int CQueryTradeParser::Apply(CDataStore& store) {
+int CQueryTradeParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     tradeItem item = values;
     USER_QX_DATA::tradeQuery& trades = store.tradeQuery;
     CLockGuard tradeGuard(trades.lock);  // tradeQuery.lock first, storeLock inside it
-    CSharedRows<tradeItem>& rows = store.tradeRows;
+    CSharedRows<tradeItem>& rows = storeRows.tradeRows;
     if (pageNo == 1) rows.Clear();
     if (m_cap.Room(pageNo == 1, rows.GetSize(), "a paged fill reply")) rows.Add(item);
     const bool last = pageNo == pageCount;

@@ -11,7 +11,7 @@ class CQueryTradeParser : public CReplyParser {
 public:
     CString GetName() override { return "querytrade"; }
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     USER_QX_DATA::tradeItem values;
     int pageNo = 0;

@@ -49,7 +49,7 @@ void CSessionReplyParser::AddKeyword(std::string_view keyword) {
     m_keywords.Add(CString(keyword));
 }
 
-int CSessionReplyParser::Apply(CDataStore& store) {
+int CSessionReplyParser::Apply(CDataStore& store, CStoreRows&) {
     CLockGuard guard(store.storeLock);
     USER_QX_DATA::session& session = store.session;
     session.sessionId = m_sessionId;

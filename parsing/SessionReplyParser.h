@@ -13,7 +13,7 @@ public:
 
     CString GetName() override { return CString(m_name); }
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     CString m_sessionId;      // 0
     CString m_userId;         // 13

@@ -20,7 +20,7 @@ int CUpdateParser::Parse(const CString& message) {
     return KxScanTagged(text, head.position, kUpdateTags, *this) ? 0 : 1;
 }
 
-int CUpdateParser::Apply(CDataStore& store) {
+int CUpdateParser::Apply(CDataStore& store, CStoreRows&) {
     USER_QX_DATA::updateItem item{m_entryKey, m_tag2, m_tag1, m_tag3, m_tag33, 1};
     CLockGuard guard(store.storeLock);
     const int at = m_index.Find(store.updateList, m_entryKey);

@@ -2,7 +2,7 @@
 
 #include "parsing/ReplyParser.h"
 #include "store/ReplyKind.h"
-#include "kestrix/RowIndex.h"
+#include "store/RowIndex.h"
 
 // "update": a key (the header token) and four values. The store keeps one
 // entry per key in updateList, counting the updates received for it.
@@ -13,7 +13,7 @@ public:
 
     CString GetName() override { return CString(kName); }
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     CString m_entryKey;  // header token
     CString m_tag2;      // 2

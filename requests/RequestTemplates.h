@@ -7,6 +7,7 @@
 
 #include "kestrix/Actions.h"
 #include "kestrix/Outcome.h"
+#include "requests/ActionClass.h"
 #include "requests/ValueCheck.h"
 
 // The request lines as data: one row per type code and variant. A row's text
@@ -89,20 +90,6 @@ bool KxField(const CAction& action, std::string& line) {
     } else {
         return KxAppendLineValue(value.View(), line);
     }
-}
-
-// The class check needs no run-time type information (hosts built without
-// it are common): every library class names itself by its own type code, and a
-// host class derived from one inherits that name.
-template <class Class>
-bool KxIsA(const CAction& action) {
-    return action.GetActionClass() == Class().GetActionClass();
-}
-
-// The action as the library class Class, or null when it is not one.
-template <class Class>
-Class* KxActionAs(CAction& action) {
-    return KxIsA<Class>(action) ? static_cast<Class*>(&action) : nullptr;
 }
 
 template <auto... Members>

@@ -5,6 +5,7 @@
 # and 32-bit, which needs the i386 architecture) and zip (make test-windows,
 # make dist-windows).
 # With the argument "docs": also doxygen (make docs).
+# With the argument "abi": also abigail-tools (make abi-check).
 # With other package names: installs those instead.
 set -euo pipefail
 packages=(cmake g++ make ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libreadline-dev help2man
@@ -15,6 +16,8 @@ elif [ "${1:-}" = "windows" ]; then
   packages+=(mingw-w64 wine wine64 wine32:i386 zip perl)
 elif [ "${1:-}" = "docs" ]; then
   packages+=(doxygen)
+elif [ "${1:-}" = "abi" ]; then
+  packages+=(abigail-tools binutils)
 elif [ $# -gt 0 ]; then
   packages=("$@")
 fi

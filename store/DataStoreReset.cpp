@@ -12,16 +12,16 @@ void KxCleanErrorFields(CDataStore& store) {
     store.errorText.Empty();
 }
 
-void KxResetDataStore(CDataStore& store) {
+void KxResetDataStore(CDataStore& store, CStoreRows& storeRows) {
     {
         CLockGuard guard(store.order.lock);
-        KxResetOrderBook(store);  // rows, their number index and the counter
+        KxResetOrderBook(store, storeRows);  // rows, their number index and the counter
     }
     {
         USER_QX_DATA::position& position = store.position;
         CLockGuard guard(position.lock);
-        store.positionPending.RemoveAll();
-        store.positionRows.RemoveAll();
+        storeRows.positionPending.RemoveAll();
+        storeRows.positionRows.RemoveAll();
         position.rowCount = 0;
         position.extra.RemoveAll();
         position.id = 0;
@@ -29,7 +29,7 @@ void KxResetDataStore(CDataStore& store) {
     {
         USER_QX_DATA::tradeQuery& trade = store.tradeQuery;
         CLockGuard guard(trade.lock);
-        store.tradeRows.RemoveAll();
+        storeRows.tradeRows.RemoveAll();
         trade.rowCount = 0;
         trade.id = 0;
     }
@@ -60,11 +60,11 @@ void KxResetDataStore(CDataStore& store) {
     store.session.tag191 = "";
     store.session.channel = "";
     store.session.orderTypes.RemoveAll();
-    store.historyRows.RemoveAll();
+    storeRows.historyRows.RemoveAll();
     store.orderHistory.rowCount = 0;
     store.orderHistory.id = 0;
     store.orderHistory.historyFlag = 0;
-    store.bodRows.RemoveAll();
+    storeRows.bodRows.RemoveAll();
     store.bodPosition.rowCount = 0;
     store.bodPosition.id = 0;
     store.bodPosition.requested = 0;

@@ -26,18 +26,18 @@ USER_QX_DATA::orderItem OrderFromHistory(const USER_QX_DATA::historyItem& row) {
 
 }  // namespace
 
-int KxSettleFromHistory(CDataStore& store, int* dropped) {
+int KxSettleFromHistory(CDataStore& store, CStoreRows& storeRows, int* dropped) {
     if (dropped != nullptr) *dropped = 0;
     CLockGuard orderGuard(store.order.lock);  // order.lock before storeLock
     CLockGuard storeGuard(store.storeLock);
     std::unordered_map<CString, const USER_QX_DATA::historyItem*> finished;
-    const auto& history = store.historyRows;
+    const auto& history = storeRows.historyRows;
     for (int i = 0; i < history.GetSize(); ++i) {
         const USER_QX_DATA::historyItem& row = history[i];
         if (!row.orderNo.IsEmpty() && !KxIsLiveStatus(row.status)) finished[row.orderNo] = &row;
     }
     int settled = 0;
-    auto& rows = store.orderRows;
+    auto& rows = storeRows.orderRows;
     for (int i = 0; i < rows.GetSize(); ++i) {
         auto found = finished.find(rows[i].orderNo);
         if (found == finished.end()) continue;
@@ -56,7 +56,7 @@ int KxSettleFromHistory(CDataStore& store, int* dropped) {
     for (int i = 0; i < history.GetSize(); ++i) {
         const USER_QX_DATA::historyItem& row = history[i];
         if (finished.erase(row.orderNo) == 0) continue;
-        const KxMerge merged = KxMergeOrderImage(store, OrderFromHistory(row), cap);
+        const KxMerge merged = KxMergeOrderImage(storeRows, OrderFromHistory(row), cap);
         if (!KxNoteRoom(merged != KxMerge::kNoRoom, cap, capLogged, "the order book")) {
             if (dropped != nullptr) ++*dropped;
             continue;
@@ -67,9 +67,9 @@ int KxSettleFromHistory(CDataStore& store, int* dropped) {
     return settled;
 }
 
-int KxCountLiveOrders(CDataStore& store) {
+int KxCountLiveOrders(CDataStore& store, CStoreRows& storeRows) {
     CLockGuard orderGuard(store.order.lock);
     int live = 0;
-    store.orderRows.ForEach([&](const USER_QX_DATA::orderItem& row) { live += KxIsLiveStatus(row.status) ? 1 : 0; });
+    storeRows.orderRows.ForEach([&](const USER_QX_DATA::orderItem& row) { live += KxIsLiveStatus(row.status) ? 1 : 0; });
     return live;
 }

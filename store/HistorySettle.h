@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrix/DataStore.h"
+#include "store/StoreRows.h"
 
 // Orders of the book still shown live (waiting, working or partly filled)
 // that the order history lists as done take the history's status and filled
@@ -11,7 +12,7 @@
 // counted: the cap is logged (and told to this thread's cap observer) and,
 // when dropped is given, it gets how many were left out. Takes order.lock,
 // then storeLock.
-int KxSettleFromHistory(CDataStore& store, int* dropped = nullptr);
+int KxSettleFromHistory(CDataStore& store, CStoreRows& storeRows, int* dropped = nullptr);
 
 // The rows of the book whose status is a live one. Takes order.lock.
-int KxCountLiveOrders(CDataStore& store);
+int KxCountLiveOrders(CDataStore& store, CStoreRows& storeRows);

@@ -24,33 +24,33 @@ void SwapOrders(orderItem& a, orderItem& b) noexcept {
 // Finds image's row by its number and hands it to replace, or appends a copy
 // of image while the book has room.
 template <class Replace>
-KxMerge Merge(CDataStore& store, const orderItem& image, int maxRows, Replace&& replace) {
+KxMerge Merge(CStoreRows& storeRows, const orderItem& image, int maxRows, Replace&& replace) {
     // The index checks a hit against the row's own number and indexes the
     // rows afresh when they no longer have the size it left.
-    const int row = KxFindOrderRow(store, image.orderNo);
+    const int row = KxFindOrderRow(storeRows, image.orderNo);
     if (row >= 0) {
-        replace(store.orderRows.Edit(row));
+        replace(storeRows.orderRows.Edit(row));
         return KxMerge::kReplaced;
     }
-    if (store.orderRows.GetSize() >= maxRows) return KxMerge::kNoRoom;
-    store.orderIndex.Append(store.orderRows, image);
+    if (storeRows.orderRows.GetSize() >= maxRows) return KxMerge::kNoRoom;
+    storeRows.orderIndex.Append(storeRows.orderRows, image);
     return KxMerge::kAppended;
 }
 
 }  // namespace
 
-void KxResetOrderBook(CDataStore& store) {
-    store.orderRows.RemoveAll();
-    store.orderIndex.Clear();
+void KxResetOrderBook(CDataStore& store, CStoreRows& storeRows) {
+    storeRows.orderRows.RemoveAll();
+    storeRows.orderIndex.Clear();
     store.order.id = 0;
 }
 
-KxMerge KxMergeOrderImage(CDataStore& store, const orderItem& image, int maxRows) {
-    return Merge(store, image, maxRows, [&](orderItem& stored) { stored = image; });
+KxMerge KxMergeOrderImage(CStoreRows& storeRows, const orderItem& image, int maxRows) {
+    return Merge(storeRows, image, maxRows, [&](orderItem& stored) { stored = image; });
 }
 
-KxMerge KxTakeOrderImage(CDataStore& store, orderItem& image, int maxRows) {
+KxMerge KxTakeOrderImage(CStoreRows& storeRows, orderItem& image, int maxRows) {
     // The row keeps its number's bytes (it was found by them), so the index
     // stays right.
-    return Merge(store, image, maxRows, [&](orderItem& stored) { SwapOrders(stored, image); });
+    return Merge(storeRows, image, maxRows, [&](orderItem& stored) { SwapOrders(stored, image); });
 }

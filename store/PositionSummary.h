@@ -2,7 +2,7 @@
 
 #include "kestrix/CArray.h"
 #include "kestrix/Records.h"
-#include "kestrix/SharedRows.h"
+#include "store/SharedRows.h"
 
 // The per-contract position summaries, computed from snapshots of the store.
 // Both append to `out` and leave every input unchanged.

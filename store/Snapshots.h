@@ -2,7 +2,7 @@
 
 #include "kestrix/CMap.h"
 #include "kestrix/RecursiveLock.h"
-#include "kestrix/SharedRows.h"
+#include "store/SharedRows.h"
 
 #include <cstddef>
 #include <type_traits>

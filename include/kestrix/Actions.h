@@ -35,6 +35,11 @@
  *
  * An error reply (1) or a rejected order (12) also ends every DoBlockAction
  * call; DoBlockActionOutcome matches replies to its request more closely.
+ *
+ * A host may derive its own classes from these. The engine tells which library
+ * class an action is by run-time type information when the host was built with
+ * it, and by the type code alone when it was not (-fno-rtti): there, an object
+ * is taken as the class its GetActionType() names.
  */
 
 /** Base of every request. */
@@ -46,10 +51,6 @@ public:
     virtual int GetActionType() { return 0; }
     /** The reply kind that completes a blocking call of this action (see the table above). */
     virtual int GetReplyCode() { return 0; }
-    /** The library class this object is, named by that class's type code (0: none).
-        The engine sends a request only when it equals GetActionType(), so a host class
-        derived from a library class keeps working, and no RTTI is needed. Do not override. */
-    virtual int GetActionClass() const { return 0; }
 
     int m_reserved1 = 0;  ///< Not used by the library: the host's own.
     CString m_errorCode;  ///< After a blocking call: the server's error code (error reply), or a rejected order's code (tag 39).
@@ -63,7 +64,6 @@ public:
 class CAction_CreatSession : public CAction {
 public:
     int GetActionType() override { return 1; }
-    int GetActionClass() const override { return 1; }
     int GetReplyCode() override { return 2; }
     CString m_userId;  ///< Tag 13: the user name.
     CString m_password;      ///< Tag 21: the password; kept as the account password (GetAccountPWD) after a successful login.
@@ -77,7 +77,6 @@ public:
 class CAction_Verify : public CAction {
 public:
     int GetActionType() override { return 2; }
-    int GetActionClass() const override { return 2; }
     int GetReplyCode() override { return 2; }
     CString m_sessionId;  ///< Tag 0: the session identifier (m_retSessionId of the login).
     CString m_userId;  ///< Tag 13: the user name.
@@ -88,7 +87,6 @@ public:
 class CAction_ITSVerify : public CAction {
 public:
     int GetActionType() override { return 3; }
-    int GetActionClass() const override { return 3; }
     int GetReplyCode() override { return 2; }
     CString m_sessionId;  ///< Tag 0: the session identifier (m_retSessionId of the login).
     CString m_userId;  ///< Tag 13: the user name.
@@ -99,7 +97,6 @@ public:
 class CAction_TerminateSession : public CAction {
 public:
     int GetActionType() override { return 4; }
-    int GetActionClass() const override { return 4; }
     int GetReplyCode() override { return 2; }
     CString m_sessionId;  ///< Tag 0: the session identifier (m_retSessionId of the login).
     CString m_userId;  ///< Tag 13: the user name.
@@ -109,7 +106,6 @@ public:
 class CAction_CheckPwd : public CAction {
 public:
     int GetActionType() override { return 5; }
-    int GetActionClass() const override { return 5; }
     int GetReplyCode() override { return 2; }
     CString m_userId;  ///< Tag 13: the user name.
     CString m_password;  ///< Tag 21: the password to check.
@@ -120,7 +116,6 @@ public:
 class CAction_ChangePwd : public CAction {
 public:
     int GetActionType() override { return 6; }
-    int GetActionClass() const override { return 6; }
     int GetReplyCode() override { return 8; }
     CString m_userId;  ///< Tag 13: the user name.
     CString m_password;     ///< Tag 21: the current password.
@@ -134,7 +129,6 @@ public:
 class CAction_ITSVerifySession : public CAction {
 public:
     int GetActionType() override { return 102; }
-    int GetActionClass() const override { return 102; }
     int GetReplyCode() override { return 14; }
     CString m_sessionId;  ///< Tag 0: the session identifier (m_retSessionId of the login).
     CString m_userId;  ///< Tag 13: the user name.
@@ -146,7 +140,6 @@ public:
 class CAction_QueryAccount : public CAction {
 public:
     int GetActionType() override { return 7; }
-    int GetActionClass() const override { return 7; }
     int GetReplyCode() override { return 4; }
     CString m_account;  ///< Tag 10: the trading account. Use an account of the logged-in user (the session reply names the first in GetSession's tag191), not the user name.
 };
@@ -155,7 +148,6 @@ public:
 class CAction_QueryPosition : public CAction {
 public:
     int GetActionType() override { return 8; }
-    int GetActionClass() const override { return 8; }
     int GetReplyCode() override { return 3; }
     CString m_account;  ///< Tag 10: the trading account. Use an account of the logged-in user (the session reply names the first in GetSession's tag191), not the user name.
 };
@@ -164,7 +156,6 @@ public:
 class CAction_QueryHistory : public CAction {
 public:
     int GetActionType() override { return 9; }
-    int GetActionClass() const override { return 9; }
     int GetReplyCode() override { return 5; }
     int m_tag4 = 0;  ///< Tag 4: the quantity.
     CString m_account;  ///< Tag 10: the trading account. Use an account of the logged-in user (the session reply names the first in GetSession's tag191), not the user name.
@@ -174,7 +165,6 @@ public:
 class CAction_CustomQuery : public CAction {
 public:
     int GetActionType() override { return 10; }
-    int GetActionClass() const override { return 10; }
     int GetReplyCode() override { return 9; }
     int m_queryKind = 0;  ///< 1 margin ratio query, 2 account information query, any other value: no request (refused).
     CString m_tag0;       ///< Tag 0 of the margin ratio query: the contract whose ratio is asked (the key in GetRatio).
@@ -187,7 +177,6 @@ public:
 class CAction_QuerySubOrder : public CAction {
 public:
     int GetActionType() override { return 11; }
-    int GetActionClass() const override { return 11; }
     int GetReplyCode() override { return 7; }
     CString m_account;  ///< Tag 10: the trading account. Use an account of the logged-in user (the session reply names the first in GetSession's tag191), not the user name.
 };
@@ -196,7 +185,6 @@ public:
 class CAction_QueryTrade : public CAction {
 public:
     int GetActionType() override { return 12; }
-    int GetActionClass() const override { return 12; }
     int GetReplyCode() override { return 11; }
     CString m_account;  ///< Tag 10: the trading account. Use an account of the logged-in user (the session reply names the first in GetSession's tag191), not the user name.
 };
@@ -205,7 +193,6 @@ public:
 class CAction_QueryMoneyVoucher : public CAction {
 public:
     int GetActionType() override { return 13; }
-    int GetActionClass() const override { return 13; }
     int GetReplyCode() override { return 11; }
     CString m_account;  ///< Tag 10: the trading account. Use an account of the logged-in user (the session reply names the first in GetSession's tag191), not the user name.
 };
@@ -214,7 +201,6 @@ public:
 class CAction_BodData : public CAction {
 public:
     int GetActionType() override { return 30; }
-    int GetActionClass() const override { return 30; }
     int GetReplyCode() override { return 10; }
 };
 
@@ -222,7 +208,6 @@ public:
 class CAction_PlainQueryAccount : public CAction {
 public:
     int GetActionType() override { return 31; }
-    int GetActionClass() const override { return 31; }
     int GetReplyCode() override { return 4; }
     CString m_account;  ///< Tag 10: the trading account. Use an account of the logged-in user (the session reply names the first in GetSession's tag191), not the user name.
 };
@@ -231,7 +216,6 @@ public:
 class CAction_DdsOpen : public CAction {
 public:
     int GetActionType() override { return 100; }
-    int GetActionClass() const override { return 100; }
     int GetReplyCode() override { return 14; }
     CString m_handle;  ///< The handle name, written twice in the line.
 };
@@ -240,7 +224,6 @@ public:
 class CAction_Ping : public CAction {
 public:
     int GetActionType() override { return 101; }
-    int GetActionClass() const override { return 101; }
     int GetReplyCode() override { return 14; }
 };
 
@@ -250,7 +233,6 @@ public:
 class CAction_CalcOrder : public CAction {
 public:
     int GetActionType() override { return 18; }
-    int GetActionClass() const override { return 18; }
     int GetReplyCode() override { return 13; }
     CString m_tag0;     ///< Tag 0: the contract.
     CString m_tag3;     ///< Tag 3: the price, as text.
@@ -264,7 +246,6 @@ public:
 class CAction_AddOrder : public CAction {
 public:
     int GetActionType() override { return 19; }
-    int GetActionClass() const override { return 19; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;     ///< Tag 0: the contract.
     CString m_tag3;     ///< Tag 3: the price, as text.
@@ -282,7 +263,6 @@ public:
 class CAction_AddOrder41 : public CAction {
 public:
     int GetActionType() override { return 20; }
-    int GetActionClass() const override { return 20; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;  ///< Tag 0: the contract.
     CString m_tag3;  ///< Tag 3: the price, as text (a positive multiple of the contract's tick).
@@ -301,7 +281,6 @@ public:
 class CAction_CancelOrder : public CAction {
 public:
     int GetActionType() override { return 21; }
-    int GetActionClass() const override { return 21; }
     int GetReplyCode() override { return 7; }
     CString m_orderId;  ///< Tag 6: the order number; while the request is in flight it is also the engine's operating order id.
     CString m_tag510;  ///< Tag 510: the account's trading secret (PIN) the server may ask with each order; the library writes "***" in its place in every log.
@@ -311,7 +290,6 @@ public:
 class CAction_ChangeOrder : public CAction {
 public:
     int GetActionType() override { return 22; }
-    int GetActionClass() const override { return 22; }
     int GetReplyCode() override { return 7; }
     CString m_orderId;  ///< Tag 6: the order number; while the request is in flight it is also the engine's operating order id.
     CString m_tag3;  ///< Tag 3: the price, as text (a positive multiple of the contract's tick).
@@ -324,7 +302,6 @@ public:
 class CAction_AddTTSOrder : public CAction {
 public:
     int GetActionType() override { return 24; }
-    int GetActionClass() const override { return 24; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;  ///< Tag 0: the contract.
     CString m_tag3;  ///< Tag 3: the price, as text (a positive multiple of the contract's tick).
@@ -342,7 +319,6 @@ public:
 class CAction_AddStopOrder : public CAction {
 public:
     int GetActionType() override { return 25; }
-    int GetActionClass() const override { return 25; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;  ///< Tag 0: the contract.
     CString m_tag3;  ///< Tag 3: the price, also the execution value of the condition.
@@ -369,7 +345,6 @@ struct CAction_OAOLeg {
 class CAction_AddOAOOrder : public CAction {
 public:
     int GetActionType() override { return 26; }
-    int GetActionClass() const override { return 26; }
     int GetReplyCode() override { return 7; }
     CAction_OAOLeg m_leg1;  ///< Leg 1: works at once.
     CAction_OAOLeg m_leg2;  ///< Leg 2: works once leg 1 has filled, paired with leg 3.
@@ -382,7 +357,6 @@ public:
 class CAction_AddOCOOrder : public CAction {
 public:
     int GetActionType() override { return 27; }
-    int GetActionClass() const override { return 27; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;  ///< Tag 0: the contract.
     CString m_tag3;  ///< Tag 3: the price, also the execution value of the condition.
@@ -399,7 +373,6 @@ public:
 class CAction_AddOAOStopOrder : public CAction {
 public:
     int GetActionType() override { return 28; }
-    int GetActionClass() const override { return 28; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;  ///< Tag 0: the contract.
     CString m_tag3;  ///< Tag 3: the price, also every activation and execution value.
@@ -416,7 +389,6 @@ public:
 class CAction_AddStopOrder2 : public CAction {
 public:
     int GetActionType() override { return 29; }
-    int GetActionClass() const override { return 29; }
     int GetReplyCode() override { return 7; }
     CString m_tag0;  ///< Tag 0: the contract.
     CString m_tag3;  ///< Tag 3: the price, as text (a positive multiple of the contract's tick).

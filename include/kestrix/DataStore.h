@@ -2,13 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 
 #include "kestrix/CArray.h"
 #include "kestrix/CMap.h"
 #include "kestrix/Records.h"
 #include "kestrix/RecursiveLock.h"
-#include "kestrix/RowIndex.h"
-#include "kestrix/SharedRows.h"
 
 // What the replies applied so far were, so a blocking call can judge by the
 // replies that came after its request went out. Written only through
@@ -23,6 +22,9 @@ struct CAppliedReplies {
 
 // Everything an engine has parsed from its servers. The worker thread's
 // parsers write it; host threads read it through the engine's Get... calls.
+// Its layout is part of CKestrix's, which hosts were built against: the rows
+// of the lists live beside it (the library's CStoreRows), and the lists of
+// the records here stay empty.
 //
 // Lock order: a container lock (order.lock, position.lock, tradeQuery.lock,
 // accountInfo.lock) may be held while taking storeLock, never the reverse.
@@ -46,37 +48,21 @@ public:
     CString errorType;                            // storeLock
     CString errorCode = "0";                      // storeLock
     CString errorText;                            // storeLock
-    USER_QX_DATA::position position;              // position.lock: all but its two lists, which stay empty
-    CSharedRows<USER_QX_DATA::positionItem> positionRows;     // position.lock: the last complete reply
-    CSharedRows<USER_QX_DATA::positionItem> positionPending;  // position.lock: the pages being received
-    USER_QX_DATA::bodPosition bodPosition;        // storeLock: all but its rows, which stay empty
-    CSharedRows<USER_QX_DATA::bodPositionItem> bodRows;  // storeLock: the pages received so far
-    USER_QX_DATA::tradeQuery tradeQuery;          // tradeQuery.lock: id, rowCount; its rows stay empty
-    CSharedRows<USER_QX_DATA::tradeItem> tradeRows;  // tradeQuery.lock: the fills, shared with snapshots
+    USER_QX_DATA::position position;              // position.lock: all but its two lists
+    USER_QX_DATA::bodPosition bodPosition;        // storeLock: all but its rows
+    USER_QX_DATA::tradeQuery tradeQuery;          // tradeQuery.lock: all but its rows
     USER_QX_DATA::accountInfo accountInfo;        // accountInfo.lock
-    CSharedRows<CQX_Currency> currencies;         // accountInfo.lock: a row per currency
+    CArray<CQX_Currency, CQX_Currency&> currencies;  // not used: the currencies are rows beside the store
     CArray<USER_QX_DATA::updateItem, USER_QX_DATA::updateItem&> updateList;  // worker thread only
     USER_QX_DATA::errorder errorder;              // storeLock
-    USER_QX_DATA::order order;                    // order.lock: id; its rows stay empty (orderRows holds them)
-    USER_QX_DATA::orderHistory orderHistory;      // storeLock: all but its rows, which stay empty
-    CSharedRows<USER_QX_DATA::historyItem> historyRows;  // storeLock: the history, shared with snapshots
+    USER_QX_DATA::order order;                    // order.lock: all but its rows
+    USER_QX_DATA::orderHistory orderHistory;      // storeLock: all but its rows
     USER_QX_DATA::commission commission;          // storeLock
     CMapStringToString ratioMap{10};              // storeLock
 
-    // order.lock: the book's rows in order of first appearance, shared
-    // copy-on-write with the host's snapshots, so a GetOrder holds order.lock
-    // for a reference and copies the rows after releasing it (so do GetTrade,
-    // GetHistoryOrder, GetPosition, GetBODPosition and GetAccount with the
-    // other shared rows above, each under the lock named beside it).
-    CSharedRows<USER_QX_DATA::orderItem> orderRows;
-
-    // order.lock: position in orderRows of the first row with each order
-    // number, so merging an image does not scan the book: one flat array of
-    // slots, each a row's position and half its number's hash, and the row's
-    // own number as the key (no node or copy of the number per order). Rows
-    // are only appended or replaced in place, and emptied only by InitData.
-    KxRowIndex<USER_QX_DATA::orderItem, &USER_QX_DATA::orderItem::orderNo, CSharedRows<USER_QX_DATA::orderItem>>
-        orderIndex;
+    // Not used: the index of the book's rows is kept beside the store. Kept
+    // for the layout.
+    std::unordered_map<CString, int> orderIndex;
 
     CAppliedReplies applied;  // storeLock
 };

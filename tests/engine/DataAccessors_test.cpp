@@ -15,35 +15,35 @@ using namespace USER_QX_DATA;
 struct PositionFamily {
     using Family = position;
     static Family& Of(CDataStore& d) { return d.position; }
-    static auto& Rows(CDataStore& d) { return d.positionRows; }
+    static auto& Rows(CStoreRows& r) { return r.positionRows; }
     static int Get(CKestrix& k, Family& out) { return k.GetPosition(out); }
     static int Id(CKestrix& k) { return k.GetPositionID(); }
 };
 struct OrderFamily {
     using Family = order;
     static Family& Of(CDataStore& d) { return d.order; }
-    static auto& Rows(CDataStore& d) { return d.orderRows; }  // the book keeps its rows shared with snapshots
+    static auto& Rows(CStoreRows& r) { return r.orderRows; }  // the book keeps its rows shared with snapshots
     static int Get(CKestrix& k, Family& out) { return k.GetOrder(out); }
     static int Id(CKestrix& k) { return k.GetOrderID(); }
 };
 struct TradeFamily {
     using Family = tradeQuery;
     static Family& Of(CDataStore& d) { return d.tradeQuery; }
-    static auto& Rows(CDataStore& d) { return d.tradeRows; }
+    static auto& Rows(CStoreRows& r) { return r.tradeRows; }
     static int Get(CKestrix& k, Family& out) { return k.GetTrade(out); }
     static int Id(CKestrix& k) { return k.GetTradeID(); }
 };
 struct BodFamily {
     using Family = bodPosition;
     static Family& Of(CDataStore& d) { return d.bodPosition; }
-    static auto& Rows(CDataStore& d) { return d.bodRows; }
+    static auto& Rows(CStoreRows& r) { return r.bodRows; }
     static int Get(CKestrix& k, Family& out) { return k.GetBODPosition(out); }
     static int Id(CKestrix& k) { return k.GetBODPositionID(); }
 };
 struct HistoryFamily {
     using Family = orderHistory;
     static Family& Of(CDataStore& d) { return d.orderHistory; }
-    static auto& Rows(CDataStore& d) { return d.historyRows; }
+    static auto& Rows(CStoreRows& r) { return r.historyRows; }
     static int Get(CKestrix& k, Family& out) { return k.GetHistoryOrder(out); }
     static int Id(CKestrix& k) { return k.GetHistoryOrderID(); }
 };
@@ -68,6 +68,7 @@ class AccessorTest : public ::testing::Test {
 protected:
     CKestrix engine;
     CDataStore& data = CKestrixInternals::Data(engine);
+    CStoreRows& rows = CKestrixInternals::Rows(engine);
 };
 
 template <class T>
@@ -87,7 +88,7 @@ TYPED_TEST(ListFamilyTest, EmptyFamilyReportsIdZeroAndLeavesTheHostRows) {
 
 TYPED_TEST(ListFamilyTest, CopiesExactlyTheStoreRowsAndCounterAsASnapshot) {
     auto& family = TypeParam::Of(this->data);
-    AddRows(TypeParam::Rows(this->data), {"A", "B"});
+    AddRows(TypeParam::Rows(this->rows), {"A", "B"});
     family.id = 5;
     typename TypeParam::Family out;
     AddRows(out.rows, {"X", "Y", "Z"});
@@ -97,7 +98,7 @@ TYPED_TEST(ListFamilyTest, CopiesExactlyTheStoreRowsAndCounterAsASnapshot) {
     EXPECT_EQ(TypeParam::Id(this->engine), 5);
 
     out.rows[0].contract = "CHANGED";
-    EXPECT_EQ(TypeParam::Rows(this->data)[0].contract, "A");
+    EXPECT_EQ(TypeParam::Rows(this->rows)[0].contract, "A");
     typename TypeParam::Family again;
     TypeParam::Get(this->engine, again);
     EXPECT_EQ(again.rows.GetSize(), 2) << "reading removed rows";
@@ -110,7 +111,7 @@ protected:
             orderItem item;
             item.status = status;
             item.orderNo = CString("N") + status;
-            data.orderRows.Add(item);
+            rows.orderRows.Add(item);
         }
         data.order.id = 12;
         AddRows(out.rows, {"HOST"});
@@ -217,7 +218,7 @@ TEST_F(AccessorTest, AccountSummaryCurrenciesAndFiguresAreCopied) {
     CQX_Currency hkd;
     hkd.currency = "HKD";
     hkd.balance = "1";
-    data.currencies.Add(hkd);
+    rows.currencies.Add(hkd);
 
     accountInfo out;
     EXPECT_EQ(engine.GetAccount(out), 1);

@@ -8,6 +8,7 @@
 #include "store/OrderBook.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -21,25 +22,25 @@ USER_QX_DATA::orderItem Image(const char* orderNo, const char* status) {
     return image;
 }
 
-void Apply(CDataStore& store, const USER_QX_DATA::orderItem& image) {
-    KxMergeOrderImage(store, image, 100);
+void Apply(CStoreWithRows& store, const USER_QX_DATA::orderItem& image) {
+    KxMergeOrderImage(store.rows, image, 100);
     KxSetReplyState(store, kReplyOrderImage);
 }
 
 TEST(OrderWatchStaleIndex, AnotherOrdersImageDoesNotAnswerTheCancel) {
-    CDataStore store;
-    KxMergeOrderImage(store, Image("A", "1"), 100);
-    KxMergeOrderImage(store, Image("B", "1"), 100);
+    CStoreWithRows store;
+    KxMergeOrderImage(store.rows, Image("A", "1"), 100);
+    KxMergeOrderImage(store.rows, Image("B", "1"), 100);
     // The rows refilled in the other order behind the index: A -> 0 and B -> 1
     // now point at each other's rows.
-    store.orderRows.RemoveAll();
-    store.orderRows.Add(Image("B", "1"));
-    store.orderRows.Add(Image("A", "1"));
+    store.rows.orderRows.RemoveAll();
+    store.rows.orderRows.Add(Image("B", "1"));
+    store.rows.orderRows.Add(Image("A", "1"));
     store.operatingOrdId = "pending";  // only a changed row of A answers
 
     CAction_CancelOrder cancel;
     cancel.m_orderId = "A";
-    COrderWatch watch(cancel, store);
+    COrderWatch watch(cancel, store, store.rows);
 
     Apply(store, Image("B", "4"));  // B was cancelled elsewhere
     EXPECT_FALSE(watch.Ended(store)) << "B's image was taken for A's answer";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/RecordingParser.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ protected:
     std::shared_ptr<CParseJournal> journal = std::make_shared<CParseJournal>();
     std::vector<std::unique_ptr<CReplyParser>> parsers;
     CProtocolHandler handler;
-    CDataStore store;
+    CStoreWithRows store;
     CEvent dispatched{false};
 };
 
@@ -88,7 +89,7 @@ class DispatchItemTest : public DispatchTest, public ::testing::WithParamInterfa
 
 TEST_P(DispatchItemTest, AppliesEachMessageInOrderAndCountsTheItemOnce) {
     store.dataId = 41;
-    EXPECT_EQ(handler.Dispatch(GetParam().item, store, &dispatched), 0);
+    EXPECT_EQ(handler.Dispatch(GetParam().item, store, store.rows, &dispatched), 0);
     EXPECT_EQ(journal->Entries(), GetParam().applied);
     EXPECT_EQ(store.dataId, 42);
     EXPECT_TRUE(dispatched.TryAcquire());
@@ -110,11 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DispatchTest, DataIdWrapsToZeroAfter32000) {
     store.dataId = 31999;
-    handler.Dispatch("alpha|1|\r\n", store, nullptr);
+    handler.Dispatch("alpha|1|\r\n", store, store.rows, nullptr);
     EXPECT_EQ(store.dataId, 32000);
-    handler.Dispatch("alpha|1|\r\n", store, nullptr);
+    handler.Dispatch("alpha|1|\r\n", store, store.rows, nullptr);
     EXPECT_EQ(store.dataId, 0);
-    handler.Dispatch("alpha|1|\r\n", store, nullptr);
+    handler.Dispatch("alpha|1|\r\n", store, store.rows, nullptr);
     EXPECT_EQ(store.dataId, 1);
 }
 

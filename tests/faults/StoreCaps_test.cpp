@@ -87,14 +87,15 @@ protected:
     // Order images for orders first .. first+count-1, each new.
     void FeedNewOrders(int first, int count) {
         for (int i = first; i < first + count; ++i)
-            KxFeed(orders, Data(), kxtest::OrderFlood::Image("N" + std::to_string(i), 1).c_str());
+            KxFeed(orders, Data(), Rows(), kxtest::OrderFlood::Image("N" + std::to_string(i), 1).c_str());
     }
     // Pages of a position reply that never reaches its last page.
     void FeedEndlessPositionPages(int count) {
         for (int page = 1; page <= count; ++page)
-            KxFeed(positions, Data(), ("position|" + std::to_string(page) + "/999999|0|C" + std::to_string(page) + "|4|1|").c_str());
+            KxFeed(positions, Data(), Rows(), ("position|" + std::to_string(page) + "/999999|0|C" + std::to_string(page) + "|4|1|").c_str());
     }
     CDataStore& Data() { return CKestrixInternals::Data(engine); }
+    CStoreRows& Rows() { return CKestrixInternals::Rows(engine); }
 
     CKestrix engine;
     COrderImageParser orders;
@@ -105,16 +106,16 @@ TEST_F(StoreCapsTest, CapsStopStoringLogOnceAndShowInTheState) {
     CapturedLog log;
     EXPECT_EQ(engine.GetStoreState(), 0);
     FeedNewOrders(0, kOrderCap + 500);
-    EXPECT_EQ(Data().orderRows.GetSize(), kOrderCap);
+    EXPECT_EQ(Rows().orderRows.GetSize(), kOrderCap);
     EXPECT_EQ(engine.GetStoreState(), CKestrix::kStoreOrderCapReached);
     // An order already stored still takes its images.
-    KxFeed(orders, Data(), kxtest::OrderFlood::Image("N7", 42).c_str());
+    KxFeed(orders, Data(), Rows(), kxtest::OrderFlood::Image("N7", 42).c_str());
     USER_QX_DATA::order book;
     ASSERT_EQ(engine.GetOrder(book), 1);
     EXPECT_EQ(book.rows[7].quantity, "42");
 
     FeedEndlessPositionPages(kRowCap * 3);
-    EXPECT_EQ(Data().positionPending.GetSize(), kRowCap);
+    EXPECT_EQ(Rows().positionPending.GetSize(), kRowCap);
     EXPECT_EQ(engine.GetStoreState(), CKestrix::kStoreOrderCapReached | CKestrix::kStoreRowCapReached);
 
     int capLines = 0;
@@ -122,7 +123,7 @@ TEST_F(StoreCapsTest, CapsStopStoringLogOnceAndShowInTheState) {
     EXPECT_EQ(capLines, 2) << "one line per cap reached, not one per row";
 
     // A new first page and a cleared book are below their caps again.
-    KxFeed(positions, Data(), "position|1/1|0|C1|4|1|");
+    KxFeed(positions, Data(), Rows(), "position|1/1|0|C1|4|1|");
     engine.InitData();
     EXPECT_EQ(engine.GetStoreState(), 0);
 }
@@ -153,14 +154,14 @@ TEST_F(StoreCapsTest, ACapReachedIsOneEventForTheHook) {
     EXPECT_NE(caps[1].text.find("a paged position reply reached its cap of " + std::to_string(kRowCap)),
               std::string::npos)
         << caps[1].text;
-    EXPECT_EQ(Data().orderRows.GetSize(), kOrderCap);
+    EXPECT_EQ(Rows().orderRows.GetSize(), kOrderCap);
 }
 
 TEST_F(StoreCapsTest, CapsBelowOneAreRefused) {
     EXPECT_EQ(CKestrix::SetStoreCaps(0, 10), 0);
     EXPECT_EQ(CKestrix::SetStoreCaps(10, -1), 0);
     FeedNewOrders(0, kOrderCap + 1);
-    EXPECT_EQ(Data().orderRows.GetSize(), kOrderCap) << "a refused setting changed the caps";
+    EXPECT_EQ(Rows().orderRows.GetSize(), kOrderCap) << "a refused setting changed the caps";
 }
 
 // The host's snapshots in a child process whose address space is nearly

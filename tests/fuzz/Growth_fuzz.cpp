@@ -16,6 +16,7 @@
 #include "engine/ProtocolHandler.h"
 #include "kestrix/DataStore.h"
 #include "tests/fuzz/FuzzTarget.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -46,12 +47,12 @@ std::string Numbered(std::string_view pattern, int seq) {
 // Seconds the handler takes per message over count messages into a fresh store.
 double SecondsPerMessage(std::string_view pattern, int count) {
     CProtocolHandler worker;
-    CDataStore store;
+    CStoreWithRows store;
     std::vector<CString> items;
     items.reserve(static_cast<size_t>(count));
     for (int seq = 1; seq <= count; ++seq) items.emplace_back(Numbered(pattern, seq));
     const auto start = std::chrono::steady_clock::now();
-    for (const CString& item : items) worker.Dispatch(item, store, nullptr);
+    for (const CString& item : items) worker.Dispatch(item, store, store.rows, nullptr);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     return took.count() / count;
 }

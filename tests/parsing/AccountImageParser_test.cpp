@@ -5,22 +5,23 @@
 #include <string>
 
 #include "tests/support/ParserHarness.h"
+#include "store/StoreRows.h"
 
 namespace {
 
 class AccountImageTest : public ::testing::Test {
 protected:
     int Feed(const char* message) { return KxFeed(parser, store, message); }
-    const CQX_Currency& Entry(int i) { return store.currencies[i]; }
+    const CQX_Currency& Entry(int i) { return store.rows.currencies[i]; }
     CAccountImageParser parser;
-    CDataStore store;
+    CStoreWithRows store;
 };
 
 TEST_F(AccountImageTest, OneEntryPerCurrencyReplacedInPlace) {
     ASSERT_EQ(Feed("image|ACCT|23|USD|155|1|"), 0);
     ASSERT_EQ(Feed("image|ACCT|23|HKD|155|2|"), 0);
     ASSERT_EQ(Feed("image|ACCT|23|USD|155|3|"), 0);
-    ASSERT_EQ(store.currencies.GetSize(), 2);
+    ASSERT_EQ(store.rows.currencies.GetSize(), 2);
     EXPECT_EQ(Entry(0).currency, "USD");
     EXPECT_EQ(Entry(0).tradingLimit, "3");
     EXPECT_EQ(Entry(1).currency, "HKD");
@@ -42,11 +43,11 @@ TEST_F(AccountImageTest, EveryFigureReachesItsMember) {
 TEST_F(AccountImageTest, AbsentCurrencyRepeatsThePreviousOneAndEmptyMatchesEmpty) {
     ASSERT_EQ(Feed("image|ACCT|155|1|"), 0);  // no currency yet: the empty code
     ASSERT_EQ(Feed("image|ACCT|155|2|"), 0);
-    ASSERT_EQ(store.currencies.GetSize(), 1);
+    ASSERT_EQ(store.rows.currencies.GetSize(), 1);
     EXPECT_EQ(Entry(0).tradingLimit, "2");
     ASSERT_EQ(Feed("image|ACCT|23|JPY|"), 0);
     ASSERT_EQ(Feed("image|ACCT|156|9|"), 0);  // still JPY, with the limit carried over
-    ASSERT_EQ(store.currencies.GetSize(), 2);
+    ASSERT_EQ(store.rows.currencies.GetSize(), 2);
     EXPECT_EQ(Entry(1).currency, "JPY");
     EXPECT_EQ(Entry(1).tradingLimit, "2");
     EXPECT_EQ(Entry(1).balance, "9");
@@ -57,7 +58,7 @@ TEST_F(AccountImageTest, HeaderMustBeginWithAcct) {
                                 "image|ACCT", "image|ACCT|23|USD", "image"}) {
         EXPECT_EQ(Feed(message), 1) << message;
     }
-    EXPECT_TRUE(store.currencies.IsEmpty());
+    EXPECT_TRUE(store.rows.currencies.IsEmpty());
     EXPECT_EQ(store.accountInfo.id, 0);
     EXPECT_EQ(store.replyState, 0);
 }
@@ -66,25 +67,25 @@ TEST_F(AccountImageTest, HeaderMustBeginWithAcct) {
 // behind its back must not send an image to a stale row or duplicate a code.
 TEST_F(AccountImageTest, FindsItsRowAfterTheListChangedBehindIt) {
     for (const char* code : {"USD", "HKD", "JPY"}) ASSERT_EQ(Feed((std::string("image|ACCT|23|") + code + "|155|1|").c_str()), 0);
-    store.currencies.RemoveAll();
+    store.rows.currencies.RemoveAll();
     ASSERT_EQ(Feed("image|ACCT|23|JPY|155|2|"), 0);
     ASSERT_EQ(Feed("image|ACCT|23|USD|155|3|"), 0);
     ASSERT_EQ(Feed("image|ACCT|23|JPY|155|4|"), 0);
-    ASSERT_EQ(store.currencies.GetSize(), 2);
+    ASSERT_EQ(store.rows.currencies.GetSize(), 2);
     EXPECT_EQ(Entry(0).currency, "JPY");
     EXPECT_EQ(Entry(0).tradingLimit, "4");
     EXPECT_EQ(Entry(1).currency, "USD");
 
-    CDataStore other;  // same size, other codes: the index of the first list must not be used
+    CStoreWithRows other;  // same size, other codes: the index of the first list must not be used
     CQX_Currency planted;
     for (const char* code : {"EUR", "JPY"}) {
         planted.currency = code;
-        other.currencies.Add(planted);
+        other.rows.currencies.Add(planted);
     }
     ASSERT_EQ(KxFeed(parser, other, "image|ACCT|23|JPY|155|5|"), 0);
-    ASSERT_EQ(other.currencies.GetSize(), 2);
-    EXPECT_EQ(other.currencies[1].tradingLimit, "5");
-    EXPECT_EQ(other.currencies[0].tradingLimit, "");
+    ASSERT_EQ(other.rows.currencies.GetSize(), 2);
+    EXPECT_EQ(other.rows.currencies[1].tradingLimit, "5");
+    EXPECT_EQ(other.rows.currencies[0].tradingLimit, "");
 }
 
 // A reference to the rows (what GetAccount takes under the lock) keeps the
@@ -92,12 +93,12 @@ TEST_F(AccountImageTest, FindsItsRowAfterTheListChangedBehindIt) {
 TEST_F(AccountImageTest, ASnapshotKeepsTheFiguresItSaw) {
     ASSERT_EQ(Feed("image|ACCT|23|USD|155|1|"), 0);
     ASSERT_EQ(Feed("image|ACCT|23|HKD|155|2|"), 0);
-    const CSharedRows<CQX_Currency> seen = store.currencies;
+    const CSharedRows<CQX_Currency> seen = store.rows.currencies;
     ASSERT_EQ(Feed("image|ACCT|23|USD|155|3|"), 0);
     ASSERT_EQ(Feed("image|ACCT|23|JPY|155|4|"), 0);
     ASSERT_EQ(seen.GetSize(), 2);
     EXPECT_EQ(seen[0].tradingLimit, "1");
-    ASSERT_EQ(store.currencies.GetSize(), 3);
+    ASSERT_EQ(store.rows.currencies.GetSize(), 3);
     EXPECT_EQ(Entry(0).tradingLimit, "3");
     EXPECT_EQ(Entry(2).currency, "JPY");
 }
@@ -108,7 +109,7 @@ TEST_F(AccountImageTest, ManyCurrenciesEachKeepOneRow) {
     for (int round = 0; round < 2; ++round)
         for (int i = 0; i < kCodes; ++i)
             ASSERT_EQ(Feed(("image|ACCT|23|C" + std::to_string(i) + "|155|" + std::to_string(round) + "|").c_str()), 0);
-    ASSERT_EQ(store.currencies.GetSize(), kCodes);
+    ASSERT_EQ(store.rows.currencies.GetSize(), kCodes);
     EXPECT_EQ(Entry(kCodes - 1).currency, ("C" + std::to_string(kCodes - 1)).c_str());
     EXPECT_EQ(Entry(kCodes - 1).tradingLimit, "1");
     EXPECT_EQ(Entry(0).tradingLimit, "1");

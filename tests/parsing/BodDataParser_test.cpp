@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/ParserHarness.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -15,14 +16,14 @@ protected:
     // The rows as "contract,quantity,price" texts.
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
-        store.bodRows.ForEach([&](const USER_QX_DATA::bodPositionItem& row) {
+        store.rows.bodRows.ForEach([&](const USER_QX_DATA::bodPositionItem& row) {
             rows.push_back(row.contract.ToStdString() + "," + row.quantity.ToStdString() + "," +
                            row.price.ToStdString());
         });
         return rows;
     }
     CBodDataParser parser;
-    CDataStore store;
+    CStoreWithRows store;
 };
 
 TEST_F(BodDataTest, PartsBuildTheRowsAndTheLastOneCompletes) {
@@ -57,7 +58,7 @@ TEST_F(BodDataTest, PartsAreNotCheckedForOrderAndAbsentTagsRepeat) {
 
 TEST_F(BodDataTest, PartCountersWithoutSlashAppendButNeverStartOrComplete) {
     USER_QX_DATA::bodPositionItem old{"OLD", "0", "0"};
-    store.bodRows.Add(old);
+    store.rows.bodRows.Add(old);
     const char* messages[] = {"boddata|2|0|A|", "boddata|0|0|B|", "boddata||0|C|"};
     for (const char* message : messages) ASSERT_EQ(Feed(message), 0) << message;
     EXPECT_EQ(Rows(), (std::vector<std::string>{"OLD,0,0", "A,,", "B,,", "C,,"}));

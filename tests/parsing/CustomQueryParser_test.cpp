@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ParserHarness.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ protected:
         return value;
     }
     CCustomQueryParser parser;
-    CDataStore store;
+    CStoreWithRows store;
 };
 
 TEST_F(CustomQueryTest, MarginRatioAnswersSetOneEntryEach) {

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ParserHarness.h"
+#include "store/StoreRows.h"
 
 namespace {
 
 // Sets every result an error can reset, so each reset shows alone.
-void FillResults(CDataStore& store) {
+void FillResults(CStoreWithRows& store) {
     USER_QX_DATA::positionItem held{"IF", "1", "2"}, pending{"IH", "3", "4"};
-    store.positionRows.Add(held);
-    store.positionPending.Add(pending);
+    store.rows.positionRows.Add(held);
+    store.rows.positionPending.Add(pending);
     store.position.rowCount = 1;
     store.position.id = 5;
     store.accountInfo.id = 6;
@@ -22,10 +23,10 @@ class ErrorParserTest : public ::testing::Test {
 protected:
     void SetUp() override { FillResults(store); }
     int Feed(const char* message) { return KxFeed(parser, store, message); }
-    bool PositionsReset() { return store.positionRows.IsEmpty() && store.position.id == 0; }
+    bool PositionsReset() { return store.rows.positionRows.IsEmpty() && store.position.id == 0; }
 
     CErrorParser parser;
-    CDataStore store;
+    CStoreWithRows store;
 };
 
 TEST_F(ErrorParserTest, ErrorIsPublishedAsReceived) {
@@ -53,13 +54,13 @@ TEST(ErrorParserResetTest, CodeOneThirtyResetsTheResultsOfTheKindNamed) {
     };
     for (const ResetCase& c : cases) {
         CErrorParser parser;
-        CDataStore store;
+        CStoreWithRows store;
         FillResults(store);
         ASSERT_EQ(KxFeed(parser, store, c.message), 0) << c.message;
         EXPECT_EQ(store.replyState, 1) << c.message;
-        EXPECT_EQ(store.positionRows.IsEmpty(), c.positions) << c.message;
+        EXPECT_EQ(store.rows.positionRows.IsEmpty(), c.positions) << c.message;
         EXPECT_EQ(store.position.id, c.positions ? 0 : 5) << c.message;
-        EXPECT_EQ(store.positionPending.GetSize(), 1) << c.message;  // pages in flight stay
+        EXPECT_EQ(store.rows.positionPending.GetSize(), 1) << c.message;  // pages in flight stay
         EXPECT_EQ(store.position.rowCount, 1) << c.message;
         EXPECT_EQ(store.accountInfo.id, c.accountId) << c.message;
         EXPECT_EQ(store.bodPosition.requested, c.requested) << c.message;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ParserHarness.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(LogoutParserTest, BothNoticesRaiseKickOutAndLeaveReplyState) {
     for (const LogoutCase& c : cases) {
         CLogoutParser parser;
         parser.m_disconnect = c.disconnect;
-        CDataStore store;
+        CStoreWithRows store;
         store.replyState = 5;
         EXPECT_EQ(KxFeed(parser, store, c.message), c.result) << c.message;
         EXPECT_EQ(store.kickOut, c.kickOut) << c.message;

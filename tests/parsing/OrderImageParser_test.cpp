@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/ParserFeed.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ struct RowView {
     bool operator==(const RowView&) const = default;
 };
 
-std::vector<RowView> Book(const CDataStore& store) {
+std::vector<RowView> Book(const CStoreWithRows& store) {
     std::vector<RowView> rows;
-    store.orderRows.ForEach([&](const USER_QX_DATA::orderItem& item) {
+    store.rows.orderRows.ForEach([&](const USER_QX_DATA::orderItem& item) {
         rows.push_back({item.orderNo.ToStdString(), item.status.ToStdString(), item.tag41.ToStdString(),
                         item.tag1118.ToStdString(), item.contract.ToStdString()});
     });
@@ -42,7 +43,7 @@ class OrderImageBook : public ::testing::TestWithParam<BookCase> {};
 TEST_P(OrderImageBook, LeavesTheExpectedBook) {
     const BookCase& c = GetParam();
     COrderImageParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     KxFeedParser(parser, store, c.images);
     EXPECT_EQ(Book(store), c.book);
     EXPECT_EQ(store.order.id, c.id);
@@ -82,21 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OrderImageParser, ImageReplacesAllTwentyMembers) {
     COrderImageParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     KxFeedParser(parser, store,
                  {"image|ORD_1|6|A|0|ES|11|1|4|5|3|4100|5|1|33|x|34|2|39|y|501|z|25|t|440|c|400|p|23|q|122|r|42|s|"
                   "40|u|41|v|490|w|"});
-    const USER_QX_DATA::orderItem& first = store.orderRows[0];
+    const USER_QX_DATA::orderItem& first = store.rows.orderRows[0];
     EXPECT_EQ(first.contract, "ES");
     EXPECT_EQ(first.condition, "c");
     EXPECT_EQ(first.tag490, "w");
 
     KxFeedParser(parser, store, {"image|ORD_2|6|A|5|4|"});
-    ASSERT_EQ(store.orderRows.GetSize(), 1);
+    ASSERT_EQ(store.rows.orderRows.GetSize(), 1);
     USER_QX_DATA::orderItem expected;
     expected.orderNo = "A";
     expected.status = "4";
-    const USER_QX_DATA::orderItem& row = store.orderRows[0];
+    const USER_QX_DATA::orderItem& row = store.rows.orderRows[0];
     const CString USER_QX_DATA::orderItem::*members[] = {
         &USER_QX_DATA::orderItem::orderNo, &USER_QX_DATA::orderItem::contract,
         &USER_QX_DATA::orderItem::side,    &USER_QX_DATA::orderItem::quantity,
@@ -146,13 +147,13 @@ TEST(OrderImageParser, SecondTokenDecidesTheKind) {
 
 TEST(OrderImageParser, RejectedMessageChangesNothing) {
     COrderImageParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     KxFeedParser(parser, store, {"image|ORD_1|6|A|5|1|", "image|CALCD_1|405|9|"});
     EXPECT_EQ(parser.Parse("image|ORD|6|B|"), 1);
     EXPECT_EQ(parser.Parse("image|XYZ_1|6|B|"), 1);
     EXPECT_EQ(parser.orderValues.orderNo, "A");  // order values are cleared only for an order image
     EXPECT_EQ(parser.kind, COrderImageParser::kCalculation);
-    EXPECT_EQ(store.orderRows.GetSize(), 1);
+    EXPECT_EQ(store.rows.orderRows.GetSize(), 1);
     EXPECT_EQ(store.replyState, 13);
 }
 
@@ -174,7 +175,7 @@ TEST(OrderImageParser, OperatingOrderIdClearedOnlyByTheMatchingImage) {
     };
     for (const OperatingCase& c : cases) {
         COrderImageParser parser;
-        CDataStore store;
+        CStoreWithRows store;
         store.operatingOrdId = c.operatingBefore;
         for (const std::string& step : c.images) {
             if (step.starts_with("="))  // the host starts another operation
@@ -188,7 +189,7 @@ TEST(OrderImageParser, OperatingOrderIdClearedOnlyByTheMatchingImage) {
 
 TEST(OrderImageParser, CalculationValuesCarryOverButOrderValuesDoNot) {
     COrderImageParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     KxFeedParser(
         parser, store,
         {"image|CALCD_1|0|ES|11|0|4|2|3|4100|100|a|402|b|403|c|404|d|405|e|406|f|", "image|CALCD_2|0|NQ|406|g|"});
@@ -202,12 +203,12 @@ TEST(OrderImageParser, CalculationValuesCarryOverButOrderValuesDoNot) {
     EXPECT_EQ(store.replyState, 13);
 
     KxFeedParser(parser, store, {"image|ORD_1|6|A|0|ES|", "image|ORD_2|6|B|"});
-    EXPECT_EQ(store.orderRows[1].contract, "");
+    EXPECT_EQ(store.rows.orderRows[1].contract, "");
 }
 
 TEST(OrderImageParser, RejectedOrderFillsCurrentAndKeepsAbsentValues) {
     COrderImageParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     KxFeedParser(parser, store,
                  {"image|ERRORD_1|0|ES|11|1|4|3|3|99|5|8|33|a|34|0|39|b|501|c|25|no margin|464|d|191|e|490|f|",
                   "image|ERRORD_2|0|NQ|25|closed|"});
@@ -219,7 +220,7 @@ TEST(OrderImageParser, RejectedOrderFillsCurrentAndKeepsAbsentValues) {
     EXPECT_EQ(store.errorder.id, 2);
     EXPECT_EQ(store.errorder.list.GetSize(), 0);
     EXPECT_EQ(store.replyState, 12);
-    EXPECT_EQ(store.orderRows.GetSize(), 0);
+    EXPECT_EQ(store.rows.orderRows.GetSize(), 0);
 }
 
 TEST(OrderImageParser, CountersWrapAfter32001) {
@@ -235,7 +236,7 @@ TEST(OrderImageParser, CountersWrapAfter32001) {
     };
     for (const Family& f : families) {
         COrderImageParser parser;
-        CDataStore store;
+        CStoreWithRows store;
         f.counter(store) = 32000;
         KxFeedParser(parser, store, {f.message});
         EXPECT_EQ(f.counter(store), 32001) << f.message;
@@ -248,7 +249,7 @@ TEST(OrderImageParser, CountersWrapAfter32001) {
 // The host copies the book and reads the reply state while the worker merges
 // images; under the thread checker this shows every shared write is locked.
 TEST(OrderImageParser, HostReadsWhileImagesArrive) {
-    CDataStore store;
+    CStoreWithRows store;
     std::atomic<bool> done{false};
     std::thread worker([&] {
         COrderImageParser parser;
@@ -258,7 +259,7 @@ TEST(OrderImageParser, HostReadsWhileImagesArrive) {
             const std::string orderNo = std::to_string(i % 50);
             const std::string image = "image|ORD_1|6|" + orderNo + "|5|" + std::to_string(i % 3) + "|0|C" + orderNo +
                                       "." + std::to_string(i) + "|";
-            if (parser.Parse(CString(image)) == 0) parser.Apply(store);
+            if (parser.Parse(CString(image)) == 0) parser.Apply(store, store.rows);
         }
         done = true;
     });
@@ -267,7 +268,7 @@ TEST(OrderImageParser, HostReadsWhileImagesArrive) {
         USER_QX_DATA::order copy;
         {
             CLockGuard guard(store.order.lock);
-            store.orderRows.CopyTo(copy.rows);
+            store.rows.orderRows.CopyTo(copy.rows);
             copy.id = store.order.id;
         }
         EXPECT_GE(copy.rows.GetSize(), lastSize);
@@ -280,7 +281,7 @@ TEST(OrderImageParser, HostReadsWhileImagesArrive) {
         EXPECT_TRUE(store.replyState == 0 || store.replyState == 7);
     }
     worker.join();
-    EXPECT_EQ(store.orderRows.GetSize(), 50);
+    EXPECT_EQ(store.rows.orderRows.GetSize(), 50);
     EXPECT_EQ(store.order.id, 2000);
 }
 

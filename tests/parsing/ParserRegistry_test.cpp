@@ -7,6 +7,7 @@
 
 #include "parsing/LogoutParser.h"
 #include "parsing/SessionParser.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -48,10 +49,10 @@ TEST(ParserRegistryTest, LookupOrderKeepsEverySlot) {
 
 TEST(ParserRegistryTest, RegistriesDoNotShareParserState) {
     CParserRegistry worker, context;
-    CDataStore store;
+    CStoreWithRows store;
     CReplyParser* parser = worker.FindParser("session");
     ASSERT_EQ(parser->Parse("session|0|S1|201|OEFAK|"), 0);
-    parser->Apply(store);
+    parser->Apply(store, store.rows);
     auto* untouched = dynamic_cast<CSessionParser*>(context.FindParser("session"));
     ASSERT_NE(untouched, nullptr);
     EXPECT_EQ(untouched->m_sessionId, "");
@@ -63,22 +64,22 @@ TEST(ParserRegistryTest, RegistriesDoNotShareParserState) {
 // reports any write made outside its lock.
 TEST(ParserRegistryTest, AppliesWriteUnderTheLocksHostReadersTake) {
     CParserRegistry registry;
-    CDataStore store;
+    CStoreWithRows store;
     std::atomic<bool> done{false};
     std::thread reader([&] {
         long seen = 0;
         while (!done.load()) {
             {
                 CLockGuard guard(store.accountInfo.lock);
-                seen += store.accountInfo.id + store.accountInfo.balance.GetLength() + store.currencies.GetSize();
+                seen += store.accountInfo.id + store.accountInfo.balance.GetLength() + store.rows.currencies.GetSize();
             }
             {
                 CLockGuard guard(store.position.lock);
-                seen += store.position.id + store.positionRows.GetSize();
+                seen += store.position.id + store.rows.positionRows.GetSize();
             }
             CLockGuard guard(store.storeLock);
             seen += store.replyState + store.dataId + store.kickOut + store.accountType + store.changePwd +
-                    store.session.id + store.session.orderTypes.GetCount() + store.bodRows.GetSize() +
+                    store.session.id + store.session.orderTypes.GetCount() + store.rows.bodRows.GetSize() +
                     store.bodPosition.requested + store.ratioMap.GetCount() + store.errorCode.GetLength() +
                     store.accountPwd.GetLength() + store.updateList.GetSize();
         }
@@ -108,7 +109,7 @@ TEST(ParserRegistryTest, AppliesWriteUnderTheLocksHostReadersTake) {
             CReplyParser* parser = registry.FindParser(name.View());
             ASSERT_NE(parser, nullptr) << message;
             ASSERT_EQ(parser->Parse(text), 0) << message;
-            parser->Apply(store);
+            parser->Apply(store, store.rows);
         }
     }
     done = true;

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ParserHarness.h"
+#include "store/StoreRows.h"
 
 namespace {
 
 TEST(PasswordParserTest, ReplyStoresThePasswordRaisesTheFlagAndCountsOnce) {
     CPasswordParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     store.dataId = 32000;  // the wrap is the dispatcher's, not the parser's
     ASSERT_EQ(KxFeed(parser, store, "password|39|0|25|n3w|"), 0);
     EXPECT_EQ(store.accountPwd, "n3w");
@@ -25,7 +26,7 @@ TEST(PasswordParserTest, ReplyStoresThePasswordRaisesTheFlagAndCountsOnce) {
 
 TEST(PasswordParserTest, RejectedRepliesChangeNothing) {
     CPasswordParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     for (const char* message : {"password|25|abc", "checkpwd|25|abc|", "password"}) {
         EXPECT_EQ(KxFeed(parser, store, message), 1) << message;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/ParserFeed.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ class PositionPages : public ::testing::TestWithParam<PageCase> {};
 TEST_P(PositionPages, PublishOnlyCompleteReplies) {
     const PageCase& c = GetParam();
     CPositionParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     for (int result : KxFeedParser(parser, store, c.pages)) EXPECT_EQ(result, 0);
-    EXPECT_EQ(ContractsOf(store.positionRows), c.rows);
-    EXPECT_EQ(ContractsOf(store.positionPending), c.pending);
+    EXPECT_EQ(ContractsOf(store.rows.positionRows), c.rows);
+    EXPECT_EQ(ContractsOf(store.rows.positionPending), c.pending);
     EXPECT_EQ(store.position.id, c.id);
     EXPECT_EQ(store.position.rowCount, c.rowCount);
     EXPECT_EQ(store.replyState, 3);
@@ -90,17 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
 // next last page publishes all the pending rows again, not only its own.
 TEST(PositionParser, LastPagesAfterTheRowsWereClearedPublishEverythingPending) {
     CPositionParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     KxFeedParser(parser, store, {"position|0|0|A|", "position|0|0|B|"});
-    store.positionRows.RemoveAll();
+    store.rows.positionRows.RemoveAll();
     KxFeedParser(parser, store, {"position|0|0|C|"});
-    EXPECT_EQ(ContractsOf(store.positionRows), (Contracts{"A", "B", "C"}));
+    EXPECT_EQ(ContractsOf(store.rows.positionRows), (Contracts{"A", "B", "C"}));
     // Another store with the same parser starts from its own rows.
-    CDataStore other;
+    CStoreWithRows other;
     KxFeedParser(parser, other, {"position|0|0|D|"});
-    EXPECT_EQ(ContractsOf(other.positionRows), Contracts{"D"});
+    EXPECT_EQ(ContractsOf(other.rows.positionRows), Contracts{"D"});
     KxFeedParser(parser, store, {"position|0|0|E|"});
-    EXPECT_EQ(ContractsOf(store.positionRows), (Contracts{"A", "B", "C", "E"}));
+    EXPECT_EQ(ContractsOf(store.rows.positionRows), (Contracts{"A", "B", "C", "E"}));
 }
 
 // The published rows are the pending ones by reference: a snapshot taken of
@@ -108,26 +109,26 @@ TEST(PositionParser, LastPagesAfterTheRowsWereClearedPublishEverythingPending) {
 // saw while later pages are added to, restart and republish the list.
 TEST(PositionParser, ASnapshotKeepsItsRowsWhileLaterPagesArrive) {
     CPositionParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     KxFeedParser(parser, store, {"position|0|0|A|", "position|0|0|B|"});
-    const CSharedRows<USER_QX_DATA::positionItem> first = store.positionRows;
+    const CSharedRows<USER_QX_DATA::positionItem> first = store.rows.positionRows;
     KxFeedParser(parser, store, {"position|0|0|C|"});  // a last page: appended to the shared rows
-    const CSharedRows<USER_QX_DATA::positionItem> second = store.positionRows;
+    const CSharedRows<USER_QX_DATA::positionItem> second = store.rows.positionRows;
     KxFeedParser(parser, store, {"position|1/2|0|D|"});  // a new reply starts: published rows stay
-    EXPECT_EQ(ContractsOf(store.positionRows), (Contracts{"A", "B", "C"}));
+    EXPECT_EQ(ContractsOf(store.rows.positionRows), (Contracts{"A", "B", "C"}));
     KxFeedParser(parser, store, {"position|2/2|0|E|"});
     EXPECT_EQ(ContractsOf(first), (Contracts{"A", "B"}));
     EXPECT_EQ(ContractsOf(second), (Contracts{"A", "B", "C"}));
-    EXPECT_EQ(ContractsOf(store.positionRows), (Contracts{"D", "E"}));
-    EXPECT_EQ(ContractsOf(store.positionPending), (Contracts{"D", "E"}));
+    EXPECT_EQ(ContractsOf(store.rows.positionRows), (Contracts{"D", "E"}));
+    EXPECT_EQ(ContractsOf(store.rows.positionPending), (Contracts{"D", "E"}));
 }
 
 TEST(PositionParser, MissingTagRepeatsThePreviousPage) {
     CPositionParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     KxFeedParser(parser, store, {"position|1/2|0|A|38|x|4|10|115|99.5|", "position|2/2|0|B|4|-3|"});
-    ASSERT_EQ(store.positionRows.GetSize(), 2);
-    const USER_QX_DATA::positionItem& second = store.positionRows[1];
+    ASSERT_EQ(store.rows.positionRows.GetSize(), 2);
+    const USER_QX_DATA::positionItem& second = store.rows.positionRows[1];
     EXPECT_EQ(second.contract, "B");
     EXPECT_EQ(second.quantity, "-3");
     EXPECT_EQ(second.price, "99.5");
@@ -138,14 +139,14 @@ TEST(PositionParser, RejectsOtherNamesAndUnclosedTokens) {
     for (const char* message :
          {"positions|1/1|0|A|", "querytrade|1/1|0|A|", "position", "position|1/1", "position|1/1|0|A", "|1/1|0|A|"}) {
         CPositionParser parser;
-        CDataStore store;
+        CStoreWithRows store;
         EXPECT_EQ(parser.Parse(message), 1) << message;
     }
 }
 
 TEST(PositionParser, CounterWraps) {
     CPositionParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     store.position.id = 32000;
     KxFeedParser(parser, store, {"position|1/1|0|A|"});
     EXPECT_EQ(store.position.id, 32001);

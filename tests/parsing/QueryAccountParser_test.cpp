@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ParserHarness.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ class QueryAccountTest : public ::testing::Test {
 protected:
     int Feed(const char* message) { return KxFeed(parser, store, message); }
     CQueryAccountParser parser;
-    CDataStore store;
+    CStoreWithRows store;
 };
 
 TEST_F(QueryAccountTest, EveryFigureReachesItsMember) {
@@ -27,7 +28,7 @@ TEST_F(QueryAccountTest, EveryFigureReachesItsMember) {
     EXPECT_EQ(info.tag607, "i");
     EXPECT_EQ(info.id, 1);
     EXPECT_EQ(store.replyState, 4);
-    EXPECT_TRUE(store.currencies.IsEmpty());
+    EXPECT_TRUE(store.rows.currencies.IsEmpty());
 }
 
 TEST_F(QueryAccountTest, AbsentFiguresRepeatThePreviousReply) {

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "tests/support/ParserFeed.h"
+#include "store/StoreRows.h"
 
 namespace {
 
-std::vector<std::string> ContractsOf(const CDataStore& store) {
+std::vector<std::string> ContractsOf(const CStoreWithRows& store) {
     std::vector<std::string> contracts;
-    store.tradeRows.ForEach([&](const USER_QX_DATA::tradeItem& item) { contracts.push_back(item.contract.ToStdString()); });
+    store.rows.tradeRows.ForEach([&](const USER_QX_DATA::tradeItem& item) { contracts.push_back(item.contract.ToStdString()); });
     return contracts;
 }
 
@@ -29,7 +30,7 @@ TEST(QueryTradeParser, PagesGrowTheListAndCountOnce) {
         {"querytrade|1/1|0|D|", {"D"}, 3, 1},           {"querytrade|0/0|0|E|", {"D", "E"}, 4, 0},
     };
     CQueryTradeParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     for (const Step& step : steps) {
         ASSERT_EQ(KxFeedParser(parser, store, {step.page})[0], 0) << step.page;
         EXPECT_EQ(ContractsOf(store), step.rows) << step.page;
@@ -41,16 +42,16 @@ TEST(QueryTradeParser, PagesGrowTheListAndCountOnce) {
 
 TEST(QueryTradeParser, FillCarriesAllTenTagsAndRepeatsMissingOnes) {
     CQueryTradeParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     KxFeedParser(parser, store,
                  {"querytrade|1/2|0|ES|3|4100.25|4|2|5|a|7|b|8|c|10|ACC1|11|0|13|d|33|e|99|skipped|",
                   "querytrade|2/2|0|NQ|4|1|11|1|"});
-    ASSERT_EQ(store.tradeRows.GetSize(), 2);
-    const USER_QX_DATA::tradeItem& first = store.tradeRows[0];
+    ASSERT_EQ(store.rows.tradeRows.GetSize(), 2);
+    const USER_QX_DATA::tradeItem& first = store.rows.tradeRows[0];
     EXPECT_EQ(first.price, "4100.25");
     EXPECT_EQ(first.account, "ACC1");
     EXPECT_EQ(first.tag33, "e");
-    const USER_QX_DATA::tradeItem& second = store.tradeRows[1];
+    const USER_QX_DATA::tradeItem& second = store.rows.tradeRows[1];
     EXPECT_EQ(second.contract, "NQ");
     EXPECT_EQ(second.side, "1");
     EXPECT_EQ(second.price, "4100.25");
@@ -60,7 +61,7 @@ TEST(QueryTradeParser, FillCarriesAllTenTagsAndRepeatsMissingOnes) {
 // The wrap is checked on every page, so an incomplete page after 32001 reads 0.
 TEST(QueryTradeParser, CounterWrapsOnAnyPage) {
     CQueryTradeParser parser;
-    CDataStore store;
+    CStoreWithRows store;
     store.tradeQuery.id = 32000;
     KxFeedParser(parser, store, {"querytrade|1/1|0|A|"});
     EXPECT_EQ(store.tradeQuery.id, 32001);

@@ -6,6 +6,7 @@
 
 #include "parsing/SessionItsParser.h"
 #include "tests/support/ParserHarness.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
     }
 
     std::unique_ptr<CReplyParser> parser = GetParam().make();
-    CDataStore store;
+    CStoreWithRows store;
 };
 
 TEST_P(SessionReplyTest, LaterRepliesRepeatAbsentFieldsAndKeepEveryKeyword) {
@@ -55,7 +56,7 @@ TEST_P(SessionReplyTest, LaterRepliesRepeatAbsentFieldsAndKeepEveryKeyword) {
 
 TEST_P(SessionReplyTest, ClearedStoreGetsBackEveryKeywordCollectedSoFar) {
     ASSERT_EQ(Feed("|201|OEStopL|202|OEMarketOrder|"), 0);
-    CDataStore cleared;  // what InitData leaves while the same worker runs on
+    CStoreWithRows cleared;  // what InitData leaves while the same worker runs on
     ASSERT_EQ(KxFeed(*parser, cleared, (CString(GetParam().name) + "|0|S|201|OEFOK|").GetString()), 0);
     EXPECT_EQ(cleared.session.orderTypes.GetCount(), 3);
     CString value;
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(BothSessionReplies, SessionReplyTest, ::testing::Values
 TEST(SessionParserTest, EachParserAnswersOnlyToItsOwnName) {
     CSessionParser session;
     CSessionItsParser sessionIts;
-    CDataStore store;
+    CStoreWithRows store;
     EXPECT_EQ(KxFeed(session, store, "session_its|0|S|"), 1);
     EXPECT_EQ(KxFeed(sessionIts, store, "session|0|S|"), 1);
     EXPECT_EQ(KxFeed(session, store, "Session|0|S|"), 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/ParserHarness.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
         return list;
     }
     CUpdateParser parser;
-    CDataStore store;
+    CStoreWithRows store;
 };
 
 TEST_F(UpdateTest, OneEntryPerKeyCountingItsUpdates) {
@@ -58,7 +59,7 @@ TEST_F(UpdateTest, ListClearedUnderTheParserStartsAfresh) {
     ASSERT_EQ(Feed("update|K2|1|e|"), 0);
     EXPECT_EQ(List(), (std::vector<std::string>{"K2,,e,,,2", "K1,,d,,,1"}));
 
-    CDataStore other;  // another store: entries of the first one are not found there
+    CStoreWithRows other;  // another store: entries of the first one are not found there
     ASSERT_EQ(KxFeed(parser, other, "update|K1|1|f|"), 0);
     ASSERT_EQ(other.updateList.GetSize(), 1);
     EXPECT_EQ(other.updateList[0].count, 1);

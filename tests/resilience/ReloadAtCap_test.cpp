@@ -9,6 +9,7 @@
 #include "store/OrderBook.h"
 #include "store/StoreCaps.h"
 #include "tests/support/CapturedLog.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -55,14 +56,14 @@ TEST_P(SettleAtCap, CountsOnlyWhatWasStored) {
     const CapCase& c = GetParam();
     CapturedLog log;
     OrderCap cap(c.cap);
-    CDataStore store;
-    for (const char* orderNo : {"W", "A"}) KxMergeOrderImage(store, Working(orderNo), 100);
-    for (const char* orderNo : {"A", "B", "C", "D"}) store.historyRows.Add(Finished(orderNo));
+    CStoreWithRows store;
+    for (const char* orderNo : {"W", "A"}) KxMergeOrderImage(store.rows, Working(orderNo), 100);
+    for (const char* orderNo : {"A", "B", "C", "D"}) store.rows.historyRows.Add(Finished(orderNo));
 
     int dropped = -1;
-    EXPECT_EQ(KxSettleFromHistory(store, &dropped), c.settled);
+    EXPECT_EQ(KxSettleFromHistory(store, store.rows, &dropped), c.settled);
     EXPECT_EQ(dropped, c.dropped);
-    EXPECT_EQ(store.orderRows.GetSize(), 2 + 3 - c.dropped);
+    EXPECT_EQ(store.rows.orderRows.GetSize(), 2 + 3 - c.dropped);
     const std::string line = "Store: the order book reached its cap of " + std::to_string(c.cap) + " rows";
     size_t logged = 0;
     for (const std::string& seen : log.Lines()) logged += seen.find(line) != std::string::npos ? 1 : 0;

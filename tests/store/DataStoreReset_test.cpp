@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/OrderBook.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -14,14 +15,14 @@ protected:
     void SetUp() override {
         orderItem image;
         image.orderNo = "N1";
-        KxMergeOrderImage(store, image, 10);
+        KxMergeOrderImage(store.rows, image, 10);
         store.order.id = 4;
-        store.positionRows.Add(positionItem());
-        store.positionPending.Add(positionItem());
+        store.rows.positionRows.Add(positionItem());
+        store.rows.positionPending.Add(positionItem());
         store.position.rowCount = 2;
         store.position.id = 5;
         store.position.extra.SetAt("k", "v");
-        store.tradeRows.Add(tradeItem());
+        store.rows.tradeRows.Add(tradeItem());
         store.tradeQuery.rowCount = 1;
         store.tradeQuery.id = 6;
         store.accountInfo.tradingLimit = "1";
@@ -36,7 +37,7 @@ protected:
         store.accountInfo.id = 7;
         CQX_Currency currency;
         currency.currency = "HKD";
-        store.currencies.Add(currency);
+        store.rows.currencies.Add(currency);
         store.changePwd = 1;
         store.kickOut = 1;
         store.accountType = 2;
@@ -51,11 +52,11 @@ protected:
         store.session.channel = "InternetTrade";
         store.session.orderTypes.SetAt("OEAO", "OEAO");
         store.session.id = 40000;
-        store.historyRows.Add(historyItem());
+        store.rows.historyRows.Add(historyItem());
         store.orderHistory.rowCount = 3;
         store.orderHistory.id = 8;
         store.orderHistory.historyFlag = 1;
-        store.bodRows.Add(bodPositionItem());
+        store.rows.bodRows.Add(bodPositionItem());
         store.bodPosition.rowCount = 1;
         store.bodPosition.id = 9;
         store.bodPosition.requested = -1;
@@ -69,21 +70,21 @@ protected:
         store.commission.id = 11;
         store.commission.contract = "MHI";
     }
-    CDataStore store;
+    CStoreWithRows store;
 };
 
 TEST_F(DataStoreResetTest, EmptiesEveryFamilyAndResetsTheSessionState) {
-    KxResetDataStore(store);
-    EXPECT_TRUE(store.orderRows.IsEmpty());
+    KxResetDataStore(store, store.rows);
+    EXPECT_TRUE(store.rows.orderRows.IsEmpty());
     EXPECT_EQ(store.order.id, 0);
-    EXPECT_EQ(store.orderIndex.Size(), 0u);
-    EXPECT_LT(KxFindOrderRow(store, CString("N1")), 0);
-    EXPECT_TRUE(store.positionRows.IsEmpty());
-    EXPECT_TRUE(store.positionPending.IsEmpty());
+    EXPECT_EQ(store.rows.orderIndex.Size(), 0u);
+    EXPECT_LT(KxFindOrderRow(store.rows, CString("N1")), 0);
+    EXPECT_TRUE(store.rows.positionRows.IsEmpty());
+    EXPECT_TRUE(store.rows.positionPending.IsEmpty());
     EXPECT_EQ(store.position.rowCount, 0);
     EXPECT_EQ(store.position.id, 0);
     EXPECT_TRUE(store.position.extra.IsEmpty());
-    EXPECT_TRUE(store.tradeRows.IsEmpty());
+    EXPECT_TRUE(store.rows.tradeRows.IsEmpty());
     EXPECT_EQ(store.tradeQuery.rowCount, 0);
     EXPECT_EQ(store.tradeQuery.id, 0);
     for (const CString* field : {&store.accountInfo.tradingLimit, &store.accountInfo.balance, &store.accountInfo.tag185,
@@ -101,11 +102,11 @@ TEST_F(DataStoreResetTest, EmptiesEveryFamilyAndResetsTheSessionState) {
     EXPECT_EQ(store.replyState, 0);
     EXPECT_TRUE(store.updateList.IsEmpty());
     EXPECT_TRUE(store.session.orderTypes.IsEmpty());
-    EXPECT_TRUE(store.historyRows.IsEmpty());
+    EXPECT_TRUE(store.rows.historyRows.IsEmpty());
     EXPECT_EQ(store.orderHistory.rowCount, 0);
     EXPECT_EQ(store.orderHistory.id, 0);
     EXPECT_EQ(store.orderHistory.historyFlag, 0);
-    EXPECT_TRUE(store.bodRows.IsEmpty());
+    EXPECT_TRUE(store.rows.bodRows.IsEmpty());
     EXPECT_EQ(store.bodPosition.rowCount, 0);
     EXPECT_EQ(store.bodPosition.id, 0);
     EXPECT_EQ(store.bodPosition.requested, 0);
@@ -114,11 +115,11 @@ TEST_F(DataStoreResetTest, EmptiesEveryFamilyAndResetsTheSessionState) {
 }
 
 TEST_F(DataStoreResetTest, KeepsWhatOutlivesARestart) {
-    KxResetDataStore(store);
+    KxResetDataStore(store, store.rows);
     EXPECT_EQ(store.accountInfo.tag607, "607");
     EXPECT_EQ(store.accountInfo.tag996, "996");
-    ASSERT_EQ(store.currencies.GetSize(), 1);
-    EXPECT_EQ(store.currencies[0].currency, "HKD");
+    ASSERT_EQ(store.rows.currencies.GetSize(), 1);
+    EXPECT_EQ(store.rows.currencies[0].currency, "HKD");
     EXPECT_EQ(store.session.id, 40000);
     EXPECT_EQ(store.errorder.id, 10);
     EXPECT_EQ(store.commission.id, 11);

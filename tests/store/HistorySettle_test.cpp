@@ -7,6 +7,7 @@
 
 #include "store/HistorySettle.h"
 #include "store/OrderBook.h"
+#include "store/StoreRows.h"
 
 namespace {
 
@@ -27,25 +28,25 @@ USER_QX_DATA::historyItem History(const char* orderNo, const char* status, const
     return row;
 }
 
-std::map<std::string, std::string> Book(CDataStore& store) {
+std::map<std::string, std::string> Book(CStoreWithRows& store) {
     std::map<std::string, std::string> book;
-    for (int i = 0; i < store.orderRows.GetSize(); ++i) {
-        const USER_QX_DATA::orderItem& row = store.orderRows[i];
+    for (int i = 0; i < store.rows.orderRows.GetSize(); ++i) {
+        const USER_QX_DATA::orderItem& row = store.rows.orderRows[i];
         book[row.orderNo.ToStdString()] = row.status.ToStdString() + "/" + row.filledQuantity.ToStdString();
     }
     return book;
 }
 
 TEST(HistorySettle, FinishedOrdersSettleTheBookAndMissingOnesJoinIt) {
-    CDataStore store;
+    CStoreWithRows store;
     for (const auto& order : {Order("A", "1"), Order("B", "3"), Order("W", "2"), Order("S", "0"), Order("T", "0")})
-        KxMergeOrderImage(store, order, 100);
+        KxMergeOrderImage(store.rows, order, 100);
     for (USER_QX_DATA::historyItem row : {History("A", "3", "1"), History("B", "4", "0"), History("C", "4", "0"),
                                           History("D", "1", "0"), History("S", "4", "0"), History("E", "0", "0")})
-        store.historyRows.Add(row);
+        store.rows.historyRows.Add(row);
     const int before = store.order.id;
 
-    EXPECT_EQ(KxSettleFromHistory(store), 3);  // A and S settled, C added
+    EXPECT_EQ(KxSettleFromHistory(store, store.rows), 3);  // A and S settled, C added
     EXPECT_EQ(Book(store), (std::map<std::string, std::string>{
                                {"A", "3/1"},  // was working: the history's final status and fill
                                {"B", "3/0"},  // finished already: the book's own image stands
@@ -55,10 +56,10 @@ TEST(HistorySettle, FinishedOrdersSettleTheBookAndMissingOnesJoinIt) {
                                {"W", "2/0"},  // still working, not in the history
                            }));               // D and E are live by their history rows: not added
     EXPECT_NE(store.order.id, before);
-    EXPECT_EQ(KxCountLiveOrders(store), 2);  // W and T
+    EXPECT_EQ(KxCountLiveOrders(store, store.rows), 2);  // W and T
 
     const int settled = store.order.id;
-    EXPECT_EQ(KxSettleFromHistory(store), 0);  // a second reload changes nothing
+    EXPECT_EQ(KxSettleFromHistory(store, store.rows), 0);  // a second reload changes nothing
     EXPECT_EQ(store.order.id, settled);
 }
 

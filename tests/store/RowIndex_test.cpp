@@ -1,4 +1,4 @@
-#include "kestrix/RowIndex.h"
+#include "store/RowIndex.h"
 
 #include <gtest/gtest.h>
 

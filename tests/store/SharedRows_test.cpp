@@ -1,4 +1,4 @@
-#include "kestrix/SharedRows.h"
+#include "store/SharedRows.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@ int CRecordingParser::Parse(const CString& message) {
     return m_message.find("reject") == std::string::npos ? 0 : 1;
 }
 
-int CRecordingParser::Apply(CDataStore&) {
+int CRecordingParser::Apply(CDataStore&, CStoreRows&) {
     if (m_message.find("throw") != std::string::npos) throw std::runtime_error("parser fault");
     m_journal->Add(m_name + ">" + m_message);
     return 0;
@@ -35,7 +35,7 @@ CString CBlockingParser::GetName() { return "block"; }
 
 int CBlockingParser::Parse(const CString&) { return 0; }
 
-int CBlockingParser::Apply(CDataStore&) {
+int CBlockingParser::Apply(CDataStore&, CStoreRows&) {
     m_entered->Set();
     m_release->Wait(-1);
     return 0;

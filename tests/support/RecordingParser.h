@@ -28,7 +28,7 @@ public:
     CRecordingParser(std::string name, std::shared_ptr<CParseJournal> journal);
     CString GetName() override;
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& rows) override;
 
 private:
     std::string m_name;
@@ -42,7 +42,7 @@ public:
     CBlockingParser(CEventPtr entered, CEventPtr release);
     CString GetName() override;
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& rows) override;
 
 private:
     CEventPtr m_entered;

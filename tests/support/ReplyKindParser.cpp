@@ -13,7 +13,7 @@ int CReplyKindParser::Parse(const CString& message) {
     return 0;
 }
 
-int CReplyKindParser::Apply(CDataStore& store) {
+int CReplyKindParser::Apply(CDataStore& store, CStoreRows&) {
     KxSetReplyState(store, m_kind);
     return 0;
 }

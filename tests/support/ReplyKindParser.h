@@ -8,7 +8,7 @@ class CReplyKindParser : public CReplyParser {
 public:
     CString GetName() override;
     int Parse(const CString& message) override;
-    int Apply(CDataStore& store) override;
+    int Apply(CDataStore& store, CStoreRows& rows) override;
 
 private:
     int m_kind = 0;

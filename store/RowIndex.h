@@ -9,7 +9,7 @@
 #include "kestrix/CString.h"
 
 // The library's own index of the store's keyed rows (currencies, update
-// items, the order book's numbers): not a call for hosts.
+// items, the order book's numbers).
 
 // The hash's seed: made once per process at random.
 uint64_t KxRowKeySeed() noexcept;
