@@ -13,6 +13,10 @@ const char* const kLogcatUsage =
     "  --key-file PATH  read the key from the first line of PATH (keeps it off the\n"
     "                   command line)\n"
     "  --grep TEXT      print only lines that contain TEXT\n"
+    "  --json           one JSON object a line: stamp, tick, direction (sent,\n"
+    "                   received or note), server (ssm, its or \"\"), text, file,\n"
+    "                   offset (the record's byte offset in its file)\n"
+    "  --csv            the same fields as CSV rows, under a header row\n"
     "  -f, --follow     after the last file, keep printing records as they are\n"
     "                   appended (follows the log across a rotation)\n"
     "  -h, --help       this text\n"
@@ -22,6 +26,10 @@ const char* const kLogcatUsage =
     "goes on after the next |KAVR| separator. Records that are not text under the\n"
     "key (a wrong key, or changed bytes) are never printed: the first 3 of each file\n"
     "are reported with their offsets, the rest as one count at the end of the file.\n"
+    "The log does not record which way a line went nor on which connection: --json\n"
+    "and --csv tell both from the text (requests by their shape, replies by their\n"
+    "name; a line the engine wrote itself is a note). --grep looks at the line as\n"
+    "logged, stamp included.\n"
     "Options take their value as --opt VALUE or --opt=VALUE; \"--\" ends the options.\n"
     "Exit status: 0 all records whole; 1 damaged records or records that are not\n"
     "text under the key; 2 a usage error, or a file that cannot be opened or read.\n";
@@ -56,6 +64,8 @@ bool ParseLogcatOptions(int argc, char** argv, LogcatOptions& options, std::stri
              return false;
          }},
         {"grep", Value::kRequired, 0, text(options.grep)},
+        {"json", Value::kNone, 0, flag(options.json)},
+        {"csv", Value::kNone, 0, flag(options.csv)},
         {"follow", Value::kNone, 'f', flag(options.follow)},
         {"help", Value::kNone, 'h', flag(options.help)},
         {"version", Value::kNone, 0, flag(options.version)},
@@ -64,6 +74,10 @@ bool ParseLogcatOptions(int argc, char** argv, LogcatOptions& options, std::stri
     if (options.help || options.version) return true;
     if (options.key.empty() || options.key.size() > 56) {
         error = "the key must be 1 to 56 bytes";
+        return false;
+    }
+    if (options.json && options.csv) {
+        error = "--json and --csv exclude each other";
         return false;
     }
     if (options.files.empty()) {
