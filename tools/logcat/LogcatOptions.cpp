@@ -1,7 +1,6 @@
 #include "tools/logcat/LogcatOptions.h"
 
-#include <fstream>
-
+#include "tools/logrecords/KeyFile.h"
 #include "tools/options/LongOptions.h"
 
 const char* const kLogcatUsage =
@@ -33,18 +32,6 @@ const char* const kLogcatUsage =
     "Options take their value as --opt VALUE or --opt=VALUE; \"--\" ends the options.\n"
     "Exit status: 0 all records whole; 1 damaged records or records that are not\n"
     "text under the key; 2 a usage error, or a file that cannot be opened or read.\n";
-
-namespace {
-
-bool ReadKeyFile(const std::string& path, std::string& key) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::getline(in, key);
-    if (!key.empty() && key.back() == '\r') key.pop_back();
-    return true;
-}
-
-}  // namespace
 
 bool ParseLogcatOptions(int argc, char** argv, LogcatOptions& options, std::string& error) {
     using Value = LongOption::Value;
