@@ -1,7 +1,6 @@
 #include "tools/logcat/LogcatOptions.h"
 
-#include "tools/logrecords/KeyFile.h"
-#include "tools/options/LongOptions.h"
+#include "tools/logrecords/KeyOptions.h"
 
 const char* const kLogcatUsage =
     "Usage: kestrix-logcat [options] FILE...\n"
@@ -42,14 +41,8 @@ bool ParseLogcatOptions(int argc, char** argv, LogcatOptions& options, std::stri
         };
     };
     auto flag = [](bool& target) { return [&target](const std::string&, std::string&) { return target = true; }; };
-    const std::vector<LongOption> table = {
-        {"key", Value::kRequired, 0, text(options.key)},
-        {"key-file", Value::kRequired, 0,
-         [&options](const std::string& path, std::string& why) {
-             if (ReadKeyFile(path, options.key)) return true;
-             why = "cannot read the key file " + path;
-             return false;
-         }},
+    std::vector<LongOption> table = LogKeyOptions(options.key);
+    const std::vector<LongOption> more = {
         {"grep", Value::kRequired, 0, text(options.grep)},
         {"json", Value::kNone, 0, flag(options.json)},
         {"csv", Value::kNone, 0, flag(options.csv)},
@@ -57,12 +50,10 @@ bool ParseLogcatOptions(int argc, char** argv, LogcatOptions& options, std::stri
         {"help", Value::kNone, 'h', flag(options.help)},
         {"version", Value::kNone, 0, flag(options.version)},
     };
+    table.insert(table.end(), more.begin(), more.end());
     if (!ParseLongOptions(argc, argv, table, &options.files, error)) return false;
     if (options.help || options.version) return true;
-    if (options.key.empty() || options.key.size() > 56) {
-        error = "the key must be 1 to 56 bytes";
-        return false;
-    }
+    if (!UsableLogKey(options.key, error)) return false;
     if (options.json && options.csv) {
         error = "--json and --csv exclude each other";
         return false;

@@ -1,7 +1,6 @@
 #include "tools/replay/ReplayOptions.h"
 
-#include "tools/logrecords/KeyFile.h"
-#include "tools/options/LongOptions.h"
+#include "tools/logrecords/KeyOptions.h"
 #include "tools/replay/RecordTimes.h"
 
 const char* const kReplayUsage =
@@ -49,18 +48,8 @@ const char* const kReplayUsage =
 bool ParseReplayOptions(int argc, char** argv, ReplayOptions& options, std::string& error) {
     using Value = LongOption::Value;
     auto flag = [](bool& target) { return [&target](const std::string&, std::string&) { return target = true; }; };
-    const std::vector<LongOption> table = {
-        {"key", Value::kRequired, 0,
-         [&options](const std::string& value, std::string&) {
-             options.key = value;
-             return true;
-         }},
-        {"key-file", Value::kRequired, 0,
-         [&options](const std::string& path, std::string& why) {
-             if (ReadKeyFile(path, options.key)) return true;
-             why = "cannot read the key file " + path;
-             return false;
-         }},
+    std::vector<LongOption> table = LogKeyOptions(options.key);
+    const std::vector<LongOption> more = {
         {"at", Value::kRequired, 0,
          [&options](const std::string& value, std::string& why) {
              if (ParseTimeOfDay(value, options.at)) return options.hasAt = true;
@@ -93,12 +82,10 @@ bool ParseReplayOptions(int argc, char** argv, ReplayOptions& options, std::stri
         {"help", Value::kNone, 'h', flag(options.help)},
         {"version", Value::kNone, 0, flag(options.version)},
     };
+    table.insert(table.end(), more.begin(), more.end());
     if (!ParseLongOptions(argc, argv, table, &options.files, error)) return false;
     if (options.help || options.version) return true;
-    if (options.key.empty() || options.key.size() > 56) {
-        error = "the key must be 1 to 56 bytes";
-        return false;
-    }
+    if (!UsableLogKey(options.key, error)) return false;
     if (options.files.empty()) {
         error = "no log file given";
         return false;
