@@ -203,7 +203,7 @@ bool CReconnector::Recover() {
         if (!WaitOrQuit(delay)) return false;
 
         char line[64];
-        std::snprintf(line, sizeof line, "Reconnect: attempt %d", attempt);  // never the credentials
+        std::snprintf(line, sizeof line, "%s %d", kReconnectAttemptNote, attempt);  // never the credentials
         KxLogEvent(line);
         const int loggedIn = m_engine->Login(login, target.ssmHost, target.ssmPort, target.itsHost, target.itsPort,
                                              target.currHost, target.currPort);

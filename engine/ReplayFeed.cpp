@@ -6,7 +6,11 @@
 #include "engine/ContextOps.h"
 #include "engine/EngineContext.h"
 #include "engine/KestrixInternals.h"
+#include "engine/Reconnector.h"
 #include "engine/WorkerProc.h"
+#include "store/HistorySettle.h"
+#include "store/ReplyKind.h"
+#include "store/ReplyState.h"
 
 bool KxFeedRecorded(CKestrix& engine, int connectionId, const CString& item, int timeoutMs) {
     CEngineContextPtr context = g_engineContexts.Find(&engine);
@@ -24,4 +28,33 @@ bool KxFeedRecorded(CKestrix& engine, int connectionId, const CString& item, int
     // delivered: once the gate is free again, they have been.
     std::lock_guard<std::mutex> gate(state->gate);
     return state->engineReachable;
+}
+
+namespace {
+
+// The reload's last query, sent after the mark is taken (engine/Reconnector).
+constexpr std::string_view kFillsQuery = "ITS|querytrade|";
+
+}  // namespace
+
+void CReplayReload::Logged(CKestrix& engine, const KxLoggedText& kind, std::string_view text) {
+    if (kind.direction == KxLoggedText::kNote && text.starts_with(kReconnectAttemptNote)) {
+        m_step = kAttempted;
+    } else if (m_step == kAttempted && kind.direction == KxLoggedText::kSent && text.starts_with(kFillsQuery)) {
+        m_mark = KxReplyMark(CKestrixInternals::Data(engine));
+        m_step = kWaiting;
+    }
+}
+
+void CReplayReload::Applied(CKestrix& engine) {
+    if (m_step != kWaiting) return;
+    CDataStore& store = CKestrixInternals::Data(engine);
+    int answered = 0;
+    {
+        CLockGuard guard(store.storeLock);
+        answered = KxLatestReplySince(store, m_mark, {kReplyFills, kReplyError, kReplyRejectedOrder});
+    }
+    if (answered == 0) return;
+    KxSettleFromHistory(store);
+    m_step = kIdle;
 }

@@ -35,15 +35,18 @@ const char* const kReplayUsage =
     "The log keeps no direction or connection: sent lines are known by the shape\n"
     "of the engine's requests, received ones by their reply names. A stamp holds\n"
     "whole seconds; milliseconds come from the writer's tick count. Values the log\n"
-    "masked read *** in the replay, and a received line the log cut short is used\n"
-    "up to its last whole message. Several engines writing one log at the same\n"
-    "time cannot be told apart line by line: replay one session at a time.\n"
+    "masked read *** in the replay. The log keeps at most 2972 characters of what\n"
+    "arrived at once: a received line cut there is replayed up to its last whole\n"
+    "message and reported on standard error. A reconnect's reload settles the book\n"
+    "from the order history as the engine did. Several engines writing one log at\n"
+    "the same time cannot be told apart line by line: replay one session at a time.\n"
     "Damaged records and records that are not text under the key are reported as\n"
     "kestrix-logcat reports them, and skipped.\n"
     "Options take their value as --opt VALUE or --opt=VALUE; \"--\" ends the options.\n"
-    "Exit status: 0 replayed, every record whole; 1 replayed, but damaged records\n"
-    "or records that are not text under the key were skipped; 2 a usage error, a\n"
-    "file that cannot be opened or read, or an engine that could not replay.\n";
+    "Exit status: 0 replayed, every record whole; 1 replayed, but damaged records,\n"
+    "records that are not text under the key or the rest of cut lines were\n"
+    "skipped; 2 a usage error, a file that cannot be opened or read, or an engine\n"
+    "that could not replay.\n";
 
 bool ParseReplayOptions(int argc, char** argv, ReplayOptions& options, std::string& error) {
     using Value = LongOption::Value;

@@ -8,6 +8,7 @@
 #include "engine/ReplayFeed.h"
 #include "logging/BlowfishCipher.h"
 #include "tools/logrecords/CheckedRecords.h"
+#include "transport/TrafficLog.h"
 #include "tools/logrecords/LogFileFeeder.h"
 #include "tools/replay/RecordTimes.h"
 #include "tools/replay/Sessions.h"
@@ -159,10 +160,23 @@ bool Replayer::Run(const std::vector<LogRecord>& records, size_t from, size_t to
         reached = time;
         ++m_counts[record.kind.direction];
         if (m_options.events && !m_options.json) PrintLine(record, time);
-        if (record.kind.direction == KxLoggedText::kReceived &&
-            !KxFeedRecorded(*m_engine, record.kind.connection, CString(record.text.c_str()), kFeedLimitMs)) {
-            error = "the engine did not apply the line of " + record.file + " at byte " + std::to_string(record.offset);
-            return false;
+        m_reload.Logged(*m_engine, record.kind, record.text);
+        if (record.kind.direction == KxLoggedText::kReceived) {
+            if (record.text.size() >= kTrafficLogLimit && !record.text.ends_with('\n')) {
+                ++m_cut;
+                std::fflush(m_out);
+                std::fprintf(stderr,
+                             "%s: %s: the line at byte %llu was cut in the log after %zu characters: what followed "
+                             "its last whole message is missing from the replay\n",
+                             kProgram, record.file.c_str(), static_cast<unsigned long long>(record.offset),
+                             kTrafficLogLimit);
+            }
+            if (!KxFeedRecorded(*m_engine, record.kind.connection, CString(record.text.c_str()), kFeedLimitMs)) {
+                error = "the engine did not apply the line of " + record.file + " at byte " +
+                        std::to_string(record.offset);
+                return false;
+            }
+            m_reload.Applied(*m_engine);
         }
         for (const std::string& kind : TakeHeard()) {
             if (!m_options.events) continue;
@@ -205,6 +219,7 @@ void Replayer::PrintJson(const std::vector<LogRecord>& records, size_t from, siz
     json += ",\"received\":" + std::to_string(m_counts[KxLoggedText::kReceived]);
     json += ",\"sent\":" + std::to_string(m_counts[KxLoggedText::kSent]);
     json += ",\"notes\":" + std::to_string(m_counts[KxLoggedText::kNote]);
+    json += ",\"cut\":" + std::to_string(m_cut);
     json += ",\"first\":" + (from < to ? JsonQuoted(TimeOfDayText(times[from])) : std::string("null"));
     json += ",\"reached\":" + (reached.empty() ? std::string("null") : JsonQuoted(reached));
     json += ",\"at\":" + (m_options.hasAt ? JsonQuoted(TimeOfDayText(m_options.at)) : std::string("null"));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ReplayFeed.h"
 #include "kestrix/Kestrix.h"
 #include "tools/logrecords/LogRecord.h"
 #include "tools/replay/ReplayOptions.h"
@@ -37,6 +38,8 @@ public:
     // false with error set when the engine did not take a line.
     bool Run(const std::vector<LogRecord>& records, size_t from, size_t to, std::string& error);
 
+    // Received lines the log had cut short (reported on standard error).
+    size_t CutLines() const { return m_cut; }
     // The engine, for a look at what it holds after Run (null before Start).
     CKestrix* Engine() { return m_engine.get(); }
 
@@ -50,6 +53,7 @@ private:
     const ReplayOptions& m_options;
     FILE* m_out;
     std::unique_ptr<CKestrix> m_engine;
+    CReplayReload m_reload;
     std::string m_logFolder;
 
     std::mutex m_heardLock;
@@ -59,6 +63,7 @@ private:
     std::vector<std::string> m_orderJson;   // one object per step of the followed order
     std::string m_lastOrderText;
     size_t m_counts[3] = {};  // by KxLoggedText::Direction
+    size_t m_cut = 0;
 };
 
 // The name of an event kind as --events prints it ("orders", "fills", ...).

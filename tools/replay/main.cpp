@@ -46,5 +46,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::fflush(stdout);
-    return read.skipped ? 1 : 0;
+    return read.skipped || replayer.CutLines() > 0 ? 1 : 0;
 }
