@@ -13,10 +13,12 @@
 
 #include "kestrix/Kestrix.h"
 #include "kestrix/kestrix_c.h"
+#include "logging/EncryptedLog.h"
 #include "platform/Clock.h"
 #include "sim/Simulator.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EventRecorder.h"
+#include "tests/support/FixedLogClock.h"
 #include "tests/support/TempFolder.h"
 #include "tools/replay/RecordTimes.h"
 #include "tools/replay/Replayer.h"
@@ -200,8 +202,12 @@ protected:
         engine->DoBlockAction(cancel);
         ASSERT_TRUE(WaitUntil([&] { return OrderHas("100003", "status=4"); }));
 
+        // The broker cancels a working order while the engine is away: no
+        // image tells it, the reload settles it from the order history.
         sim->CloseConnections(kxsim::kIts);
+        ASSERT_TRUE(sim->CancelOrder("100007"));
         ASSERT_TRUE(WaitUntil([&] { return !recorder.OfKind(kKxEventReconciled).empty(); }));
+        ASSERT_TRUE(OrderHas("100007", "status=4")) << "settled by the reload";
         Place(limit, 1);
 
         CAction_QueryPosition positions;
@@ -356,4 +362,93 @@ TEST(RecordTimes, TimesOfDayAreReadWithOrWithoutMilliseconds) {
             EXPECT_EQ(ms, c.ms) << c.text;
         }
     }
+}
+
+namespace {
+
+std::string Image(const char* number, const char* status, const char* text) {
+    return std::string("image|ORD_1|6|") + number + "|0|FUTA|11|0|4|1|3|4480.00|5|" + status +
+           "|33|20240102090000|34|0|39|0|501|DESK701|25|" + text + "|440||400|Z|23|USD|122||42||40|2|41||490||\r\n";
+}
+
+// Two sessions written by hand: an order placed and cancelled, a logout, then
+// a second login whose first received line the log cut at its limit.
+class HandWrittenLog : public ::testing::Test {
+protected:
+    HandWrittenLog() : path(folder.Path() + "20260102.mrs") {
+        log.Init(path.c_str(), 0);
+        const std::string cutLine = Image("100002", "1", "accepted") + Image("100003", "1", "accepted");
+        const std::string padded = Image("100002", "1", std::string(2972 - cutLine.size() + 40, 'x').c_str());
+        for (const std::string& text : std::vector<std::string>{
+                 "login|13|desk7|21|***|157|Internet|115|",
+                 "session|39|0|0|S1|13|desk7|191|DESK701|\r\n",
+                 "ORD|add|0|FUTA|10|DESK701|11|0|4|1|3|4480.00|40|2|191||400|Z|510||",
+                 Image("100001", "1", "accepted"),
+                 "ORD|cancel|6|100001|400|Z|510||",
+                 Image("100001", "4", "cancelled"),
+                 "logout|0|S1|13|desk7|",
+                 "logout|39|0|\r\n",
+                 "login|13|desk7|21|***|157|Internet|115|",
+                 "session|39|0|0|S2|13|desk7|191|DESK701|\r\n",
+                 (Image("100002", "1", "accepted") + padded).substr(0, 2972),
+             })
+            EXPECT_EQ(log.Write(text.c_str()), 1);
+    }
+
+    RunResult Replay(std::vector<std::string> args) { return RunToEnd(kReplay, args, folder.Path()); }
+
+    TempFolder folder;
+    FixedLogClock clock{KxLocalTime{2026, 1, 2, 3, 4, 5, 0}, 7};
+    std::string path;
+    CCipherLog log;
+};
+
+}  // namespace
+
+TEST_F(HandWrittenLog, SessionsReplayApartAndACutLineIsReported) {
+    RunResult first = Replay({"--session", "1", path});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("order_no=100001 contract=FUTA side=0 quantity=1 price=4480.00 status=4"),
+              std::string::npos)
+        << first.out;
+    EXPECT_NE(first.out.find("session_id=S1"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find("100002"), std::string::npos) << "the second session is not replayed";
+
+    RunResult second = Replay({"--session=2", path});
+    EXPECT_EQ(second.status, 1) << "the cut line's rest was skipped";
+    EXPECT_NE(second.err.find("was cut in the log after 2972 characters"), std::string::npos) << second.err;
+    EXPECT_NE(second.out.find("order_no=100002"), std::string::npos) << "its whole message is replayed";
+    EXPECT_EQ(second.out.find("order_no=100001"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("session_id=S2"), std::string::npos);
+
+    RunResult third = Replay({"--session", "3", path});
+    EXPECT_EQ(third.status, 2);
+    EXPECT_NE(third.err.find("the logs hold 2 sessions, not 3"), std::string::npos) << third.err;
+}
+
+TEST_F(HandWrittenLog, EventsAndAnOrderTrailShowEachStepBesideItsRequest) {
+    RunResult events = Replay({"--session", "1", "--events", path});
+    EXPECT_EQ(events.status, 0) << events.err;
+    const std::string cancelAndAnswer = "03:04:05.000 > its  ORD|cancel|6|100001|400|Z|510||\n"
+                                        "03:04:05.000 < its  " + Image("100001", "4", "cancelled").substr(0, 115);
+    EXPECT_NE(events.out.find(cancelAndAnswer), std::string::npos) << events.out;
+    EXPECT_NE(events.out.find("cancelled|440||400|Z|23|USD|122||42||40|2|41||490||\n                   event orders\n"),
+              std::string::npos)
+        << events.out;
+
+    RunResult trail = Replay({"--orders", "100001", path});
+    EXPECT_EQ(trail.status, 1) << "the second session's cut line";
+    const std::vector<std::string> lines = Lines(trail.out);
+    std::vector<std::string> steps;
+    for (const std::string& line : lines) {
+        if (line.find("order order_no=100001") != std::string::npos) steps.push_back(line.substr(0, 90));
+        if (line.find("ORD|cancel|6|100001|") != std::string::npos) steps.push_back("cancel");
+    }
+    const std::string order = "                   order order_no=100001 contract=FUTA side=0 quantity=1 price=4480.00 ";
+    EXPECT_EQ(steps, (std::vector<std::string>{(order + "status=1").substr(0, 90), "cancel",
+                                               (order + "status=4").substr(0, 90)}));
+
+    RunResult badTime = Replay({"--at", "3:04:05", path});
+    EXPECT_EQ(badTime.status, 2);
+    EXPECT_NE(badTime.err.find("--at needs HH:MM:SS or HH:MM:SS.mmm"), std::string::npos) << badTime.err;
 }
