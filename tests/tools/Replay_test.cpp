@@ -7,6 +7,8 @@
 #include <dirent.h>
 
 #include <functional>
+#include <map>
+#include <regex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -452,3 +454,41 @@ TEST_F(HandWrittenLog, EventsAndAnOrderTrailShowEachStepBesideItsRequest) {
     EXPECT_EQ(badTime.status, 2);
     EXPECT_NE(badTime.err.find("--at needs HH:MM:SS or HH:MM:SS.mmm"), std::string::npos) << badTime.err;
 }
+
+#ifdef KESTRIX_CLI_PATH
+// The demo, with its logs in a folder of its own: it reads its log back from
+// there, and the log replays to the orders as the demo last showed them.
+TEST(DemoLog, ReplaysToTheBookTheDemoPrinted) {
+    TempFolder logs;
+    TempFolder scratch;
+    RunResult demo = RunToEnd("/usr/bin/env", {"KESTRIX_LOG_DIR=" + logs.Path(), KESTRIX_CLI_PATH, "demo"},
+                              scratch.Path());
+    ASSERT_EQ(demo.status, 0) << demo.out << demo.err;
+    EXPECT_NE(demo.out.find("(encrypted: " + logs.Path()), std::string::npos) << "read back from its own folder";
+
+    // "order 100002 waiting (0)", "100003 cancelled (4)": the last word on each order wins.
+    std::map<std::string, std::string> shown;
+    const std::regex said("(\\d{6}) [a-z ]+\\((\\d)\\)");
+    for (const std::string& line : Lines(demo.out)) {
+        if (line.rfind("[ ok ]", 0) != 0) continue;
+        for (std::sregex_iterator it(line.begin(), line.end(), said), end; it != end; ++it) shown[(*it)[1]] = (*it)[2];
+    }
+    ASSERT_EQ(shown.size(), 7u) << demo.out;
+
+    DIR* dir = ::opendir(logs.Path().c_str());
+    ASSERT_NE(dir, nullptr);
+    std::string log;
+    while (dirent* entry = ::readdir(dir))
+        if (std::string(entry->d_name).ends_with(".mrs")) log = logs.Path() + entry->d_name;
+    ::closedir(dir);
+    RunResult replay = RunToEnd(kReplay, {log}, scratch.Path());
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    const std::vector<std::string> state = StateLines(replay.out);
+    std::map<std::string, std::string> replayed;
+    const std::regex row("  order_no=(\\d+) .* status=(\\d) .*");
+    std::smatch found;
+    for (size_t i = 1; i < state.size() && state[i].rfind("  ", 0) == 0; ++i)  // the orders family comes first
+        if (std::regex_match(state[i], found, row)) replayed[found[1]] = found[2];
+    EXPECT_EQ(replayed, shown);
+}
+#endif
