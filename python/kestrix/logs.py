@@ -107,16 +107,20 @@ class _Blowfish:
         return right ^ p[17], left ^ p[16]
 
     def decrypt(self, data: bytes) -> bytes:
-        p, f = self.p, self._f
-        out = bytearray()
+        # The rounds written out with the boxes in locals: the hot loop of read_log.
+        s0, s1, s2, s3 = self.s
+        rounds = [(self.p[i], self.p[i - 1]) for i in range(17, 1, -2)]
+        first, second = self.p[0], self.p[1]
+        words = []
         for left, right in struct.iter_unpack(">II", data):
-            for i in range(17, 1, -2):
-                left ^= p[i]
-                right ^= f(left)
-                right ^= p[i - 1]
-                left ^= f(right)
-            out += struct.pack(">II", right ^ p[0], left ^ p[1])
-        return bytes(out)
+            for a, b in rounds:
+                left ^= a
+                right ^= ((((s0[left >> 24] + s1[(left >> 16) & 0xFF]) & 0xFFFFFFFF) ^ s2[(left >> 8) & 0xFF])
+                          + s3[left & 0xFF]) & 0xFFFFFFFF ^ b
+                left ^= ((((s0[right >> 24] + s1[(right >> 16) & 0xFF]) & 0xFFFFFFFF) ^ s2[(right >> 8) & 0xFF])
+                         + s3[right & 0xFF]) & 0xFFFFFFFF
+            words += (right ^ first, left ^ second)
+        return struct.pack(f">{len(words)}I", *words)
 
 
 def _valid_length(n: int) -> bool:
