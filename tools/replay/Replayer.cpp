@@ -84,8 +84,11 @@ Replayer::~Replayer() {
 
 bool Replayer::Start(std::string& error) {
     std::error_code failed;
-    std::string base = std::filesystem::temp_directory_path(failed).string();
-    if (failed) base = "/tmp";
+    const std::string base = std::filesystem::temp_directory_path(failed).string();
+    if (failed) {
+        error = "no folder for temporary files (TMPDIR) for the replaying engine's own log";
+        return false;
+    }
     std::string folder = base + "/kestrix-replay-XXXXXX";
     if (::mkdtemp(folder.data()) == nullptr) {
         error = "cannot make a folder for the replaying engine's own log under " + base;
