@@ -24,8 +24,8 @@ DEMO_TARGETS = kestrix kestrix-sim kestrix-cli kestrix-logcat
 DEMO_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=15 -DCMAKE_OPTIMIZE_DEPENDENCIES=ON -DKESTRIX_PCH=OFF \
   -DKESTRIX_BUILD_TESTS=OFF -DKESTRIX_BUILD_BENCH=OFF -DKESTRIX_BUILD_EXAMPLES=OFF -DKESTRIX_BUILD_MAN=OFF
-# Everything make install copies.
-INSTALL_TARGETS = $(DEMO_TARGETS) kestrix_man
+# Everything make install copies: the demo's programs, the log replay and the manual pages.
+INSTALL_TARGETS = $(DEMO_TARGETS) kestrix-replay kestrix_man
 
 .PHONY: all deps configure build test abi-check test-asan test-tsan demo bench fuzz soak install docs clean \
   windows-deps test-windows dist-windows

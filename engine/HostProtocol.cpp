@@ -10,10 +10,14 @@ constexpr int kSsmTypes[] = {1, 2, 4, 5, 6};
 
 }  // namespace
 
-CNetConnection& KxConnectionFor(CKestrix& engine, int type) {
+bool KxSendsToSsm(int type) {
     for (int ssmType : kSsmTypes)
-        if (ssmType == type) return CKestrixInternals::Ssm(engine);
-    return CKestrixInternals::Its(engine);
+        if (ssmType == type) return true;
+    return false;
+}
+
+CNetConnection& KxConnectionFor(CKestrix& engine, int type) {
+    return KxSendsToSsm(type) ? CKestrixInternals::Ssm(engine) : CKestrixInternals::Its(engine);
 }
 
 CString KxComposeRequest(CKestrix& engine, CAction& action, KxRefusalReason* why) {

@@ -35,3 +35,5 @@ int KxSendComposed(CKestrix& engine, CAction& action, CString& line);
 // The connection a request of type goes out on: SSM for the session requests
 // (1, 2, 4, 5, 6), ITS for every other type.
 CNetConnection& KxConnectionFor(CKestrix& engine, int type);
+// Whether a request of type goes to SSM (as KxConnectionFor chooses).
+bool KxSendsToSsm(int type);

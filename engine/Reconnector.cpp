@@ -257,7 +257,7 @@ bool CReconnector::Recover() {
         // answered by this login; one counted after it stops the reload.
         const uint64_t dropsAtLogin = TakeTrigger();
         char line[128];
-        std::snprintf(line, sizeof line, "Reconnect: attempt %d", attempt);  // never the credentials
+        std::snprintf(line, sizeof line, "%s %d", kReconnectAttemptNote, attempt);  // never the credentials
         KxLogEvent(line);
         const int loggedIn = m_engine->Login(login, target.ssmHost, target.ssmPort, target.itsHost, target.itsPort,
                                              target.currHost, target.currPort);

@@ -13,6 +13,10 @@
 class CKestrix;
 class CEventHookSlot;
 
+// The log line before each attempt, followed by " N" (1 = the first); a
+// replay of the log knows a reconnect by it.
+inline constexpr const char* kReconnectAttemptNote = "Reconnect: attempt";
+
 // Where a login went: the servers as Login was given them.
 struct CLoginTarget {
     CString ssmHost;

@@ -182,6 +182,16 @@ const KxRequestTemplate* KxFindRequestTemplate(int code, const CAction& action, 
     return nullptr;
 }
 
+int KxRequestCodeOfText(std::string_view text) {
+    for (const KxRequestTemplate& row : kTemplates) {
+        std::string_view head = row.text;
+        head = head.substr(0, head.find('%'));
+        if (head.ends_with('\n')) head.remove_suffix(1);
+        if (!head.empty() && text.starts_with(head)) return row.code;
+    }
+    return 0;
+}
+
 bool KxExpandTemplate(const KxRequestTemplate& row, const CAction& action, std::string& line) {
     std::string_view text = row.text;
     for (size_t field = 0; field < row.fields.count; ++field) {

@@ -51,6 +51,12 @@ struct KxRequestTemplate {
 // (when given) then tells which of the three it was.
 const KxRequestTemplate* KxFindRequestTemplate(int code, const CAction& action, KxRefusalReason* why = nullptr);
 
+// The type code of the row a logged request text was composed from, by the
+// row's text up to its first field (a group's lines start as the plain
+// order's); 0 when the text starts as no row does. Fields masked in a log
+// ("***") do not matter: only the fixed head is compared.
+int KxRequestCodeOfText(std::string_view text);
+
 // Appends the row's text with its fields filled in. False when a field refused.
 bool KxExpandTemplate(const KxRequestTemplate& row, const CAction& action, std::string& line);
 

@@ -12,6 +12,7 @@ from kestrix._native import lib as _lib, text as _text
 from kestrix.actions import *  # noqa: F401,F403 - the request dataclasses
 from kestrix.actions import ACTION_CLASSES, Action, ActionType
 from kestrix.engine import Engine
+from kestrix.logs import LogProblem, LogRecord, ReplayedState, read_log, read_replay
 from kestrix.events import CallbackError, Event, EventKind, EventReason, ReconnectPolicy
 from kestrix.outcome import (BadValueError, CallError, CallResult, KestrixError, NoAnswerError, OfflineError,
                              Outcome, Refusal, RefusedError, RejectedError, ServerError, StoppedError,

@@ -10,7 +10,7 @@ trap 'rm -rf "$scratch"' EXIT
 prefix="$scratch/some prefix"  # a blank in the path must not matter
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-programs=(kestrix-cli kestrix-logcat)
+programs=(kestrix-cli kestrix-logcat kestrix-replay)
 [ -e "$prefix/bin/kestrix-sim" ] && programs+=(kestrix-sim)
 failed=0
 for program in "${programs[@]}"; do

@@ -195,3 +195,47 @@ TEST_F(LogcatTest, UsageAndFileErrors) {
         EXPECT_EQ(r.out, "");
     }
 }
+
+// --json and --csv: every record's fields, the direction and server told from
+// the text, the record's offset, and the quoting each format needs.
+TEST_F(LogcatTest, JsonAndCsvGiveEachRecordTakenApart) {
+    struct Written {
+        const char* text;
+        const char* direction;
+        const char* server;
+        const char* jsonText;  // as the JSON string holds it
+        const char* csvText;   // as the CSV field holds it
+    };
+    const Written written[] = {
+        {"ITS|queryaccount|10|DEMO001|", "sent", "its", "ITS|queryaccount|10|DEMO001|", "ITS|queryaccount|10|DEMO001|"},
+        {"queryaccount|155|1.00|\r\nimage|ACCT1|23|USD|\r\n", "received", "its",
+         "queryaccount|155|1.00|\\r\\nimage|ACCT1|23|USD|", "\"queryaccount|155|1.00|\r\nimage|ACCT1|23|USD|\""},
+        {"logout|39|0|\r\n", "received", "ssm", "logout|39|0|", "logout|39|0|"},
+        {"a note, with \"quotes\"\tand a tab", "note", "", "a note, with \\\"quotes\\\"\\tand a tab",
+         "\"a note, with \"\"quotes\"\"\tand a tab\""},
+    };
+    std::vector<size_t> offsets;
+    for (const Written& w : written) {
+        offsets.push_back(ReadFileBytes(path).size());
+        ASSERT_EQ(log.Write(w.text), 1);
+    }
+    std::string json, csv = "stamp,tick,direction,server,text,file,offset\n";
+    for (size_t i = 0; i < std::size(written); ++i) {
+        const Written& w = written[i];
+        json += std::string("{\"stamp\":\"2026-01-02 03:04:05\",\"tick\":7,\"direction\":\"") + w.direction +
+                "\",\"server\":\"" + w.server + "\",\"text\":\"" + w.jsonText + "\",\"file\":\"" + path +
+                "\",\"offset\":" + std::to_string(offsets[i]) + "}\n";
+        csv += std::string("2026-01-02 03:04:05,7,") + w.direction + "," + w.server + "," + w.csvText + "," + path +
+               "," + std::to_string(offsets[i]) + "\n";
+    }
+
+    RunResult asJson = Run({"--json", path});
+    EXPECT_EQ(asJson.status, 0) << asJson.err;
+    EXPECT_EQ(asJson.out, json);
+    RunResult asCsv = Run({"--csv", path});
+    EXPECT_EQ(asCsv.status, 0) << asCsv.err;
+    EXPECT_EQ(asCsv.out, csv);
+    RunResult both = Run({"--json", "--csv", path});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("--json and --csv exclude each other"), std::string::npos) << both.err;
+}

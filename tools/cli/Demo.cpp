@@ -251,13 +251,19 @@ private:
                        tables};
     }
 
+    // The log the engine wrote: where its log state says (a log folder setting
+    // or KESTRIX_LOG_DIR moves it), else beside this program.
     Outcome ReadLog() {
-        const std::string path = LogTail::CipherLogPath();
+        CKestrixLogState state;
+        CKestrix::GetLogState(state);  // filled also when a log failed (the reader then says what it finds)
+        const bool known = !state.encryptedPath.IsEmpty();
+        const std::string path = known ? state.encryptedPath.ToStdString() : LogTail::CipherLogPath();
+        const std::string folder = known ? state.folder.ToStdString() : LogTail::LogFolder();
         std::vector<std::string> lines;
         std::string error;
         if (!LogTail::LastLines(path, kLogLinesShown, lines, error)) return Outcome::Failed(error);
         if (lines.empty()) return Outcome::Failed("the encrypted log " + path + " is empty");
-        std::string shown = "logs: " + LogTail::LogFolder() + " (encrypted: " + path + ")\n";
+        std::string shown = "logs: " + folder + " (encrypted: " + path + ")\n";
         for (const std::string& line : lines) shown += "  " + line + "\n";
         return Outcome{true, "its last " + Counted(lines.size(), "line", "lines") + " with kestrix-logcat", shown};
     }

@@ -3,42 +3,31 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
-#include "logging/LogReader.h"
+#include "engine/LoggedText.h"
 
-// Prints each record's line (its trailing CR LF left off, one "\n" added) to
-// out when it holds the grep text, and each damaged record to err. A record
-// that does not decrypt to a stamped text line (another key was used, or
-// its bytes were changed) is reported, never printed: the first
-// kListedUnreadable of a file with their offsets, the rest as a count when
-// the file is finished (a whole log read with the wrong key is one record
-// after another that does not read).
-class LinePrinter : public CLogRecordSink {
+// How kestrix-logcat prints a record.
+enum class LineFormat { kText, kJson, kCsv };
+
+// Prints each record that holds the grep text to out: its line as it was
+// logged (its trailing CR LF left off, one "\n" added), or one JSON object or
+// one CSV row a line (a header row first) with the line taken apart.
+class LinePrinter {
 public:
-    static constexpr uint64_t kListedUnreadable = 3;
+    LinePrinter(FILE* out, std::string grep, LineFormat format)
+        : m_out(out), m_grep(std::move(grep)), m_format(format) {}
 
-    LinePrinter(FILE* out, FILE* err, std::string grep) : m_out(out), m_err(err), m_grep(std::move(grep)) {}
-
-    // Starts a file: its name goes into the reports.
-    void SetFileName(const std::string& name);
-    // Ends the file: how many unreadable records were not listed.
-    void FinishFile();
-
-    void OnRecord(uint64_t offset, std::string_view line) override;
-    void OnDamage(uint64_t offset, std::string_view reason) override;
-
-    // True once a record was not text under the key.
-    bool UnreadableFound() const { return m_unreadable; }
-
-    // A line as the writers make it: "YYYY-MM-DD HH:MM:SS(" first, and no
-    // control character but tab, CR and LF.
-    static bool IsStampedText(std::string_view line);
+    // Starts a file: its name goes into the JSON and CSV records.
+    void SetFileName(const std::string& name) { m_fileName = name; }
+    // Before the first file: the CSV header.
+    void Begin();
+    void Print(uint64_t offset, std::string_view line);
 
 private:
     FILE* m_out;
-    FILE* m_err;
     std::string m_grep;
+    LineFormat m_format;
     std::string m_fileName;
-    bool m_unreadable = false;
-    uint64_t m_unreadableInFile = 0;
+    CLoggedTextClassifier m_classifier;
 };

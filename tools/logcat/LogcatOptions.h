@@ -9,6 +9,8 @@ struct LogcatOptions {
     bool follow = false;
     bool help = false;
     bool version = false;
+    bool json = false;  // one JSON object a line
+    bool csv = false;   // one CSV row a line, a header first
     std::string grep;  // "" prints every line
     std::vector<std::string> files;
 };

@@ -6,8 +6,9 @@
 #include "kestrix/Version.h"
 #include "logging/BlowfishCipher.h"
 #include "tools/logcat/LinePrinter.h"
-#include "tools/logcat/LogFileFeeder.h"
 #include "tools/logcat/LogcatOptions.h"
+#include "tools/logrecords/CheckedRecords.h"
+#include "tools/logrecords/LogFileFeeder.h"
 
 int main(int argc, char** argv) {
     LogcatOptions options;
@@ -30,18 +31,23 @@ int main(int argc, char** argv) {
 
     CBlowfishCipher cipher;
     cipher.SetKey(reinterpret_cast<const unsigned char*>(options.key.data()), options.key.size());
-    LinePrinter printer(stdout, stderr, options.grep);
-    LogFileFeeder feeder(cipher, printer);
+    const LineFormat format = options.json ? LineFormat::kJson : options.csv ? LineFormat::kCsv : LineFormat::kText;
+    LinePrinter printer(stdout, options.grep, format);
+    CheckedRecords records("kestrix-logcat", stdout, stderr,
+                           [&printer](uint64_t offset, std::string_view line) { printer.Print(offset, line); });
+    LogFileFeeder feeder("kestrix-logcat", cipher, records);
+    printer.Begin();
 
     bool damageFound = false;
     bool fileError = false;
     for (size_t i = 0; i < options.files.size(); ++i) {
+        records.SetFileName(options.files[i]);
         printer.SetFileName(options.files[i]);
         bool last = i + 1 == options.files.size();
         if (!feeder.Read(options.files[i], options.follow && last, damageFound)) fileError = true;
-        printer.FinishFile();
+        records.FinishFile();
     }
     std::fflush(stdout);
     if (fileError) return 2;
-    return damageFound || printer.UnreadableFound() ? 1 : 0;
+    return damageFound || records.UnreadableFound() ? 1 : 0;
 }

@@ -1,4 +1,4 @@
-#include "tools/logcat/LogFileFeeder.h"
+#include "tools/logrecords/LogFileFeeder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +42,7 @@ bool LogFileFeeder::Read(const std::string& path, bool follow, bool& damageFound
     if (standardInput) KxBinaryStandardInput();
     int fd = standardInput ? 0 : KxOpenForReading(path.c_str());
     if (fd < 0) {
-        std::fprintf(stderr, "kestrix-logcat: cannot open %s\n", path.c_str());
+        std::fprintf(stderr, "%s: cannot open %s\n", m_program, path.c_str());
         return false;
     }
     std::vector<char> buffer(kChunk);
@@ -61,7 +61,7 @@ bool LogFileFeeder::Read(const std::string& path, bool follow, bool& damageFound
         damageFound = damageFound || reader.DamageFound();
         if (!standardInput) ::close(fd);
         if (!ok) {
-            std::fprintf(stderr, "kestrix-logcat: cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "%s: cannot read %s\n", m_program, path.c_str());
             return false;
         }
         if (!follow || standardInput) return true;

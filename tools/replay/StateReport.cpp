@@ -1,0 +1,138 @@
+#include "tools/replay/StateReport.h"
+
+#include <string_view>
+
+#include "kestrix/Kestrix.h"
+
+#include "capi/FamilyTable.h"
+#include "tools/logrecords/LogRecord.h"
+
+namespace {
+
+// A family's cells with its column names; null for a family the C interface
+// does not know.
+struct Snapshot {
+    const KxCFamily* family = nullptr;
+    kx_snapshot cells;
+    explicit operator bool() const { return family != nullptr; }
+    int Rows() const { return cells.columns.empty() ? 0 : static_cast<int>(cells.cells.size() / cells.columns.size()); }
+    int Columns() const { return static_cast<int>(cells.columns.size()); }
+    const char* Name(int column) const { return cells.columns[static_cast<size_t>(column)]; }
+    const char* Value(int row, int column) const {
+        return cells.cells[static_cast<size_t>(row) * cells.columns.size() + static_cast<size_t>(column)].GetString();
+    }
+};
+
+Snapshot Take(CKestrix& engine, int code) {
+    Snapshot snapshot;
+    snapshot.family = KxCFindFamily(code);
+    if (snapshot.family == nullptr) return snapshot;
+    for (size_t i = 0; i < snapshot.family->columnCount; ++i) snapshot.cells.columns.push_back(snapshot.family->columns[i].name);
+    snapshot.family->copy(engine, snapshot.cells);
+    return snapshot;
+}
+
+int Counter(CKestrix& engine, int code) {
+    const KxCFamily* family = KxCFindFamily(code);
+    return family != nullptr ? family->counter(engine) : 0;
+}
+
+std::string RowText(const Snapshot& snapshot, int row) {
+    std::string text;
+    for (int column = 0; column < snapshot.Columns(); ++column) {
+        const char* value = snapshot.Value(row, column);
+        if (value == nullptr || *value == '\0') continue;
+        if (!text.empty()) text += ' ';
+        text += snapshot.Name(column);
+        text += '=';
+        text += value;
+    }
+    return text;
+}
+
+std::string RowJson(const Snapshot& snapshot, int row) {
+    std::string json = "{";
+    for (int column = 0; column < snapshot.Columns(); ++column) {
+        const char* value = snapshot.Value(row, column);
+        json += std::string(column == 0 ? "" : ",") + JsonQuoted(snapshot.Name(column)) + ":" +
+                JsonQuoted(value != nullptr ? value : "");
+    }
+    return json + "}";
+}
+
+}  // namespace
+
+const std::vector<ReportFamily>& ReportFamilies() {
+    static const std::vector<ReportFamily> families = {
+        {KX_ORDERS, "orders"},
+        {KX_WORKING_ORDERS, "working_orders"},
+        {KX_FINISHED_ORDERS, "finished_orders"},
+        {KX_POSITIONS, "positions"},
+        {KX_FILLS, "fills"},
+        {KX_HISTORY, "history"},
+        {KX_BOD_POSITIONS, "bod_positions"},
+        {KX_ACCOUNT, "account"},
+        {KX_CURRENCIES, "currencies"},
+        {KX_SESSION, "session"},
+        {KX_SESSION_ORDER_TYPES, "session_order_types"},
+        {KX_ERRORS, "errors"},
+        {KX_REJECTED_ORDER, "rejected_order"},
+        {KX_RATIOS, "ratios"},
+        {KX_CALCULATION, "calculation"},
+        {KX_SUMMARY_WORKING, "summary_working"},
+        {KX_SUMMARY_FILLS, "summary_fills"},
+    };
+    return families;
+}
+
+std::vector<std::string> FamilyRowTexts(CKestrix& engine, int family) {
+    std::vector<std::string> rows;
+    Snapshot snapshot = Take(engine, family);
+    if (!snapshot) return rows;
+    for (int row = 0; row < snapshot.Rows(); ++row) rows.push_back(RowText(snapshot, row));
+    return rows;
+}
+
+std::string StateText(CKestrix& engine) {
+    std::string text;
+    std::string counters;
+    for (const ReportFamily& family : ReportFamilies()) {
+        counters += std::string(counters.empty() ? "" : " ") + family.key + "=" +
+                    std::to_string(Counter(engine, family.code));
+        std::vector<std::string> rows = FamilyRowTexts(engine, family.code);
+        // A one-row family whose every value is empty was never filled.
+        if (rows.empty() || (rows.size() == 1 && rows[0].empty())) continue;
+        text += std::string(family.key) + " (" + std::to_string(rows.size()) + "):\n";
+        for (const std::string& row : rows) text += "  " + row + "\n";
+    }
+    return text + "counters: data_id=" + std::to_string(engine.GetDataId()) + " " + counters + "\n";
+}
+
+std::string StateJsonMembers(CKestrix& engine) {
+    std::string json = "\"data_id\":" + std::to_string(engine.GetDataId()) + ",\"families\":{";
+    bool firstFamily = true;
+    for (const ReportFamily& family : ReportFamilies()) {
+        Snapshot snapshot = Take(engine, family.code);
+        json += std::string(firstFamily ? "" : ",") + JsonQuoted(family.key) + ":{\"family\":" +
+                std::to_string(family.code) + ",\"counter\":" + std::to_string(Counter(engine, family.code)) +
+                ",\"rows\":[";
+        firstFamily = false;
+        const int rows = snapshot.Rows();
+        for (int row = 0; row < rows; ++row) json += (row == 0 ? "" : ",") + RowJson(snapshot, row);
+        json += "]}";
+    }
+    return json + "}";
+}
+
+OrderRow FindOrderRow(CKestrix& engine, const std::string& orderNo) {
+    Snapshot snapshot = Take(engine, KX_ORDERS);
+    if (!snapshot) return {};
+    int column = -1;
+    for (int i = 0; i < snapshot.Columns(); ++i)
+        if (std::string_view(snapshot.Name(i)) == "order_no") column = i;
+    for (int row = 0; column >= 0 && row < snapshot.Rows(); ++row) {
+        const char* value = snapshot.Value(row, column);
+        if (value != nullptr && orderNo == value) return {RowText(snapshot, row), RowJson(snapshot, row)};
+    }
+    return {};
+}
