@@ -78,7 +78,7 @@ fuzz:
 	@bash scripts/install-deps.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIX_SANITIZE=asan -DKESTRIX_FUZZ=ON -DKESTRIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j$(JOBS) --target kestrix_fuzz_targets
-	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(JOBS)
 
 # The long load and soak runs: many engines trading at once, a million pushed
 # order images, eight engines reconnecting through random drops. make test
