@@ -5,8 +5,8 @@
  *
  * With a trust file the connections are encrypted (cipher mode); without one
  * they are plain. The servers are on this machine (127.0.0.1), user demo,
- * password demo: the simulator's. Build lines are in README.txt and
- * CMakeLists.txt beside this file. Exit code 0 when the order was answered
+ * password demo: the simulator's. Build lines are in the package's README.txt
+ * and in CMakeLists.txt beside this file. Exit code 0 when the order was answered
  * and shows in the book, 1 when a step failed. */
 #include <stdio.h>
 #include <stdlib.h>
