@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # With the argument "fuzz": also clang and its libFuzzer runtime (make fuzz).
 # With the argument "windows": also the MinGW-w64 cross compilers, Wine (64-
-# and 32-bit, which needs the i386 architecture) and zip (make test-windows,
+# and 32-bit, which needs the i386 architecture), zip, and clang, lld and llvm
+# (the MSVC import library and the MSVC-mode host test) (make test-windows,
 # make dist-windows).
 # With the argument "docs": also doxygen (make docs).
 # With the argument "abi": also abigail-tools (make abi-check).
@@ -13,7 +14,7 @@ packages=(cmake g++ make ninja-build pkg-config libgtest-dev libgmock-dev libben
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 elif [ "${1:-}" = "windows" ]; then
-  packages+=(mingw-w64 wine wine64 wine32:i386 zip perl)
+  packages+=(mingw-w64 wine wine64 wine32:i386 zip perl clang lld llvm)
 elif [ "${1:-}" = "docs" ]; then
   packages+=(doxygen)
 elif [ "${1:-}" = "abi" ]; then

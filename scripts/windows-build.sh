@@ -23,7 +23,10 @@ case "$target" in
   i686) bits=32 ;;
   *) echo "usage: $0 x86_64|i686 [cmake targets...]" >&2; exit 2 ;;
 esac
+# (build-openssl-mingw.sh says on standard error which OpenSSL it built or
+# reused, and fails when that is not the one asked for)
 openssl="$(bash scripts/build-openssl-mingw.sh "$target" | tail -n1)"
+openssl_debian="$(head -n1 "$openssl/.complete")"
 build="${WINDOWS_BUILD_PREFIX:-build-win}$bits"
 # shellcheck disable=SC2086
 cmake -S . -B "$build" --toolchain "cmake/toolchain-mingw$bits.cmake" \
@@ -33,6 +36,8 @@ cmake -S . -B "$build" --toolchain "cmake/toolchain-mingw$bits.cmake" \
   -DOPENSSL_USE_STATIC_LIBS=TRUE -DOPENSSL_ROOT_DIR="$openssl" -DOPENSSL_INCLUDE_DIR="$openssl/include" \
   -DOPENSSL_CRYPTO_LIBRARY="$openssl/lib/libcrypto.a" -DOPENSSL_SSL_LIBRARY="$openssl/lib/libssl.a" \
   -DLIB_EAY="$openssl/lib/libcrypto.a" -DSSL_EAY="$openssl/lib/libssl.a" \
+  -DKESTRIX_OPENSSL_DEBIAN_VERSION="$openssl_debian" \
+  -DKESTRIX_OPENSSL_REQUESTED="${KESTRIX_OPENSSL_VERSION:-$(dpkg-query -W -f='${Version}' libssl-dev)}" \
   ${CMAKE_FLAGS:-} >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "$build" -j"${JOBS:-4}" --target "$@"

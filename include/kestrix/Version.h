@@ -46,6 +46,23 @@ KESTRIX_API const char* KxVersion(void);
  */
 KESTRIX_API int KxVersionNumber(void);
 
+/**
+ * @brief The name and version of the TLS library the loaded library runs
+ *        cipher mode with, as that library reports it ("OpenSSL 3.0.22 27 Jan 2026").
+ *
+ * On Linux it is the system's libssl the library loaded, and follows its
+ * updates; in the Windows DLL it is the OpenSSL linked into the DLL, fixed
+ * when the DLL was built (its README names the version too).
+ *
+ * @return A static, NUL-terminated string owned by the library, valid for as
+ *         long as the library is loaded; never null.
+ * @par Thread
+ *         Any thread, at any time, with or without an engine object.
+ * @par Blocking
+ *         Never blocks; takes no lock.
+ */
+KESTRIX_API const char* KxTlsLibraryVersion(void);
+
 #ifdef __cplusplus
 }
 #endif

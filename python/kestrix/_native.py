@@ -3,14 +3,20 @@
 Only this module knows the C names and types; the rest of the package speaks
 Python. The library is looked for, in order: the file named by the
 ``KESTRIX_LIBRARY`` environment variable, the library folder recorded when the
-package was installed with the library, then the system's search path.
+package was installed with the library, then the system's search path. On
+Windows, after ``KESTRIX_LIBRARY``: ``kestrix.dll`` or ``libkestrix.dll`` in
+the package's folder or the folder holding it, in the program folder recorded
+at install, in each folder of ``PATH``, then by name where Windows looks.
 """
 
 from __future__ import annotations
 
 import ctypes
 import ctypes.util
+import ntpath
 import os
+import sys
+from collections.abc import Callable, Mapping
 from pathlib import Path
 
 KX_CODE_SIZE = 32
@@ -142,17 +148,40 @@ _SIGNATURES = {
 }
 
 
-def _candidates() -> list[str]:
+# The names the Windows DLL goes by: the release zip's, and a plain one.
+_WINDOWS_NAMES = ("kestrix.dll", "libkestrix.dll")
+
+
+def _windows_candidates(environ: Mapping[str, str], package_dir: str, bindir: str | None,
+                        is_file: Callable[[str], bool]) -> list[str]:
+    folders = [package_dir, ntpath.dirname(package_dir)]
+    if bindir:
+        folders.append(bindir)
+    folders += [folder for folder in environ.get("PATH", "").split(";") if folder]
+    found = [ntpath.join(folder, name) for folder in folders for name in _WINDOWS_NAMES]
+    # only files that are there: a missing one would only add its error
+    found = [candidate for candidate in found if is_file(candidate)]
+    return found + list(_WINDOWS_NAMES)
+
+
+def _candidates(platform: str = sys.platform, environ: Mapping[str, str] = os.environ,
+                package_dir: str = str(Path(__file__).resolve().parent),
+                is_file: Callable[[str], bool] = os.path.isfile) -> list[str]:
+    """The files or names to load the library from, first choice first."""
     found = []
-    explicit = os.environ.get("KESTRIX_LIBRARY")
+    explicit = environ.get("KESTRIX_LIBRARY")
     if explicit:
         found.append(explicit)
     try:
         from kestrix import _install  # written by the library's install step
 
-        found.append(str(Path(_install.LIBDIR) / "libkestrix.so"))
+        libdir, bindir = _install.LIBDIR, getattr(_install, "BINDIR", None)
     except ImportError:
-        pass
+        libdir = bindir = None
+    if platform == "win32":
+        return found + _windows_candidates(environ, package_dir, bindir, is_file)
+    if libdir:
+        found.append(str(Path(libdir) / "libkestrix.so"))
     system = ctypes.util.find_library("kestrix")
     if system:
         found.append(system)

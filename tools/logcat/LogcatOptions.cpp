@@ -18,7 +18,7 @@ const char* const kLogcatUsage =
     "  -f, --follow     after the last file, keep printing records as they are\n"
     "                   appended (follows the log across a rotation)\n"
     "  -h, --help       this text\n"
-    "  --version        the program's version\n"
+    "  --version        the program's version and its TLS library's\n"
     "\n"
     "A damaged record is reported on standard error with its byte offset and reading\n"
     "goes on after the next |KAVR| separator. Records that are not text under the\n"

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("kestrix-logcat %s\n", KESTRIX_VERSION_STRING);
+        // the TLS library too: on Windows it is built into the program
+        std::printf("kestrix-logcat %s\n%s\n", KESTRIX_VERSION_STRING, KxTlsLibraryVersion());
         return 0;
     }
 
