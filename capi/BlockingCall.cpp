@@ -44,6 +44,8 @@ int KxCBlockingCall(kx_engine& handle, kx_action& action, KxCCallInfo& info) {
     if (RefuseMissing(action, info) != KX_OK) return KX_REFUSED;
     KxOutcome outcome;
     handle.engine.DoBlockActionOutcome(*action.action, outcome);
+    // Stopped or destroyed while it waited for its turn: nothing was sent.
+    if (outcome.kind == KX_OUTCOME_OFFLINE && !handle.started.load()) outcome.kind = KX_OUTCOME_STOPPED;
     return info.Take(outcome);
 }
 

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include "capi/BlockingCall.h"
 #include "capi/LastError.h"
 #include "engine/EventHook.h"
@@ -9,6 +12,15 @@ namespace {
 // A null engine: every call that needs one says so the same way.
 int NoEngine() { return KxCFail(KX_E_ARGUMENT, "null engine"); }
 
+// An engine kx_engine_destroy is taking apart, likewise.
+int Closing() { return KxCFail(KX_E_STOPPED, KxCEngineUse::kClosing); }
+
+// Until every call still inside the engine left it: they end soon, as the
+// engine's stop ends their waits.
+void WaitForCallsToLeave(const kx_engine& handle) {
+    while (handle.callsInside.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 }  // namespace
 
 extern "C" {
@@ -18,8 +30,15 @@ KX_C_API kx_engine* KX_CALL kx_engine_create(void) {
 }
 
 KX_C_API void KX_CALL kx_engine_destroy(kx_engine* engine) {
+    if (engine == nullptr) return;
     KxCGuard(0, [&] {
-        delete engine;  // the engine's destructor stops its connections and worker
+        // Calls that come now are refused; those inside end as stopped.
+        engine->closing.store(true);
+        engine->started.store(false);
+        engine->engine.StopNet();  // blocking waits give up, queued calls find the engine stopped
+        if (!KxInsideHook()) engine->engine.Stop();
+        WaitForCallsToLeave(*engine);
+        delete engine;  // the engine's destructor stops its worker, or cuts it off when this is its hook
         return 0;
     });
 }
@@ -27,6 +46,8 @@ KX_C_API void KX_CALL kx_engine_destroy(kx_engine* engine) {
 KX_C_API int KX_CALL kx_engine_start(kx_engine* engine, int mode) {
     if (engine == nullptr) return NoEngine();
     if (mode != KX_MODE_PLAIN && mode != KX_MODE_CIPHER) return KxCFail(KX_E_ARGUMENT, "mode is neither plain nor cipher");
+    const KxCEngineUse use(*engine);
+    if (!use) return Closing();
     return KxCGuard(KX_E_FAILED, [&] {
         if (engine->engine.Start(mode) != 1) return KxCFail(KX_E_FAILED, "the engine did not start");
         engine->started.store(true);
@@ -36,6 +57,8 @@ KX_C_API int KX_CALL kx_engine_start(kx_engine* engine, int mode) {
 
 KX_C_API int KX_CALL kx_engine_stop(kx_engine* engine) {
     if (engine == nullptr) return NoEngine();
+    const KxCEngineUse use(*engine);
+    if (!use) return Closing();
     return KxCGuard(KX_E_FAILED, [&] {
         // From inside the hook the engine refuses to stop: the engine stays started.
         if (KxRefusedInsideHook("kx_engine_stop", &engine->engine)) return KxCFail(KX_E_FAILED, KxLastRefusal());
@@ -49,12 +72,16 @@ KX_C_API int KX_CALL kx_engine_stop(kx_engine* engine) {
 KX_C_API int KX_CALL kx_engine_set_time_limit(kx_engine* engine, int milliseconds) {
     if (engine == nullptr) return NoEngine();
     if (milliseconds < 1) return KxCFail(KX_E_ARGUMENT, "a time limit is 1 millisecond or more");
+    const KxCEngineUse use(*engine);
+    if (!use) return Closing();
     engine->engine.SetTimeOut(milliseconds);
     return KX_OK;
 }
 
 KX_C_API int KX_CALL kx_engine_server_status(kx_engine* engine, int server) {
     if (engine == nullptr) return NoEngine();
+    const KxCEngineUse use(*engine);
+    if (!use) return Closing();
     switch (server) {
         case KX_SERVER_SSM:
             return engine->engine.GetSSMStatu();
@@ -74,6 +101,8 @@ KX_C_API int KX_CALL kx_engine_login(kx_engine* engine, const kx_login* login, k
         outcome = details.Refuse(KX_REFUSED, "null engine or login", KX_REASON_MISSING_VALUE);
     } else if (login->size < sizeof(kx_login)) {
         outcome = details.Refuse(KX_REFUSED, "the login's size field is not sizeof(kx_login)", KX_REASON_WRONG_CLASS);
+    } else if (const KxCEngineUse use(*engine); !use) {
+        outcome = details.Refuse(KX_STOPPED, KxCEngineUse::kClosing, KX_REASON_NOT_STARTED);
     } else {
         outcome = KxCGuard(static_cast<int>(KX_REFUSED), [&] { return KxCLoginCall(*engine, *login, details); });
     }
@@ -83,6 +112,8 @@ KX_C_API int KX_CALL kx_engine_login(kx_engine* engine, const kx_login* login, k
 
 KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine) {
     if (engine == nullptr) return NoEngine();
+    const KxCEngineUse use(*engine);
+    if (!use) return Closing();
     return KxCGuard(KX_E_FAILED, [&] {
         if (!engine->started.load()) return KxCFail(KX_E_STOPPED, "the engine is not started");
         USER_QX_DATA::session session;
@@ -101,6 +132,8 @@ KX_C_API int KX_CALL kx_engine_call(kx_engine* engine, kx_action* action, kx_cal
     int outcome = KX_REFUSED;
     if (engine == nullptr || action == nullptr)
         outcome = details.Refuse(KX_REFUSED, "null engine or action", KX_REASON_MISSING_VALUE);
+    else if (const KxCEngineUse use(*engine); !use)
+        outcome = details.Refuse(KX_STOPPED, KxCEngineUse::kClosing, KX_REASON_NOT_STARTED);
     else
         outcome = KxCGuard(static_cast<int>(KX_REFUSED),
                            [&] { return KxCBlockingCall(*engine, *action, details); });
@@ -110,6 +143,8 @@ KX_C_API int KX_CALL kx_engine_call(kx_engine* engine, kx_action* action, kx_cal
 
 KX_C_API int KX_CALL kx_engine_send(kx_engine* engine, kx_action* action) {
     if (engine == nullptr || action == nullptr) return KxCFail(KX_E_ARGUMENT, "null engine or action");
+    const KxCEngineUse use(*engine);
+    if (!use) return Closing();
     return KxCGuard(KX_E_FAILED, [&] {
         KxCCallInfo details;
         CString line;
@@ -132,6 +167,8 @@ KX_C_API int KX_CALL kx_engine_send(kx_engine* engine, kx_action* action) {
 
 KX_C_API int KX_CALL kx_engine_data_id(kx_engine* engine) {
     if (engine == nullptr) return NoEngine();
+    const KxCEngineUse use(*engine);
+    if (!use) return Closing();
     return engine->engine.GetDataId();
 }
 

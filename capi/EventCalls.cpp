@@ -77,6 +77,8 @@ extern "C" {
 
 KX_C_API int KX_CALL kx_engine_set_event_hook(kx_engine* engine, kx_event_hook hook, void* context) {
     if (engine == nullptr) return KxCFail(KX_E_ARGUMENT, "null engine");
+    const KxCEngineUse use(*engine);
+    if (!use) return KxCFail(KX_E_STOPPED, KxCEngineUse::kClosing);
     return KxCGuard(KX_E_FAILED, [&] {
         bool registered;
         {
@@ -97,6 +99,8 @@ KX_C_API int KX_CALL kx_engine_set_reconnect_policy(kx_engine* engine, const kx_
     if (engine == nullptr || policy == nullptr) return KxCFail(KX_E_ARGUMENT, "null engine or policy");
     if (policy->size < sizeof(kx_reconnect_policy))
         return KxCFail(KX_E_ARGUMENT, "the policy's size field is not sizeof(kx_reconnect_policy)");
+    const KxCEngineUse use(*engine);
+    if (!use) return KxCFail(KX_E_STOPPED, KxCEngineUse::kClosing);
     return KxCGuard(KX_E_FAILED, [&] {
         KxReconnectPolicy taken{};
         if (policy->enabled != 0) {

@@ -30,6 +30,34 @@ struct kx_engine {
     // Set by a start that worked, cleared by stop: a call on an engine that is
     // not started is refused as stopped without reaching the engine.
     std::atomic<bool> started{false};
+    // Calls of this interface inside the engine now (KxCEngineUse), and
+    // whether kx_engine_destroy began: it waits for the calls to leave
+    // before it frees anything they use.
+    std::atomic<int> callsInside{0};
+    std::atomic<bool> closing{false};
+};
+
+// Holds an engine for one call of this interface. False (and nothing of the
+// engine to be touched) once kx_engine_destroy began. Counting before
+// looking at closing, as destroy sets closing before it reads the count:
+// one of the two always sees the other.
+class KxCEngineUse {
+public:
+    explicit KxCEngineUse(kx_engine& handle) : m_handle(handle) {
+        m_handle.callsInside.fetch_add(1);
+        m_usable = !m_handle.closing.load();
+    }
+    ~KxCEngineUse() { m_handle.callsInside.fetch_sub(1); }
+    KxCEngineUse(const KxCEngineUse&) = delete;
+    KxCEngineUse& operator=(const KxCEngineUse&) = delete;
+    explicit operator bool() const { return m_usable; }
+
+    // What a call says when its engine is being destroyed.
+    static constexpr const char* kClosing = "the engine is being destroyed";
+
+private:
+    kx_engine& m_handle;
+    bool m_usable;
 };
 
 struct kx_action {

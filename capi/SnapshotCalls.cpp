@@ -37,6 +37,11 @@ KX_C_API kx_snapshot* KX_CALL kx_engine_snapshot(kx_engine* engine, int family) 
             KxCFail(KX_E_UNKNOWN, "no such record family");
             return nullptr;
         }
+        const KxCEngineUse use(*engine);
+        if (!use) {
+            KxCFail(KX_E_STOPPED, KxCEngineUse::kClosing);
+            return nullptr;
+        }
         auto snapshot = std::make_unique<kx_snapshot>();
         snapshot->columns.reserve(row->columnCount);
         for (size_t i = 0; i < row->columnCount; ++i) snapshot->columns.push_back(row->columns[i].name);
@@ -117,6 +122,8 @@ KX_C_API int KX_CALL kx_engine_counter(kx_engine* engine, int family) {
     if (engine == nullptr) return KxCFail(KX_E_ARGUMENT, "null engine");
     const KxCFamily* row = KxCFindFamily(family);
     if (row == nullptr) return KxCFail(KX_E_UNKNOWN, "no such record family");
+    const KxCEngineUse use(*engine);
+    if (!use) return KxCFail(KX_E_STOPPED, KxCEngineUse::kClosing);
     return KxCGuard(KX_E_FAILED, [&] { return row->counter(engine->engine); });
 }
 

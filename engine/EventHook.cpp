@@ -123,4 +123,6 @@ bool KxRefusedInsideHook(const char* call, CKestrix* engine) {
     return true;
 }
 
+bool KxInsideHook() { return t_insideHook; }
+
 const char* KxLastRefusal() { return t_refusal; }

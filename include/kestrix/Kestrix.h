@@ -50,7 +50,9 @@ class KESTRIX_API CKestrix {
 public:
     /** Builds an engine with its connections offline; its logs are the day's files. */
     CKestrix();
-    /** StopNet, then Stop: ends the worker and the receive threads (waits for them, about 5 s at most). */
+    /** StopNet, then Stop: ends the worker and the receive threads (waits for them, about 5 s at most).
+     *  Also from inside an event hook, never refused: from the engine's own hook the worker is cut off
+     *  at once (it touches nothing of the engine after the hook returns, and calls no hook again). */
     virtual ~CKestrix();
     CKestrix(const CKestrix&) = delete;
     CKestrix& operator=(const CKestrix&) = delete;

@@ -372,6 +372,10 @@ KX_C_API kx_engine* KX_CALL kx_engine_create(void);
 /**
  * @brief Stops the engine (connections and worker; no logout is sent) and frees it. Null is ignored.
  * An event hook may still see the connections close during this call; it is never called after it returns.
+ * Calls other threads are making on the engine end first, as ::KX_STOPPED (or ::KX_E_STOPPED), and this
+ * call waits for them to return; calls made once it began are refused the same way. From inside the
+ * engine's own hook the engine is freed at once and its worker touches nothing of it after the hook
+ * returns. Any use of the handle after this call returns is undefined.
  */
 KX_C_API void KX_CALL kx_engine_destroy(kx_engine* engine);
 

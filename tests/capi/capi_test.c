@@ -4,6 +4,7 @@
 #include <kestrix/kestrix_c.h>
 
 #include <pthread.h>
+#include <stdatomic.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
@@ -527,6 +528,69 @@ static void threads_share_one_engine(void) {
     tear_down();
 }
 
+enum { WAITING_CALLERS = 8 };
+
+struct waiting_caller {
+    kx_engine* engine;
+    kx_action* query;
+    pthread_t thread;
+    atomic_int entered;
+    int outcome;
+    int refusal;
+};
+
+static void* call_and_wait(void* context) {
+    struct waiting_caller* caller = (struct waiting_caller*)context;
+    kx_call_info info = new_info();
+    atomic_store(&caller->entered, 1);
+    caller->outcome = kx_engine_call(caller->engine, caller->query, &info);
+    caller->refusal = info.refusal;
+    return NULL;
+}
+
+/* Destroyed while one call waits for its answer and the rest for their turn:
+ * every call ends as stopped, at once, and none touches the freed engine
+ * (run under ASan). */
+static void destroy_ends_every_waiting_call_as_stopped(void) {
+    struct waiting_caller callers[WAITING_CALLERS];
+    kx_action* query;
+    struct timespec before, after;
+    long waited_ms;
+    int i;
+    if (!set_up(1)) return;
+    query = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
+    CHECK(kx_action_set(query, "account", "DEMO001") == KX_OK);
+    CHECK(kx_engine_set_time_limit(g_engine, 30000) == KX_OK);
+    sim_mute(SIM_ITS, 1);
+    for (i = 0; i < WAITING_CALLERS; ++i) {
+        callers[i].engine = g_engine;
+        callers[i].query = query;
+        atomic_init(&callers[i].entered, 0);
+        callers[i].outcome = -1;
+        CHECK(pthread_create(&callers[i].thread, NULL, call_and_wait, &callers[i]) == 0);
+    }
+    CHECK(sim_wait_received(SIM_ITS, "ITS|queryaccount|", 5000));
+    for (i = 0; i < WAITING_CALLERS; ++i)
+        while (!atomic_load(&callers[i].entered)) sleep_ms(1);
+    sleep_ms(300); /* every caller is inside its call by now */
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    kx_engine_destroy(g_engine);
+    g_engine = NULL;
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    for (i = 0; i < WAITING_CALLERS; ++i) {
+        pthread_join(callers[i].thread, NULL);
+        if (callers[i].outcome != KX_STOPPED) {
+            ++g_failures;
+            fprintf(stderr, "caller %d: outcome %s, expected stopped\n", i, kx_outcome_name(callers[i].outcome));
+        }
+    }
+    waited_ms = (after.tv_sec - before.tv_sec) * 1000L + (after.tv_nsec - before.tv_nsec) / 1000000L;
+    CHECK(waited_ms < 15000); /* far below the calls' limit: the destroy did not wait them out */
+    CHECK(sim_received(SIM_ITS, "ITS|queryaccount|") == 1); /* the queued calls sent nothing */
+    kx_action_free(query);
+    tear_down();
+}
+
 static const struct test_case kCases[] = {
     {"version", version_matches_the_header},
     {"login", login_gives_the_session_and_a_wrong_password_the_servers_refusal},
@@ -542,6 +606,7 @@ static const struct test_case kCases[] = {
     {"families", every_family_snapshots_with_named_columns},
     {"snapshot_lifetime", a_snapshot_stays_valid_while_the_book_changes},
     {"threads", threads_share_one_engine},
+    {"destroy_waiting", destroy_ends_every_waiting_call_as_stopped},
 };
 
 int main(int argc, char** argv) { return run_cases(kCases, sizeof kCases / sizeof kCases[0], argc, argv); }
