@@ -174,7 +174,13 @@ void CLogAppender::WriteRecords(const Batch& batch, size_t first, size_t last) {
     const size_t done = KxWriteAll(m_fd, batch.bytes.data() + from, to - from, &error);
     size_t i = first;
     for (; i < last && batch.ends[i] <= from + done; ++i) batch.waiters[i]->written = true;
-    if (error != 0) {
+    if (error == EFBIG) {
+        // The file size limit was lowered since it was last looked at: from
+        // now on it is looked at before every batch.
+        Fail(batch, i, last, KxLogFailure::kSizeLimit, error);
+        m_fileSizeCap = KxFileSizeLimit();
+        m_open = KxIdentityOfFd(m_fd);
+    } else if (error != 0) {
         Fail(batch, i, last, KxLogFailure::kWrite, error);
         m_open = KxIdentityOfFd(m_fd);  // a short write leaves the length unknown
         m_lookAgain = true;             // and the file may have gone: the next batch looks
@@ -220,6 +226,8 @@ void CLogAppender::WriteBatch(const Batch& batch) {
             stale = !KxIdentityOfPath(m_filePath).SameFileAs(open);
             m_lastPathCheck = now;
             m_fileSizeCap = KxFileSizeLimit();
+        } else if (m_fileSizeCap >= 0) {
+            m_fileSizeCap = KxFileSizeLimit();  // a limit raised again lets the next record in
         }
         m_lookAgain = false;
         if (stale) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +68,19 @@ int WriteUntilRefused(CCipherLog& log, int limit) {
     for (int i = 0; i < limit; ++i)
         if (log.Write(text.c_str()) != 1) return i;
     return limit;
+}
+
+// Runs body in a child process (a file size limit and its signal stay out of
+// the test program): "exit N" with body's result, or the signal that ended it.
+std::string ExitOfChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    if (child < 0) return "no child";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
 }
 
 }  // namespace
@@ -231,27 +246,58 @@ TEST_F(LogLossTest, TheFolderSettingWinsOverTheEnvironmentAndBothOverTheDefault)
 TEST_F(LogLossTest, AFileSizeLimitRefusesWritesInsteadOfKillingTheProcess) {
     const std::string path = folder.Path() + "20260102.mrs";
     constexpr rlim_t kLimit = 20000;
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    if (child == 0) {
+    EXPECT_EQ(ExitOfChild([&] {
         struct rlimit limit = {kLimit, kLimit};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
         CCipherLog log;
         log.Init(path.c_str(), 0);
         int written = WriteUntilRefused(log, 1000);
         bool refusedAgain = WriteUntilRefused(log, 1) == 0;
         KxLogHealthState state = KxGetLogHealth();
         bool said = state.lastFailure.Find("file size limit") >= 0 && state.lostRecords == 2;
-        ::_exit(written > 100 && written < 1000 && refusedAgain && said ? 0 : 1);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return written > 100 && written < 1000 && refusedAgain && said ? 0 : 1;
+    }), "exit 0");
     std::string bytes = ReadFileBytes(path);
     EXPECT_LE(bytes.size(), kLimit);
     EXPECT_TRUE(ReadLogBytes(bytes).damageOffsets.empty()) << "only whole records went in";
+}
+
+// The limit lowered to the file's length right after a write, when no look
+// at the limit is due: the next record is refused and reported as with a
+// limit set before the start, and the process is not killed, neither by the
+// log nor by the report on a standard error that is a file already past the
+// limit. Each round raises it again, so the writer goes on between rounds (a
+// child process, as above).
+TEST_F(LogLossTest, AFileSizeLimitLoweredWhileWritingRefusesInsteadOfKillingTheProcess) {
+    const std::string path = folder.Path() + "20260102.mrs";
+    constexpr int kRounds = 20;
+    EXPECT_EQ(ExitOfChild([&] {
+        std::FILE* standardError = std::freopen((folder.Path() + "stderr.txt").c_str(), "w", stderr);
+        if (standardError == nullptr) return 6;
+        std::setvbuf(standardError, nullptr, _IONBF, 0);  // as standard error is
+        std::fputs(std::string(65536, 'e').c_str(), standardError);
+        std::fflush(standardError);
+        CCipherLog log;
+        log.Init(path.c_str(), 0);
+        int refused = 0;
+        int resumed = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            resumed += log.Write("below the limit");
+            struct stat file {};
+            if (::stat(path.c_str(), &file) != 0) return 3;
+            struct rlimit limit = {static_cast<rlim_t>(file.st_size), RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
+            if (log.Write("past the limit") == 0) ++refused;
+            limit.rlim_cur = RLIM_INFINITY;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 5;
+        }
+        KxLogHealthState state = KxGetLogHealth();
+        bool said = state.lastFailure.Find("file size limit") >= 0 && state.lostRecords == kRounds;
+        return refused == kRounds && resumed == kRounds && said ? 0 : 1;
+    }), "exit 0");
+    const ReadBack read = ReadLogBytes(ReadFileBytes(path));
+    EXPECT_TRUE(read.damageOffsets.empty()) << "only whole records went in";
+    EXPECT_EQ(read.lines.size(), static_cast<size_t>(kRounds));
 }
 
 // A full file system: a small tmpfs when this process may mount one, else
