@@ -19,9 +19,16 @@ int CKestrix::SetStoreCaps(int maxOrders, int maxPagedRows) {
     return 1;
 }
 
+int CKestrix::SetKeyedRowCap(int maxRows) {
+    if (maxRows < 1) return 0;
+    KxStoreCaps().keyedRows.store(maxRows);
+    return 1;
+}
+
 int CKestrix::GetStoreState() {
     const int orderCap = KxStoreCaps().orders.load();
     const int rowCap = KxStoreCaps().pagedRows.load();
+    const int keyedCap = KxStoreCaps().keyedRows.load();
     int state = 0;
     if (AtCap(m_data.order.lock, m_data.orderRows, orderCap)) state |= kStoreOrderCapReached;
     if (AtCap(m_data.position.lock, m_data.positionPending, rowCap) ||
@@ -29,5 +36,8 @@ int CKestrix::GetStoreState() {
         AtCap(m_data.storeLock, m_data.historyRows, rowCap) ||
         AtCap(m_data.storeLock, m_data.bodRows, rowCap))
         state |= kStoreRowCapReached;
+    if (AtCap(m_data.accountInfo.lock, m_data.currencies, keyedCap) || AtCap(m_data.storeLock, m_data.updateList, keyedCap) ||
+        AtCap(m_data.storeLock, m_data.ratioMap, keyedCap))
+        state |= kStoreKeyedCapReached;
     return state;
 }

@@ -8,9 +8,13 @@
 struct CStoreCaps {
     static constexpr int kDefaultOrders = 2000000;     // rows of the order book
     static constexpr int kDefaultPagedRows = 100000;   // rows of one paged reply (positions, history, fills, BOD)
+    // Rows of each table keyed by a name the server chooses: currencies,
+    // update keys, margin ratios. An account has a few dozen of each.
+    static constexpr int kDefaultKeyedRows = 100000;
 
     std::atomic<int> orders{kDefaultOrders};
     std::atomic<int> pagedRows{kDefaultPagedRows};
+    std::atomic<int> keyedRows{kDefaultKeyedRows};
 };
 
 CStoreCaps& KxStoreCaps();

@@ -55,7 +55,7 @@ public:
     CSharedRows<USER_QX_DATA::tradeItem> tradeRows;  // tradeQuery.lock: the fills, shared with snapshots
     USER_QX_DATA::accountInfo accountInfo;        // accountInfo.lock
     CSharedRows<CQX_Currency> currencies;         // accountInfo.lock: a row per currency
-    CArray<USER_QX_DATA::updateItem, USER_QX_DATA::updateItem&> updateList;  // worker thread only
+    CArray<USER_QX_DATA::updateItem, USER_QX_DATA::updateItem&> updateList;  // storeLock
     USER_QX_DATA::errorder errorder;              // storeLock
     USER_QX_DATA::order order;                    // order.lock: id; its rows stay empty (orderRows holds them)
     USER_QX_DATA::orderHistory orderHistory;      // storeLock: all but its rows, which stay empty

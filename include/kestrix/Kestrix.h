@@ -304,13 +304,22 @@ public:
     /// changes then). Process-wide, any thread, does not block; applies from
     /// the next row stored.
     static int SetStoreCaps(int maxOrders, int maxPagedRows);
+    /// The cap on the rows of each table keyed by a name the server chooses:
+    /// currencies of the account image, update keys, margin ratios (default
+    /// 100,000 each). Past it a new name is not stored (names already stored
+    /// still take their updates); one log line says so, the hook hears
+    /// kKxEventStoreCapReached and GetStoreState reports kStoreKeyedCapReached.
+    /// @return 1 when taken, 0 when below 1 (nothing changes then).
+    /// Process-wide, any thread, does not block; applies from the next row stored.
+    static int SetKeyedRowCap(int maxRows);
     /// Which caps this engine's store has reached: 0 none, else the sum of
-    /// kStoreOrderCapReached and kStoreRowCapReached. A table below its cap
+    /// kStoreOrderCapReached, kStoreRowCapReached and kStoreKeyedCapReached. A table below its cap
     /// again (InitData, a new first page) no longer counts.
     /// @return the bits above. Any host thread; takes the store's locks briefly.
     int GetStoreState();
     static constexpr int kStoreOrderCapReached = 1;  ///< the order book is at its cap
     static constexpr int kStoreRowCapReached = 2;    ///< a paged reply is at its cap
+    static constexpr int kStoreKeyedCapReached = 4;  ///< currencies, update keys or margin ratios are at their cap
 
     /// @}
 
