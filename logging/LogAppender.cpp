@@ -157,6 +157,9 @@ void CLogAppender::Fail(const Batch& batch, size_t first, size_t last, KxLogFail
 
 bool CLogAppender::EnsureOpen(uint64_t lostIfNot) {
     if (m_fd >= 0) return true;
+    // Not pointed at a file yet (no engine was made): there is no log whose
+    // records could be lost, so nothing is reported.
+    if (m_filePath.IsEmpty()) return false;
     m_fd = KxOpenLogAppend(m_filePath);
     if (m_fd < 0) {
         KxReportLogFailure(m_name, KxLogFailure::kOpen, m_filePath, errno, lostIfNot);

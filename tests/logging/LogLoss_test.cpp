@@ -85,6 +85,20 @@ std::string ExitOfChild(const std::function<int()>& body) {
 
 }  // namespace
 
+// A writer no engine pointed at a file (a C call failing before the first
+// engine is made logs its reason): the record goes nowhere, and no failure is
+// reported, as no log lost it.
+TEST_F(LogLossTest, AWriterWithoutAFileReportsNoFailure) {
+    CCipherLog cipher;
+    CPlainLog plain;
+    EXPECT_EQ(cipher.Write("before any engine"), 0);
+    plain.WriteLine("before any engine");
+    const KxLogHealthState state = KxGetLogHealth();
+    EXPECT_TRUE(state.lastFailure.IsEmpty()) << state.lastFailure.GetString();
+    EXPECT_EQ(state.lostRecords, 0u);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
 TEST_F(LogLossTest, EachCauseIsSaidOnceAndTheStateKeepsCountingLosses) {
     CCipherLog log;
     log.Init((folder.Path() + "no/such/folder/20260102.mrs").c_str(), 0);
