@@ -50,12 +50,29 @@ int ConnectLimit(Clock::time_point deadline) {
     return static_cast<int>(std::clamp<Clock::rep>(left, kLeastConnectMs, kMostConnectMs));
 }
 
+// The first server whose port a socket cannot name (outside 1 to 65535: a
+// larger one would reach another port), or null. Curr counts only when used.
+const char* PortOutOfRange(int ssmPort, int itsPort, const CString& currHost, int currPort) {
+    const auto outside = [](int port) { return port < 1 || port > 65535; };
+    if (outside(ssmPort)) return "SSM";
+    if (outside(itsPort)) return "ITS";
+    if (!currHost.IsEmpty() && currPort != 0 && outside(currPort)) return "curr";
+    return nullptr;
+}
+
 }  // namespace
 
 int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, CString itsHost, int itsPort,
                     CString currHost, int currPort) {
     try {
         if (KxRefusedInsideHook("Login", this)) return 0;
+        if (const char* server = PortOutOfRange(ssmPort, itsPort, currHost, currPort)) {
+            KxNoteRefusal(*this, KX_REFUSAL_UNSAFE_VALUE);
+            CString line;
+            line.Format("Login refused: the %s port is outside 1-65535", server);
+            KxLogEvent(line);
+            return 0;
+        }
         CBusyCursor busy;        // cleared on every return below
         // One limit for the whole call: connecting, coming online and the answer.
         const Clock::time_point deadline = KxDeadlineFrom(*this, Clock::now());

@@ -354,12 +354,20 @@ class Engine:
     def login(self, user: str, password: str, *, ssm_port: int, its_port: int, host: str = "127.0.0.1",
               ssm_host: str | None = None, its_host: str | None = None, curr_port: int = 0,
               curr_host: str | None = None) -> CallResult:
-        """Connects the servers and logs in; answered, or why not."""
+        """Connects the servers and logs in; answered, or why not.
+
+        A port outside 1-65535 (curr_port 0: no curr server) raises BadValueError before anything connects.
+        """
         for name, value in (("user", user), ("password", password)):
             if not isinstance(value, str):
                 raise TypeError(f"{name} is a str, not {type(value).__name__}")
             if "\0" in value:
                 raise BadValueError(f"{name}: a NUL in the value")
+        for name, port in (("ssm_port", ssm_port), ("its_port", its_port), ("curr_port", curr_port)):
+            if isinstance(port, bool) or not isinstance(port, int):
+                raise TypeError(f"{name} is an int, not {type(port).__name__}")
+            if not 1 <= port <= 65535 and not (name == "curr_port" and port == 0):
+                raise BadValueError(f"{name}: {port} is outside 1-65535")
         login = _native.Login()
         login.size = ctypes.sizeof(login)
         login.ssm_host = (ssm_host or host).encode()

@@ -34,6 +34,21 @@ static void login_gives_the_session_and_a_wrong_password_the_servers_refusal(voi
     CHECK(kx_engine_server_status(g_engine, KX_SERVER_ITS) == KX_ONLINE);
 
     CHECK(kx_engine_start(other, KX_MODE_PLAIN) == KX_OK);
+    {
+        /* a port a socket cannot name; 65536 more would wrap round to the SSM's own */
+        kx_login login;
+        memset(&login, 0, sizeof login);
+        login.size = sizeof login;
+        login.ssm_host = login.its_host = "127.0.0.1";
+        login.ssm_port = sim_port(SIM_SSM) + 65536;
+        login.its_port = sim_port(SIM_ITS);
+        login.user = "trader";
+        login.password = "trader";
+        CHECK(kx_engine_login(other, &login, &info) == KX_REFUSED);
+        CHECK(info.refusal == KX_REASON_UNSAFE_VALUE);
+        CHECK(strstr(info.text, "outside 1-65535") != NULL);
+        CHECK(sim_received(SIM_SSM, "login|13|trader|") == 0);
+    }
     CHECK(log_in(other, "trader", "not-the-password", &info) == KX_SERVER_ERROR);
     CHECK(info.outcome == KX_SERVER_ERROR);
     CHECK_STR(info.code, "102");
