@@ -200,7 +200,9 @@ void CLogAppender::Rotate(uint64_t lostIfNot) {
         int error = EEXIST;
         for (int attempt = 0; error == EEXIST && attempt < 100; ++attempt)
             error = KxRenameNoReplace(m_filePath, m_namer(m_filePath, clock, attempt));
-        if (error != 0) {
+        // ENOENT: another process moved it aside between the look and the
+        // move; nothing was lost, the path is followed below.
+        if (error != 0 && error != ENOENT) {
             // The old file stays under its name; appending to it goes on.
             KxReportLogFailure(m_name, KxLogFailure::kRename, m_filePath, error, 0);
             return;
