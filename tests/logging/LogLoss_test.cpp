@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -97,6 +98,25 @@ TEST_F(LogLossTest, AWriterWithoutAFileReportsNoFailure) {
     EXPECT_TRUE(state.lastFailure.IsEmpty()) << state.lastFailure.GetString();
     EXPECT_EQ(state.lostRecords, 0u);
     EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// A log folder below a folder this process may not make (in /sys, where
+// mkdir is refused even to root): the report says why that folder could not
+// be made, not that the folders below it have no parent.
+TEST_F(LogLossTest, AFolderThatCannotBeMadeIsReportedWithTheRealReason) {
+    const std::string blocked = "/sys/kestrix-log-test-" + std::to_string(::getpid());
+    if (::mkdir(blocked.c_str(), 0700) == 0) {
+        ::rmdir(blocked.c_str());
+        GTEST_SKIP() << "this system lets a folder be made in /sys";
+    }
+    const std::string why = std::strerror(errno);
+    ASSERT_NE(errno, ENOENT);
+    ASSERT_EQ(CKestrix::SetLogFolder((blocked + "/deeper/log").c_str()), 1);
+    { CKestrix engine; }
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports[0].find("cannot make the log folder for " + blocked + "/deeper/log/: " + why),
+              std::string::npos)
+        << reports[0];
 }
 
 TEST_F(LogLossTest, EachCauseIsSaidOnceAndTheStateKeepsCountingLosses) {
