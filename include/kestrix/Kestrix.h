@@ -253,7 +253,8 @@ public:
     ///   cipher failure, stopped on this side, connect failed;
     /// - while reconnecting (see SetReconnectPolicy);
     /// - when a log loses records (kKxEventLogFailure, once per log and
-    ///   cause in the process, to every engine with a hook), a store table
+    ///   cause in the process, to every engine with a hook; a hook set after
+    ///   a failure hears the latest one once when it is first set), a store table
     ///   reaches its cap (kKxEventStoreCapReached, see SetStoreCaps) or a
     ///   server stops taking what is sent (kKxEventSendStalled, once per
     ///   stall, with the unsent byte count).

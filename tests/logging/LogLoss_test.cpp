@@ -173,6 +173,26 @@ TEST_F(LogLossTest, AFolderThatCannotBeMadeIsReportedAndTradingGoesOn) {
 
 // The logs are the process's, the hooks each engine's: every engine with a
 // hook hears of each cause once, whichever thread was writing, and trades on.
+// The logs failed as the engine was built, before it had a hook: the hook
+// registered later hears that failure once, and the state says it too.
+TEST_F(LogLossTest, AHookSetAfterAFailureHearsItOnce) {
+    ASSERT_EQ(CKestrix::SetLogFolder(Unmakeable().c_str()), 1);
+    CKestrix engine;
+    ASSERT_EQ(engine.Start(0), 1);
+    CKestrixLogState state;
+    ASSERT_EQ(CKestrix::GetLogState(state), 0);
+    kxtest::EventRecorder recorder;
+    recorder.Attach(engine);
+    ASSERT_TRUE(recorder.WaitForKind(kKxEventLogFailure, 5000)) << "the hook never heard of the failure";
+    recorder.Attach(engine);  // registered again: not told again
+    KxSleep(200);
+    int told = 0;
+    for (const kxtest::SeenEvent& seen : recorder.OfKind(kKxEventLogFailure))
+        told += seen.text == state.lastFailure.ToStdString();
+    EXPECT_EQ(told, 1) << state.lastFailure.GetString();
+    engine.SetEventHook(nullptr, nullptr);
+}
+
 TEST_F(LogLossTest, EveryEngineWithAHookIsToldOncePerCauseAndTradingGoesOn) {
     struct Trader {
         CKestrix engine;
