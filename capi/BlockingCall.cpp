@@ -3,6 +3,7 @@
 #include <string>
 
 #include "capi/ValueRules.h"
+#include "engine/EngineContext.h"
 #include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
@@ -66,6 +67,8 @@ int KxCLoginCall(kx_engine& handle, const kx_login& login, KxCCallInfo& info) {
     if (KxCCheckValue("user", login.user) != KX_OK || KxCCheckValue("password", password) != KX_OK)
         return info.Refuse(KX_REFUSED, "the user or password holds a '|', CR or LF, or is too long",
                            KX_REASON_UNSAFE_VALUE);
+    const CEngineContextPtr context = g_engineContexts.Find(&handle.engine);
+    const uint64_t cipherFailures = context ? context->cipherFailures.load() : 0;
     CAction_CreatSession action;
     action.m_userId = login.user;
     action.m_password = password;
@@ -78,6 +81,10 @@ int KxCLoginCall(kx_engine& handle, const kx_login& login, KxCCallInfo& info) {
         return info.Set(KX_SERVER_ERROR, action.m_errorCode.View(), action.m_errorText.View());
     }
     if (!handle.started.load()) return info.Set(KX_STOPPED, {}, "the engine was stopped during the login");
+    if (context && context->cipherFailures.load() != cipherFailures)
+        return info.Refuse(KX_OFFLINE,
+                           "the cipher session with the SSM or ITS server failed: its certificate was refused or the "
+                           "handshake failed");
     if (!CKestrixInternals::SsmAndItsOnline(handle.engine))
         return info.Refuse(KX_OFFLINE, "the SSM or ITS server could not be reached in time");
     return info.Set(KX_NO_ANSWER, {}, "no answer to the login within the time limit");

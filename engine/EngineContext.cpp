@@ -29,6 +29,9 @@ void CEngineContext::QueueReceived(int connectionId, const CString& item) {
 }
 
 void CEngineContext::ConnectionChanged(int connectionId, int state, int cause) {
+    if (state == kNetOffline && cause == kCauseCipherFailure &&
+        (connectionId == kSsmConnection || connectionId == kItsConnection))
+        cipherFailures.fetch_add(1);
     if (!events.Registered() && !reconnector.Enabled()) return;
     CLockGuard guard(queueLock);
     if (connectionNotes.size() >= CEventHookSlot::kQueueLimit) connectionNotes.pop_front();

@@ -115,6 +115,11 @@ public:
     // across one gets no answer. Only grows.
     std::atomic<uint64_t> drops{0};
 
+    // SSM or ITS connections ended by a cipher failure (a refused
+    // certificate, a failed handshake), with or without a hook: a login
+    // waiting for them to come online ends at once. Only grows.
+    std::atomic<uint64_t> cipherFailures{0};
+
     // contextLock: workers that Stop gave up waiting for. They may still be
     // finishing an item; Start and the destructor cut them off the engine.
     std::vector<std::shared_ptr<CWorkerState>> abandonedWorkers;

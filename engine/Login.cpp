@@ -5,6 +5,7 @@
 
 #include "engine/BusyCursor.h"
 #include "engine/ContextOps.h"
+#include "engine/EngineContext.h"
 #include "engine/EngineEvents.h"
 #include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
@@ -76,6 +77,8 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         CBusyCursor busy;        // cleared on every return below
         // One limit for the whole call: connecting, coming online and the answer.
         const Clock::time_point deadline = KxDeadlineFrom(*this, Clock::now());
+        const CEngineContextPtr context = g_engineContexts.Find(this);
+        const uint64_t cipherFailures = context ? context->cipherFailures.load() : 0;
         KxSetStopFlag(this, 1);  // the worker pauses until a Connect clears it
         // The connects share that limit too: a server that never answers a
         // connect costs no more than the limit.
@@ -107,6 +110,11 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
                 break;
             }
             if (Clock::now() > deadline || KxStopQuery(this) != 0) break;
+            // A refused certificate or a failed handshake: no waiting brings it online.
+            if (context && context->cipherFailures.load() != cipherFailures) {
+                KxLogEvent("Login: the cipher session with the SSM or ITS server failed");
+                break;
+            }
         }
         LogStatusLine(ssmHost, ssmPort, m_ssm.GetStatu() == kNetOnline, itsHost, itsPort, m_its.GetStatu() == kNetOnline,
                       currHost, currPort, m_curr.GetStatu() == kNetOnline);

@@ -3,6 +3,7 @@
 // trusted server no request text crosses the wire in the clear.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,7 +56,12 @@ TEST_F(CipherLogin, AServerNotTrustedIsRefusedWithNothingSent) {
     CipherSetTrustPem(stranger.caPem);  // trusts another authority only
 
     CAction_CreatSession login;
+    engine->SetTimeOut(30000);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Login(login), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(10)) << "the login waited for a server whose certificate it refused";
+    EXPECT_TRUE(log->Contains("Login: the cipher session with the SSM or ITS server failed"));
     EXPECT_TRUE(login.m_retSessionId.IsEmpty());
     EXPECT_TRUE(log->WaitFor(kRefusedLine));
     EXPECT_EQ(engine->GetSSMStatu(), 3);
