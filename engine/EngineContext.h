@@ -116,8 +116,9 @@ public:
     std::atomic<uint64_t> drops{0};
 
     // SSM or ITS connections ended by a cipher failure (a refused
-    // certificate, a failed handshake), with or without a hook: a login
-    // waiting for them to come online ends at once. Only grows.
+    // certificate, a failed handshake, a message over the frame limit), with
+    // or without a hook: a login waiting for them to come online or for its
+    // answer ends at once (the reply notice wakes it). Only grows.
     std::atomic<uint64_t> cipherFailures{0};
 
     // contextLock: workers that Stop gave up waiting for. They may still be

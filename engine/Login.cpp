@@ -127,7 +127,18 @@ int CKestrix::Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, 
         if (line.IsEmpty()) return 0;
         const uint64_t since = KxReplyMark(m_data);  // only replies from here on answer the login
         if (!KxSendOrRefuse(*this, action.GetActionType(), m_ssm, line)) return 0;
-        if (KxWaitForReply(*this, kReplySession, since, deadline) != 0) return 0;
+        bool cipherFailed = false;
+        const KxWaitEnd end = KxWaitUntil(*this, context.get(), deadline, [&](CDataStore& store) {
+            // The answer cannot come over a session that failed (e.g. a reply over the frame limit).
+            if (context && context->cipherFailures.load() != cipherFailures) return cipherFailed = true;
+            CLockGuard guard(store.storeLock);
+            return KxLatestReplySince(store, since, {kReplySession, kReplyError, kReplyRejectedOrder}) != 0;
+        });
+        if (cipherFailed) {
+            KxLogEvent("Login: the cipher session with the SSM or ITS server failed before the answer");
+            return 0;
+        }
+        if (end != KxWaitEnd::kArrived) return 0;
         // A session reply or an error reply; anything else (a rejected order) is no answer.
         const int answered = KxCopyReply(*this, action, since) == 0 ? 1 : 0;
         if (answered == 1 && !action.m_retSessionId.IsEmpty())
