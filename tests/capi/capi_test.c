@@ -606,6 +606,49 @@ static void destroy_ends_every_waiting_call_as_stopped(void) {
     tear_down();
 }
 
+/* Handles that are not live are refused, not followed: a destroyed engine
+ * (destroyed twice, too) and a pointer that never was one; an action and a
+ * snapshot after their free, while their memory is not reused (not under
+ * AddressSanitizer, which rightly stops any read of freed memory). */
+static void handles_that_are_not_live_are_refused(void) {
+    kx_call_info info = new_info();
+    kx_engine* gone = kx_engine_create();
+    kx_action* query = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
+    int not_an_engine = 0;
+    kx_engine* foreign = (kx_engine*)(void*)&not_an_engine;
+    CHECK(kx_engine_start(gone, KX_MODE_PLAIN) == KX_OK);
+    kx_engine_destroy(gone);
+    CHECK(kx_engine_start(gone, KX_MODE_PLAIN) == KX_E_BAD_HANDLE);
+    CHECK(strstr(kx_last_error(), "not a live engine") != NULL);
+    CHECK(kx_engine_call(gone, query, &info) == KX_REFUSED);
+    CHECK(strstr(info.text, "not a live engine") != NULL);
+    CHECK(kx_engine_snapshot(gone, KX_ORDERS) == NULL);
+    CHECK(kx_engine_send(foreign, query) == KX_E_BAD_HANDLE);
+    CHECK(kx_engine_server_status(foreign, KX_SERVER_SSM) == KX_E_BAD_HANDLE);
+    CHECK(kx_engine_set_event_hook(foreign, NULL, NULL) == KX_E_BAD_HANDLE);
+    kx_engine_destroy(gone); /* ignored, with the reason */
+    CHECK(strstr(kx_last_error(), "not a live engine") != NULL);
+    CHECK_STR(kx_result_name(KX_E_BAD_HANDLE), "bad handle");
+#if !defined(__SANITIZE_ADDRESS__)
+    {
+        kx_action* freed = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
+        kx_snapshot* empty;
+        kx_engine* idle = kx_engine_create();
+        kx_action_free(freed);
+        CHECK(kx_action_set(freed, "account", "DEMO001") == KX_E_BAD_HANDLE);
+        CHECK(kx_action_type_of(freed) == KX_E_BAD_HANDLE);
+        kx_action_free(freed); /* ignored */
+        empty = kx_engine_snapshot(idle, KX_ORDERS);
+        CHECK(empty != NULL);
+        kx_snapshot_free(empty);
+        CHECK(kx_snapshot_rows(empty) == KX_E_BAD_HANDLE);
+        kx_snapshot_free(empty); /* ignored */
+        kx_engine_destroy(idle);
+    }
+#endif
+    kx_action_free(query);
+}
+
 static const struct test_case kCases[] = {
     {"version", version_matches_the_header},
     {"login", login_gives_the_session_and_a_wrong_password_the_servers_refusal},
@@ -622,6 +665,7 @@ static const struct test_case kCases[] = {
     {"snapshot_lifetime", a_snapshot_stays_valid_while_the_book_changes},
     {"threads", threads_share_one_engine},
     {"destroy_waiting", destroy_ends_every_waiting_call_as_stopped},
+    {"bad_handles", handles_that_are_not_live_are_refused},
 };
 
 int main(int argc, char** argv) { return run_cases(kCases, sizeof kCases / sizeof kCases[0], argc, argv); }
