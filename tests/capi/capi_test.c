@@ -609,7 +609,8 @@ static void destroy_ends_every_waiting_call_as_stopped(void) {
 /* Handles that are not live are refused, not followed: a destroyed engine
  * (destroyed twice, too) and a pointer that never was one; an action and a
  * snapshot after their free, while their memory is not reused (not under
- * AddressSanitizer, which rightly stops any read of freed memory). */
+ * AddressSanitizer or ThreadSanitizer, which rightly stop any read of freed
+ * memory). */
 static void handles_that_are_not_live_are_refused(void) {
     kx_call_info info = new_info();
     kx_engine* gone = kx_engine_create();
@@ -629,7 +630,7 @@ static void handles_that_are_not_live_are_refused(void) {
     kx_engine_destroy(gone); /* ignored, with the reason */
     CHECK(strstr(kx_last_error(), "not a live engine") != NULL);
     CHECK_STR(kx_result_name(KX_E_BAD_HANDLE), "bad handle");
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     {
         kx_action* freed = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
         kx_snapshot* empty;

@@ -15,14 +15,16 @@ namespace {
 struct Victim {
     CKestrix* doomed = nullptr;
     std::atomic<int> calls{0};
+    std::atomic<bool> claimed{false};  // by the one hook call that deletes
     std::atomic<bool> deleted{false};
 };
 
-// Deletes the doomed engine on the first call; counts every call.
+// Deletes the doomed engine on the first call (of either engine's hook, as
+// a log failure reaches both); counts every call.
 void DeleteInsideHook(const KxEvent*, void* context) {
     auto* victim = static_cast<Victim*>(context);
     victim->calls.fetch_add(1);
-    if (victim->deleted.load()) return;
+    if (victim->claimed.exchange(true)) return;
     delete victim->doomed;
     victim->deleted.store(true);
 }
