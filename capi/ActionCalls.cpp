@@ -14,8 +14,12 @@ namespace {
 
 // The field of the action's type, or a failure when there is none.
 const KxCField* FieldFor(kx_action* action, const char* name, int& result) {
-    if (action == nullptr || name == nullptr) {
-        result = KxCFail(KX_E_ARGUMENT, "null action or field name");
+    if (!KxCLive(action)) {
+        result = KxCNotLive(action, "action");
+        return nullptr;
+    }
+    if (name == nullptr) {
+        result = KxCFail(KX_E_ARGUMENT, "null field name");
         return nullptr;
     }
     const KxCField* field = KxCFindField(*action->type, name);
@@ -47,10 +51,16 @@ KX_C_API kx_action* KX_CALL kx_action_create(int type) {
     });
 }
 
-KX_C_API void KX_CALL kx_action_free(kx_action* action) { delete action; }
+KX_C_API void KX_CALL kx_action_free(kx_action* action) {
+    if (!KxCLive(action)) {
+        if (action != nullptr) KxCNotLive(action, "action");  // freed twice: ignored
+        return;
+    }
+    delete action;
+}
 
 KX_C_API int KX_CALL kx_action_type_of(const kx_action* action) {
-    if (action == nullptr) return KxCFail(KX_E_ARGUMENT, "null action");
+    if (!KxCLive(action)) return KxCNotLive(action, "action");
     return action->type->type;
 }
 

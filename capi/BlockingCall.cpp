@@ -4,6 +4,7 @@
 #include <string>
 
 #include "capi/ValueRules.h"
+#include "engine/EngineContext.h"
 #include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
@@ -17,6 +18,9 @@ constexpr const char* kNoRequest =
     "no request can be made from the action's fields: a required field is empty, or a value cannot travel in a "
     "request line";
 constexpr const char* kNotOnline = "the SSM or ITS server is not online";
+
+// A port a socket can name; a larger one would reach another port.
+bool KxCPortInRange(int port) { return port >= 1 && port <= 65535; }
 
 // A request the engine would send but that cannot be an order: refused with
 // the field it lacks. KX_OK when every required field is set.
@@ -47,6 +51,8 @@ int KxCBlockingCall(kx_engine& handle, kx_action& action, KxCCallInfo& info) {
     if (RefuseMissing(action, info) != KX_OK) return KX_REFUSED;
     KxOutcome outcome;
     handle.engine.DoBlockActionOutcome(*action.action, outcome);
+    // Stopped or destroyed while it waited for its turn: nothing was sent.
+    if (outcome.kind == KX_OUTCOME_OFFLINE && !handle.started.load()) outcome.kind = KX_OUTCOME_STOPPED;
     return info.Take(outcome);
 }
 
@@ -56,10 +62,16 @@ int KxCLoginCall(kx_engine& handle, const kx_login& login, KxCCallInfo& info) {
     if (KxRefusedInsideHook("kx_engine_login", &handle.engine)) return info.Refuse(KX_REFUSED, KxLastRefusal(), KX_REASON_BUSY);
     if (login.ssm_host == nullptr || login.its_host == nullptr || login.user == nullptr || login.user[0] == '\0')
         return info.Refuse(KX_REFUSED, "a server host or the user is missing", KX_REASON_MISSING_VALUE);
+    const bool currUsed = login.curr_host != nullptr && login.curr_host[0] != '\0' && login.curr_port != 0;
+    if (!KxCPortInRange(login.ssm_port) || !KxCPortInRange(login.its_port) ||
+        (currUsed && !KxCPortInRange(login.curr_port)))
+        return info.Refuse(KX_REFUSED, "a server port is outside 1-65535", KX_REASON_UNSAFE_VALUE);
     const char* password = login.password != nullptr ? login.password : "";
     if (KxCCheckValue("user", login.user) != KX_OK || KxCCheckValue("password", password) != KX_OK)
         return info.Refuse(KX_REFUSED, "the user or password holds a '|', CR or LF, or is too long",
                            KX_REASON_UNSAFE_VALUE);
+    const CEngineContextPtr context = g_engineContexts.Find(&handle.engine);
+    const uint64_t cipherFailures = context ? context->cipherFailures.load() : 0;
     CAction_CreatSession action;
     action.m_userId = login.user;
     action.m_password = password;
@@ -76,6 +88,10 @@ int KxCLoginCall(kx_engine& handle, const kx_login& login, KxCCallInfo& info) {
         return info.Set(KX_SERVER_ERROR, action.m_errorCode.View(), action.m_errorText.View());
     }
     if (!handle.started.load()) return info.Set(KX_STOPPED, {}, "the engine was stopped during the login");
+    if (context && context->cipherFailures.load() != cipherFailures)
+        return info.Refuse(KX_OFFLINE,
+                           "the cipher session with the SSM or ITS server failed: its certificate was refused or the "
+                           "handshake failed");
     if (!CKestrixInternals::SsmAndItsOnline(handle.engine))
         return info.Refuse(KX_OFFLINE, "the SSM or ITS server could not be reached in time");
     return info.Set(KX_NO_ANSWER, {}, "no answer to the login within the time limit");

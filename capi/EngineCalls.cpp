@@ -1,3 +1,7 @@
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "capi/BlockingCall.h"
 #include "capi/LastError.h"
 #include "engine/EventHook.h"
@@ -6,26 +10,42 @@
 
 namespace {
 
-// A null engine: every call that needs one says so the same way.
-int NoEngine() { return KxCFail(KX_E_ARGUMENT, "null engine"); }
+// Until every call still inside the engine left it: they end soon, as the
+// engine's stop ends their waits.
+void WaitForCallsToLeave(const kx_engine& handle) {
+    while (handle.callsInside.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 }  // namespace
 
 extern "C" {
 
 KX_C_API kx_engine* KX_CALL kx_engine_create(void) {
-    return KxCGuard<kx_engine*>(nullptr, [] { return new kx_engine(); });
+    return KxCGuard<kx_engine*>(nullptr, [] {
+        auto engine = std::make_unique<kx_engine>();
+        KxCEnterEngine(engine.get());
+        return engine.release();
+    });
 }
 
 KX_C_API void KX_CALL kx_engine_destroy(kx_engine* engine) {
+    if (engine == nullptr) return;
     KxCGuard(0, [&] {
-        delete engine;  // the engine's destructor stops its connections and worker
+        // Calls that come now are refused as stopped; those inside end as stopped.
+        if (!KxCCloseEngine(engine)) return KxCNotLive(engine, "engine");  // destroyed twice, or never made
+        engine->started.store(false);
+        engine->engine.StopNet();  // blocking waits give up, queued calls find the engine stopped
+        if (!KxInsideHook()) engine->engine.Stop();
+        KxCLeaveEngine(engine);  // from here on a call is refused as a handle that is not live
+        WaitForCallsToLeave(*engine);
+        delete engine;  // the engine's destructor stops its worker, or cuts it off when this is its hook
         return 0;
     });
 }
 
 KX_C_API int KX_CALL kx_engine_start(kx_engine* engine, int mode) {
-    if (engine == nullptr) return NoEngine();
+    const KxCEngineUse use(engine);
+    if (!use) return use.Fail();
     if (mode != KX_MODE_PLAIN && mode != KX_MODE_CIPHER) return KxCFail(KX_E_ARGUMENT, "mode is neither plain nor cipher");
     return KxCGuard(KX_E_FAILED, [&] {
         if (engine->engine.Start(mode) != 1) return KxCFail(KX_E_FAILED, "the engine did not start");
@@ -35,7 +55,8 @@ KX_C_API int KX_CALL kx_engine_start(kx_engine* engine, int mode) {
 }
 
 KX_C_API int KX_CALL kx_engine_stop(kx_engine* engine) {
-    if (engine == nullptr) return NoEngine();
+    const KxCEngineUse use(engine);
+    if (!use) return use.Fail();
     return KxCGuard(KX_E_FAILED, [&] {
         // From inside the hook the engine refuses to stop: the engine stays started.
         if (KxRefusedInsideHook("kx_engine_stop", &engine->engine)) return KxCFail(KX_E_FAILED, KxLastRefusal());
@@ -47,14 +68,16 @@ KX_C_API int KX_CALL kx_engine_stop(kx_engine* engine) {
 }
 
 KX_C_API int KX_CALL kx_engine_set_time_limit(kx_engine* engine, int milliseconds) {
-    if (engine == nullptr) return NoEngine();
+    const KxCEngineUse use(engine);
+    if (!use) return use.Fail();
     if (milliseconds < 1) return KxCFail(KX_E_ARGUMENT, "a time limit is 1 millisecond or more");
     engine->engine.SetTimeOut(milliseconds);
     return KX_OK;
 }
 
 KX_C_API int KX_CALL kx_engine_server_status(kx_engine* engine, int server) {
-    if (engine == nullptr) return NoEngine();
+    const KxCEngineUse use(engine);
+    if (!use) return use.Fail();
     switch (server) {
         case KX_SERVER_SSM:
             return engine->engine.GetSSMStatu();
@@ -70,8 +93,12 @@ KX_C_API int KX_CALL kx_engine_server_status(kx_engine* engine, int server) {
 KX_C_API int KX_CALL kx_engine_login(kx_engine* engine, const kx_login* login, kx_call_info* info) {
     KxCCallInfo details;
     int outcome = KX_REFUSED;
-    if (engine == nullptr || login == nullptr) {
-        outcome = details.Refuse(KX_REFUSED, "null engine or login", KX_REASON_MISSING_VALUE);
+    const KxCEngineUse use(engine);
+    if (!use) {
+        outcome = details.Refuse(use.Outcome(), use.Reason(),
+                                 use.Outcome() == KX_STOPPED ? KX_REASON_NOT_STARTED : KX_REASON_MISSING_VALUE);
+    } else if (login == nullptr) {
+        outcome = details.Refuse(KX_REFUSED, "null login", KX_REASON_MISSING_VALUE);
     } else if (login->size < sizeof(kx_login)) {
         outcome = details.Refuse(KX_REFUSED, "the login's size field is not sizeof(kx_login)", KX_REASON_WRONG_CLASS);
     } else {
@@ -82,7 +109,8 @@ KX_C_API int KX_CALL kx_engine_login(kx_engine* engine, const kx_login* login, k
 }
 
 KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine) {
-    if (engine == nullptr) return NoEngine();
+    const KxCEngineUse use(engine);
+    if (!use) return use.Fail();
     return KxCGuard(KX_E_FAILED, [&] {
         if (!engine->started.load()) return KxCFail(KX_E_STOPPED, "the engine is not started");
         USER_QX_DATA::session session;
@@ -99,8 +127,13 @@ KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine) {
 KX_C_API int KX_CALL kx_engine_call(kx_engine* engine, kx_action* action, kx_call_info* info) {
     KxCCallInfo details;
     int outcome = KX_REFUSED;
-    if (engine == nullptr || action == nullptr)
-        outcome = details.Refuse(KX_REFUSED, "null engine or action", KX_REASON_MISSING_VALUE);
+    const KxCEngineUse use(engine);
+    if (!use)
+        outcome = details.Refuse(use.Outcome(), use.Reason(),
+                                 use.Outcome() == KX_STOPPED ? KX_REASON_NOT_STARTED : KX_REASON_MISSING_VALUE);
+    else if (!KxCLive(action))
+        outcome = details.Refuse(KX_REFUSED, action == nullptr ? "null action" : "not a live action (freed already)",
+                                 KX_REASON_MISSING_VALUE);
     else
         outcome = KxCGuard(static_cast<int>(KX_REFUSED),
                            [&] { return KxCBlockingCall(*engine, *action, details); });
@@ -109,7 +142,9 @@ KX_C_API int KX_CALL kx_engine_call(kx_engine* engine, kx_action* action, kx_cal
 }
 
 KX_C_API int KX_CALL kx_engine_send(kx_engine* engine, kx_action* action) {
-    if (engine == nullptr || action == nullptr) return KxCFail(KX_E_ARGUMENT, "null engine or action");
+    const KxCEngineUse use(engine);
+    if (!use) return use.Fail();
+    if (!KxCLive(action)) return KxCNotLive(action, "action");
     return KxCGuard(KX_E_FAILED, [&] {
         KxCCallInfo details;
         CString line;
@@ -131,7 +166,8 @@ KX_C_API int KX_CALL kx_engine_send(kx_engine* engine, kx_action* action) {
 }
 
 KX_C_API int KX_CALL kx_engine_data_id(kx_engine* engine) {
-    if (engine == nullptr) return NoEngine();
+    const KxCEngineUse use(engine);
+    if (!use) return use.Fail();
     return engine->engine.GetDataId();
 }
 

@@ -77,7 +77,8 @@ void Relay(const KxEvent* event, void* context) {
 extern "C" {
 
 KX_C_API int KX_CALL kx_engine_set_event_hook(kx_engine* engine, kx_event_hook hook, void* context) {
-    if (engine == nullptr) return KxCFail(KX_E_ARGUMENT, "null engine");
+    const KxCEngineUse use(engine);
+    if (!use) return use.Fail();
     return KxCGuard(KX_E_FAILED, [&] {
         bool registered;
         {
@@ -95,7 +96,9 @@ KX_C_API int KX_CALL kx_engine_set_event_hook(kx_engine* engine, kx_event_hook h
 }
 
 KX_C_API int KX_CALL kx_engine_set_reconnect_policy(kx_engine* engine, const kx_reconnect_policy* policy) {
-    if (engine == nullptr || policy == nullptr) return KxCFail(KX_E_ARGUMENT, "null engine or policy");
+    const KxCEngineUse use(engine);
+    if (!use) return use.Fail();
+    if (policy == nullptr) return KxCFail(KX_E_ARGUMENT, "null policy");
     if (policy->size < sizeof(kx_reconnect_policy))
         return KxCFail(KX_E_ARGUMENT, "the policy's size field is not sizeof(kx_reconnect_policy)");
     return KxCGuard(KX_E_FAILED, [&] {

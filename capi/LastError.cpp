@@ -28,6 +28,7 @@ constexpr ResultName kResultNames[] = {
     {KX_E_STOPPED, "stopped"},
     {KX_E_NO_MEMORY, "out of memory"},
     {KX_E_FAILED, "failed"},
+    {KX_E_BAD_HANDLE, "bad handle"},
 };
 
 constexpr const char* kOutcomeNames[] = {"answered",  "rejected", "server error", "no answer",

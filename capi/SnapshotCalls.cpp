@@ -28,8 +28,9 @@ extern "C" {
 
 KX_C_API kx_snapshot* KX_CALL kx_engine_snapshot(kx_engine* engine, int family) {
     return KxCGuard<kx_snapshot*>(nullptr, [&]() -> kx_snapshot* {
-        if (engine == nullptr) {
-            KxCFail(KX_E_ARGUMENT, "null engine");
+        const KxCEngineUse use(engine);
+        if (!use) {
+            use.Fail();
             return nullptr;
         }
         const KxCFamily* row = KxCFindFamily(family);
@@ -45,22 +46,32 @@ KX_C_API kx_snapshot* KX_CALL kx_engine_snapshot(kx_engine* engine, int family) 
     });
 }
 
-KX_C_API void KX_CALL kx_snapshot_free(kx_snapshot* snapshot) { delete snapshot; }
+KX_C_API void KX_CALL kx_snapshot_free(kx_snapshot* snapshot) {
+    if (!KxCLive(snapshot)) {
+        if (snapshot != nullptr) KxCNotLive(snapshot, "snapshot");  // freed twice: ignored
+        return;
+    }
+    delete snapshot;
+}
 
 KX_C_API int KX_CALL kx_snapshot_id(const kx_snapshot* snapshot) {
-    return snapshot != nullptr ? snapshot->id : KxCFail(KX_E_ARGUMENT, "null snapshot");
+    return KxCLive(snapshot) ? snapshot->id : KxCNotLive(snapshot, "snapshot");
 }
 
 KX_C_API int KX_CALL kx_snapshot_rows(const kx_snapshot* snapshot) {
-    return snapshot != nullptr ? RowCount(*snapshot) : KxCFail(KX_E_ARGUMENT, "null snapshot");
+    return KxCLive(snapshot) ? RowCount(*snapshot) : KxCNotLive(snapshot, "snapshot");
 }
 
 KX_C_API int KX_CALL kx_snapshot_columns(const kx_snapshot* snapshot) {
-    return snapshot != nullptr ? ColumnCount(*snapshot) : KxCFail(KX_E_ARGUMENT, "null snapshot");
+    return KxCLive(snapshot) ? ColumnCount(*snapshot) : KxCNotLive(snapshot, "snapshot");
 }
 
 KX_C_API const char* KX_CALL kx_snapshot_column_name(const kx_snapshot* snapshot, int column) {
-    if (snapshot == nullptr || column < 0 || column >= ColumnCount(*snapshot)) {
+    if (!KxCLive(snapshot)) {
+        KxCNotLive(snapshot, "snapshot");
+        return nullptr;
+    }
+    if (column < 0 || column >= ColumnCount(*snapshot)) {
         KxCFail(KX_E_ARGUMENT, "null snapshot or column out of range");
         return nullptr;
     }
@@ -68,15 +79,19 @@ KX_C_API const char* KX_CALL kx_snapshot_column_name(const kx_snapshot* snapshot
 }
 
 KX_C_API int KX_CALL kx_snapshot_column_index(const kx_snapshot* snapshot, const char* name) {
-    if (snapshot == nullptr || name == nullptr) return KxCFail(KX_E_ARGUMENT, "null snapshot or column name");
+    if (!KxCLive(snapshot)) return KxCNotLive(snapshot, "snapshot");
+    if (name == nullptr) return KxCFail(KX_E_ARGUMENT, "null column name");
     for (int i = 0; i < ColumnCount(*snapshot); ++i)
         if (std::strcmp(snapshot->columns[static_cast<size_t>(i)], name) == 0) return i;
     return KxCFail(KX_E_UNKNOWN, "no such column:", name);
 }
 
 KX_C_API const char* KX_CALL kx_snapshot_value(const kx_snapshot* snapshot, int row, int column) {
-    if (snapshot == nullptr || row < 0 || row >= RowCount(*snapshot) || column < 0 ||
-        column >= ColumnCount(*snapshot)) {
+    if (!KxCLive(snapshot)) {
+        KxCNotLive(snapshot, "snapshot");
+        return nullptr;
+    }
+    if (row < 0 || row >= RowCount(*snapshot) || column < 0 || column >= ColumnCount(*snapshot)) {
         KxCFail(KX_E_ARGUMENT, "null snapshot, or row or column out of range");
         return nullptr;
     }
@@ -85,7 +100,8 @@ KX_C_API const char* KX_CALL kx_snapshot_value(const kx_snapshot* snapshot, int 
 }
 
 KX_C_API int KX_CALL kx_snapshot_row(const kx_snapshot* snapshot, int row, const char** values, int count) {
-    if (snapshot == nullptr || values == nullptr || count < 0 || row < 0 || row >= RowCount(*snapshot))
+    if (!KxCLive(snapshot)) return KxCNotLive(snapshot, "snapshot");
+    if (values == nullptr || count < 0 || row < 0 || row >= RowCount(*snapshot))
         return KxCFail(KX_E_ARGUMENT, "null snapshot or values, or row out of range");
     const int written = std::min(count, ColumnCount(*snapshot));
     const CString* cells = &snapshot->cells[static_cast<size_t>(row) * snapshot->columns.size()];
@@ -114,7 +130,8 @@ KX_C_API int KX_CALL kx_family_column_type(int family, int index) {
 }
 
 KX_C_API int KX_CALL kx_engine_counter(kx_engine* engine, int family) {
-    if (engine == nullptr) return KxCFail(KX_E_ARGUMENT, "null engine");
+    const KxCEngineUse use(engine);
+    if (!use) return use.Fail();
     const KxCFamily* row = KxCFindFamily(family);
     if (row == nullptr) return KxCFail(KX_E_UNKNOWN, "no such record family");
     return KxCGuard(KX_E_FAILED, [&] { return row->counter(engine->engine); });

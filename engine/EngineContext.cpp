@@ -29,6 +29,11 @@ void CEngineContext::QueueReceived(int connectionId, const CString& item) {
 }
 
 void CEngineContext::ConnectionChanged(int connectionId, int state, int cause) {
+    if (state == kNetOffline && cause == kCauseCipherFailure &&
+        (connectionId == kSsmConnection || connectionId == kItsConnection)) {
+        cipherFailures.fetch_add(1);
+        replyNotice.Applied();  // a login waiting for its answer looks again and finds it
+    }
     if (!events.Registered() && !reconnector.Enabled()) return;
     CLockGuard guard(queueLock);
     if (connectionNotes.size() >= CEventHookSlot::kQueueLimit) connectionNotes.pop_front();

@@ -137,6 +137,12 @@ public:
     // also clears every trigger counted so far).
     std::atomic<uint64_t> drops{0};
 
+    // SSM or ITS connections ended by a cipher failure (a refused
+    // certificate, a failed handshake, a message over the frame limit), with
+    // or without a hook: a login waiting for them to come online or for its
+    // answer ends at once (the reply notice wakes it). Only grows.
+    std::atomic<uint64_t> cipherFailures{0};
+
     // contextLock: workers that Stop gave up waiting for. They may still be
     // finishing an item; Start and the destructor cut them off the engine.
     std::vector<std::shared_ptr<CWorkerState>> abandonedWorkers;

@@ -123,6 +123,8 @@ bool KxRefusedInsideHook(const char* call, CKestrix* engine) {
     return true;
 }
 
+bool KxInsideHook() { return t_insideHook; }
+
 const char* KxLastRefusal() { return t_refusal; }
 
 void KxNoteRefusalText(const char* text) {
@@ -130,4 +132,3 @@ void KxNoteRefusalText(const char* text) {
     KxLogEvent(t_refusal);
 }
 
-bool KxInsideHook() { return t_insideHook; }

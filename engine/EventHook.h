@@ -72,9 +72,9 @@ void KxPostChanges(CEventHookSlot& slot, const CStoreMarks& before, const CStore
 // given (the calls that send), also has the refusal noted as its latest
 // (KX_REFUSAL_BUSY, as the outcome gives it), so GetLastRefusal agrees.
 bool KxRefusedInsideHook(const char* call, CKestrix* engine = nullptr);
+// Whether this thread is running an event hook now.
+bool KxInsideHook();
 // The reason the last refused call on this thread was refused ("" if none).
 const char* KxLastRefusal();
 // Makes text (cut to fit) the reason GetRefusalReason gives on this thread, and logs it.
 void KxNoteRefusalText(const char* text);
-// This thread is inside an event hook (the worker calling the host).
-bool KxInsideHook();

@@ -2,7 +2,9 @@
 
 #include "engine/ContextOps.h"
 #include "engine/EngineContext.h"
+#include "engine/EventHook.h"
 #include "engine/Globals.h"
+#include "engine/KestrixInternals.h"
 #include "engine/WorkerProc.h"
 #include "logging/LogSetup.h"
 #include "platform/ConnectionState.h"
@@ -11,6 +13,33 @@
 namespace {
 
 constexpr int kDefaultTimeOutMs = 3500;
+
+// Stop's work: ends reconnecting and the worker, closes the four events.
+void StopEngine(CKestrix& engine, CEngineContext& context) {
+    CLockGuard lifecycle(context.lifecycleLock);  // before contextLock
+    context.reconnector.RequestQuit();  // Stop ends reconnecting; the policy must be set again
+    // Held until the reconnecting thread is joined: its login's connects
+    // would clear a plain stop flag and wait out their whole limit.
+    context.HoldStop();
+    context.replyNotice.Close();  // waiting calls end now, not when the worker is gone
+    CEventPtr stopEvent;
+    {
+        CLockGuard guard(context.queueLock);
+        stopEvent = context.hStopEvent;
+    }
+    if (stopEvent) {
+        stopEvent->Set();
+        KxStopWorker(CKestrixInternals::Worker(engine), context);
+    }
+    context.reconnector.Shutdown();  // its login, if any, gives up: the stop is held
+    context.ReleaseStop();
+    CLockGuard contextGuard(context.contextLock);  // contextLock before queueLock
+    CLockGuard queueGuard(context.queueLock);
+    context.hStopEvent.reset();
+    context.hLineEvent.reset();
+    context.hCurrLineEvent.reset();
+    context.hDispatchEvent.reset();
+}
 
 }  // namespace
 
@@ -36,13 +65,19 @@ CKestrix::CKestrix() : m_timeOut(kDefaultTimeOutMs), m_hWorker(nullptr), m_useCu
 CKestrix::~CKestrix() {
     // Reconnecting ends first: nothing logs in again while the engine goes.
     // The stop is held meanwhile, so a reconnect's connect gives up at once.
-    if (CEngineContextPtr context = g_engineContexts.Find(this)) {
+    CEngineContextPtr context = g_engineContexts.Find(this);
+    if (context) {
         context->HoldStop();
         context->reconnector.Shutdown();
+        // Destroyed from inside its own hook: the hook is never called again
+        // (the worker delivers what is still queued to nobody).
+        if (KxInsideHook()) context->events.Set(nullptr, nullptr);
     }
     StopNet();
-    Stop();
-    if (CEngineContextPtr context = g_engineContexts.Find(this)) KxCutOffAbandonedWorkers(*context);
+    // Never refused, not even inside a hook: the engine's memory goes when
+    // this returns, so its worker must be stopped or cut off by then.
+    if (context) StopEngine(*this, *context);
+    if (context) KxCutOffAbandonedWorkers(*context);
     // Threads that still hold the context keep it alive; no worker reaches the
     // members destroyed next.
     g_engineContexts.Unregister(this);
@@ -87,29 +122,7 @@ int CKestrix::Stop() {
     if (KxRefusedInsideHook("Stop")) return 0;
     CEngineContextPtr context = g_engineContexts.Find(this);
     if (!context) return 1;
-    CLockGuard lifecycle(context->lifecycleLock);  // before contextLock
-    context->reconnector.RequestQuit();  // Stop ends reconnecting; the policy must be set again
-    // Held until the reconnecting thread is joined: its login's connects
-    // would clear a plain stop flag and wait out their whole limit.
-    context->HoldStop();
-    context->replyNotice.Close();  // waiting calls end now, not when the worker is gone
-    CEventPtr stopEvent;
-    {
-        CLockGuard guard(context->queueLock);
-        stopEvent = context->hStopEvent;
-    }
-    if (stopEvent) {
-        stopEvent->Set();
-        KxStopWorker(m_hWorker, *context);
-    }
-    context->reconnector.Shutdown();  // its login, if any, gives up: the stop is held
-    context->ReleaseStop();
-    CLockGuard contextGuard(context->contextLock);  // contextLock before queueLock
-    CLockGuard queueGuard(context->queueLock);
-    context->hStopEvent.reset();
-    context->hLineEvent.reset();
-    context->hCurrLineEvent.reset();
-    context->hDispatchEvent.reset();
+    StopEngine(*this, *context);
     return 1;
 }
 

@@ -43,6 +43,7 @@ void TellEngines(const char* text, void* /*context*/) {
 
 void KxWatchLogFailures(const CEngineContextPtr& context) {
     Watchers& w = TheWatchers();
+    bool added = false;
     {
         std::lock_guard<std::mutex> guard(w.lock);
         // Gone engines leave as others come, so the list stays as long as the
@@ -52,7 +53,18 @@ void KxWatchLogFailures(const CEngineContextPtr& context) {
         const auto same = [&](const std::weak_ptr<CEngineContext>& weak) {
             return !weak.owner_before(context) && !context.owner_before(weak);
         };
-        if (std::find_if(w.contexts.begin(), w.contexts.end(), same) == w.contexts.end()) w.contexts.push_back(context);
+        if (std::find_if(w.contexts.begin(), w.contexts.end(), same) == w.contexts.end()) {
+            w.contexts.push_back(context);
+            added = true;
+        }
     }
     KxSetLogFailureObserver(TellEngines, nullptr);
+    // A failure from before the engine watched (at its construction, say) is
+    // told to its hook once, as the first one after would be.
+    if (!added) return;
+    const KxLogHealthState health = KxGetLogHealth();
+    if (health.lastFailure.IsEmpty()) return;
+    KxEvent event{};
+    event.kind = kKxEventLogFailure;
+    if (context->events.Post(event, health.lastFailure.GetString())) context->WakeWorker();
 }

@@ -7,5 +7,6 @@
 // engine that has a hook, as kKxEventLogFailure, whatever thread was writing.
 
 // Adds context to the engines told of log failures (once; engines whose
-// context is gone drop out by themselves). Any host thread.
+// context is gone drop out by themselves). When it is added and a failure
+// already happened, its hook hears the latest one at once. Any host thread.
 void KxWatchLogFailures(const CEngineContextPtr& context);

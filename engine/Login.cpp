@@ -6,6 +6,7 @@
 
 #include "engine/BusyCursor.h"
 #include "engine/ContextOps.h"
+#include "engine/EngineContext.h"
 #include "engine/EngineEvents.h"
 #include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
@@ -52,15 +53,34 @@ int ConnectLimit(Clock::time_point deadline) {
     return static_cast<int>(std::clamp<Clock::rep>(left, kLeastConnectMs, kMostConnectMs));
 }
 
+// The first server whose port a socket cannot name (outside 1 to 65535: a
+// larger one would reach another port), or null. Curr counts only when used.
+const char* PortOutOfRange(int ssmPort, int itsPort, const CString& currHost, int currPort) {
+    const auto outside = [](int port) { return port < 1 || port > 65535; };
+    if (outside(ssmPort)) return "SSM";
+    if (outside(itsPort)) return "ITS";
+    if (!currHost.IsEmpty() && currPort != 0 && outside(currPort)) return "curr";
+    return nullptr;
+}
+
 }  // namespace
 
 int KxLoginUntil(CKestrix& engine, CAction_CreatSession& action, const CLoginTarget& target,
                  Clock::time_point connectDeadline, Clock::time_point deadline) {
     try {
+        if (const char* server = PortOutOfRange(target.ssmPort, target.itsPort, target.currHost, target.currPort)) {
+            KxNoteRefusal(engine, KX_REFUSAL_UNSAFE_VALUE);
+            CString refused;
+            refused.Format("Login refused: the %s port is outside 1-65535", server);
+            KxLogEvent(refused);
+            return 0;
+        }
         CBusyCursor busy;  // cleared on every return below
         CNetConnection& ssm = CKestrixInternals::Ssm(engine);
         CNetConnection& its = CKestrixInternals::Its(engine);
         CNetConnection& curr = CKestrixInternals::Curr(engine);
+        const CEngineContextPtr context = g_engineContexts.Find(&engine);
+        const uint64_t cipherFailures = context ? context->cipherFailures.load() : 0;
         KxSetStopFlag(&engine, 1);  // the worker pauses until a Connect clears it
         // The connects share their own deadline: a server that never answers
         // a connect costs no more than that.
@@ -92,6 +112,11 @@ int KxLoginUntil(CKestrix& engine, CAction_CreatSession& action, const CLoginTar
                 break;
             }
             if (Clock::now() > deadline || KxStopQuery(&engine) != 0) break;
+            // A refused certificate or a failed handshake: no waiting brings it online.
+            if (context && context->cipherFailures.load() != cipherFailures) {
+                KxLogEvent("Login: the cipher session with the SSM or ITS server failed");
+                break;
+            }
         }
         LogStatusLine(target.ssmHost, target.ssmPort, ssm.GetStatu() == kNetOnline, target.itsHost, target.itsPort,
                       its.GetStatu() == kNetOnline, target.currHost, target.currPort, curr.GetStatu() == kNetOnline);
@@ -105,7 +130,18 @@ int KxLoginUntil(CKestrix& engine, CAction_CreatSession& action, const CLoginTar
         CDataStore& store = CKestrixInternals::Data(engine);
         const uint64_t since = KxReplyMark(store);  // only replies from here on answer the login
         if (!KxSendOrRefuse(engine, action.GetActionType(), ssm, line)) return 0;
-        if (KxWaitForReply(engine, kReplySession, since, deadline) != 0) return 0;
+        bool cipherFailed = false;
+        const KxWaitEnd end = KxWaitUntil(engine, context.get(), deadline, [&](CDataStore& applied) {
+            // The answer cannot come over a session that failed (e.g. a reply over the frame limit).
+            if (context && context->cipherFailures.load() != cipherFailures) return cipherFailed = true;
+            CLockGuard guard(applied.storeLock);
+            return KxLatestReplySince(applied, since, {kReplySession, kReplyError, kReplyRejectedOrder}) != 0;
+        });
+        if (cipherFailed) {
+            KxLogEvent("Login: the cipher session with the SSM or ITS server failed before the answer");
+            return 0;
+        }
+        if (end != KxWaitEnd::kArrived) return 0;
         // A session reply or an error reply; anything else (a rejected order) is no answer.
         const int answered = KxCopyReply(engine, action, since) == 0 ? 1 : 0;
         if (answered == 1 && !action.m_retSessionId.IsEmpty()) KxLoggedIn(engine, action, target);

@@ -22,11 +22,18 @@ int CKestrix::SetStoreCaps(int maxOrders, int maxPagedRows) {
     return 1;
 }
 
+int CKestrix::SetKeyedRowCap(int maxRows) {
+    if (maxRows < 1) return 0;
+    KxStoreCaps().keyedRows.store(maxRows);
+    return 1;
+}
+
 int CKestrix::GetStoreState() {
     const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
     if (!rows) return 0;
     const int orderCap = KxStoreCaps().orders.load();
     const int rowCap = KxStoreCaps().pagedRows.load();
+    const int keyedCap = KxStoreCaps().keyedRows.load();
     int state = 0;
     if (AtCap(m_data.order.lock, rows->orderRows, orderCap)) state |= kStoreOrderCapReached;
     if (AtCap(m_data.position.lock, rows->positionPending, rowCap) ||
@@ -34,6 +41,9 @@ int CKestrix::GetStoreState() {
         AtCap(m_data.storeLock, rows->historyRows, rowCap) ||
         AtCap(m_data.storeLock, rows->bodRows, rowCap))
         state |= kStoreRowCapReached;
+    if (AtCap(m_data.accountInfo.lock, rows->currencies, keyedCap) || AtCap(m_data.storeLock, m_data.updateList, keyedCap) ||
+        AtCap(m_data.storeLock, m_data.ratioMap, keyedCap))
+        state |= kStoreKeyedCapReached;
     return state;
 }
 

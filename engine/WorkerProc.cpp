@@ -23,6 +23,19 @@ constexpr int kStopRoundMs = 1000;
 // Never while no call waits, nor while no CPU is free for it (CSpinSlot).
 constexpr int kReplyDueSpinMicros = 80;
 
+// The state of the worker running on this thread (null on every other
+// thread). Host code runs on a worker only inside its hook, so only inside
+// the gate.
+thread_local CWorkerState* t_ownWorker = nullptr;
+
+class COwnWorker {
+public:
+    explicit COwnWorker(CWorkerState& state) { t_ownWorker = &state; }
+    ~COwnWorker() { t_ownWorker = nullptr; }
+    COwnWorker(const COwnWorker&) = delete;
+    COwnWorker& operator=(const COwnWorker&) = delete;
+};
+
 enum WaitSlot { kStopSlot = 0, kLineSlot = 1, kCurrLineSlot = 2, kSlotCount = 3 };
 
 void DeliverTaken(CEngineContext& context);
@@ -175,6 +188,7 @@ void CWorkerState::CutOff() {
 }
 
 int WorkerProc(CKestrix* engine, CWorkerState& state) {
+    const COwnWorker own(state);
     CEngineContextPtr context = g_engineContexts.Find(engine);
     if (!context) return 0;
     CEventPtr events[kSlotCount];
@@ -228,6 +242,14 @@ CWorkerHandle* KxStartWorker(CKestrix* engine) {
 
 void KxStopWorker(CWorkerHandle*& handle, CEngineContext& context) {
     if (handle == nullptr) return;
+    if (handle->state.get() == t_ownWorker) {
+        // Inside the hook on this very thread: the gate is ours already.
+        handle->state->engineReachable = false;
+        handle->thread.detach();
+        delete handle;
+        handle = nullptr;
+        return;
+    }
     bool ended = false;
     for (int round = 0; round < kStopRounds && !ended; ++round) ended = handle->state->done->Wait(kStopRoundMs);
     if (ended) {

@@ -44,7 +44,10 @@ CWorkerHandle* KxStartWorker(CKestrix* engine);
 // Waits for a stopped worker: at most five rounds of at most 1000 ms, back
 // as soon as it has ended. A worker still running then is not killed: it is
 // left to finish on its own and listed in the context's abandonedWorkers.
-// handle is null afterwards.
+// Called on the worker's own thread (its engine stopped or destroyed from
+// inside the hook), it does not wait for itself: the worker is cut off at
+// once (it holds its gate while the hook runs) and ends when the hook
+// returns, touching nothing of the engine after. handle is null afterwards.
 void KxStopWorker(CWorkerHandle*& handle, CEngineContext& context);
 
 // Cuts every abandoned worker of the context off the engine (waiting for the

@@ -157,6 +157,9 @@ void CLogAppender::Fail(const Batch& batch, size_t first, size_t last, KxLogFail
 
 bool CLogAppender::EnsureOpen(uint64_t lostIfNot) {
     if (m_fd >= 0) return true;
+    // Not pointed at a file yet (no engine was made): there is no log whose
+    // records could be lost, so nothing is reported.
+    if (m_filePath.IsEmpty()) return false;
     m_fd = KxOpenLogAppend(m_filePath);
     if (m_fd < 0) {
         KxReportLogFailure(m_name, KxLogFailure::kOpen, m_filePath, errno, lostIfNot);
@@ -174,7 +177,13 @@ void CLogAppender::WriteRecords(const Batch& batch, size_t first, size_t last) {
     const size_t done = KxWriteAll(m_fd, batch.bytes.data() + from, to - from, &error);
     size_t i = first;
     for (; i < last && batch.ends[i] <= from + done; ++i) batch.waiters[i]->written = true;
-    if (error != 0) {
+    if (error == EFBIG) {
+        // The file size limit was lowered since it was last looked at: from
+        // now on it is looked at before every batch.
+        Fail(batch, i, last, KxLogFailure::kSizeLimit, error);
+        m_fileSizeCap = KxFileSizeLimit();
+        m_open = KxIdentityOfFd(m_fd);
+    } else if (error != 0) {
         Fail(batch, i, last, KxLogFailure::kWrite, error);
         m_open = KxIdentityOfFd(m_fd);  // a short write leaves the length unknown
         m_lookAgain = true;             // and the file may have gone: the next batch looks
@@ -191,7 +200,9 @@ void CLogAppender::Rotate(uint64_t lostIfNot) {
         int error = EEXIST;
         for (int attempt = 0; error == EEXIST && attempt < 100; ++attempt)
             error = KxRenameNoReplace(m_filePath, m_namer(m_filePath, clock, attempt));
-        if (error != 0) {
+        // ENOENT: another process moved it aside between the look and the
+        // move; nothing was lost, the path is followed below.
+        if (error != 0 && error != ENOENT) {
             // The old file stays under its name; appending to it goes on.
             KxReportLogFailure(m_name, KxLogFailure::kRename, m_filePath, error, 0);
             return;
@@ -220,6 +231,8 @@ void CLogAppender::WriteBatch(const Batch& batch) {
             stale = !KxIdentityOfPath(m_filePath).SameFileAs(open);
             m_lastPathCheck = now;
             m_fileSizeCap = KxFileSizeLimit();
+        } else if (m_fileSizeCap >= 0) {
+            m_fileSizeCap = KxFileSizeLimit();  // a limit raised again lets the next record in
         }
         m_lookAgain = false;
         if (stale) {

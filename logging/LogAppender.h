@@ -159,7 +159,8 @@ private:
     // The file work for one batch; run by one thread at a time (the writing bit),
     // without m_queueLock. Sets each waiter's written flag.
     void WriteBatch(const Batch& batch);
-    // Opens m_filePath when no file is open; false (reported) when it cannot.
+    // Opens m_filePath when no file is open; false (reported) when it cannot,
+    // false and not reported while there is no path.
     bool EnsureOpen(uint64_t lostIfNot);
     void Rotate(uint64_t lostIfNot);
     // Writes records [first, last) of batch in one go; marks those written.

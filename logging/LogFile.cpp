@@ -2,12 +2,15 @@
 #include "logging/LogFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 int KxOpenLogAppend(const char* path) {
     if (path == nullptr || *path == '\0') {
@@ -30,6 +33,38 @@ KxFileIdentity FromStat(const struct stat& st) {
     id.links = st.st_nlink;
     return id;
 }
+
+// SIGXFSZ held back on this thread for one write. The file size limit can be
+// lowered at any moment (by this process or, with prlimit, another), so no
+// look at it before a write is ever enough: held back, a write past it fails
+// with EFBIG, and the signal that write raised is taken off this thread
+// instead of ending the host.
+class CFileSizeSignalHold {
+public:
+    CFileSizeSignalHold() {
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGXFSZ);
+        m_restore = ::pthread_sigmask(SIG_BLOCK, &m_set, &m_old) == 0;
+    }
+    ~CFileSizeSignalHold() {
+        if (m_restore) ::pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    CFileSizeSignalHold(const CFileSizeSignalHold&) = delete;
+    CFileSizeSignalHold& operator=(const CFileSizeSignalHold&) = delete;
+
+    // Takes the signal a refused write raised (one at most is pending).
+    void TakeRaised() {
+        const struct timespec now = {0, 0};
+        while (::sigtimedwait(&m_set, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    sigset_t m_set;
+    sigset_t m_old;
+    bool m_restore = false;
+};
+
 }  // namespace
 
 KxFileIdentity KxIdentityOfPath(const char* path) {
@@ -57,6 +92,7 @@ int KxRenameNoReplace(const char* from, const char* to) {
 size_t KxWriteAll(int fd, const char* bytes, size_t length, int* error) {
     size_t done = 0;
     *error = 0;
+    CFileSizeSignalHold hold;
     while (done < length) {
         ssize_t n = ::write(fd, bytes + done, length - done);
         if (n > 0) {
@@ -65,10 +101,18 @@ size_t KxWriteAll(int fd, const char* bytes, size_t length, int* error) {
             continue;
         } else {
             *error = n < 0 ? errno : ENOSPC;
+            if (*error == EFBIG) hold.TakeRaised();
             break;
         }
     }
     return done;
+}
+
+void KxSayOnStandardError(const char* text) {
+    CFileSizeSignalHold hold;
+    errno = 0;
+    const bool lost = std::fprintf(stderr, "%s\n", text) < 0 || std::fflush(stderr) != 0;
+    if (lost && errno == EFBIG) hold.TakeRaised();
 }
 
 long long KxFileSizeLimit() {

@@ -31,8 +31,14 @@ KxFileIdentity KxIdentityOfFd(int fd);
 int KxRenameNoReplace(const char* from, const char* to);
 
 // Writes all of length bytes at the end of fd; returns the bytes written,
-// with *error the errno value of a failure (0 when all went).
+// with *error the errno value of a failure (0 when all went). A write past
+// the file size limit fails with EFBIG and never raises SIGXFSZ, whenever the
+// limit was set.
 size_t KxWriteAll(int fd, const char* bytes, size_t length, int* error);
+
+// text and a line end on standard error, which may be a file: past the file
+// size limit the line is lost rather than the process ended.
+void KxSayOnStandardError(const char* text);
 
 // The largest file this process may write (RLIMIT_FSIZE), -1 for no limit
 // (always -1 on Windows, which has no such limit).

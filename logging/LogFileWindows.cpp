@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "logging/LogFile.h"
 
@@ -116,6 +117,8 @@ size_t KxWriteAll(int fd, const char* bytes, size_t length, int* error) {
     }
     return done;
 }
+
+void KxSayOnStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 long long KxFileSizeLimit() { return -1; }
 #endif

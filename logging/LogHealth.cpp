@@ -1,5 +1,7 @@
 #include "logging/LogHealth.h"
 
+#include "logging/LogFile.h"
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -56,7 +58,7 @@ void KxReportLogFailure(KxLogName log, KxLogFailure cause, const char* path, int
             context = h.observerContext;
         }
         if (!first) return;
-        std::fprintf(stderr, "%s\n", text);
+        KxSayOnStandardError(text);
         if (observer != nullptr) observer(text, context);
     } catch (...) {
         // Reporting a lost record never costs the caller more than the record.

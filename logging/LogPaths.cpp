@@ -98,7 +98,8 @@ int GetParentFolder(const char* path, CString& out) {
     return 1;
 }
 
-int MakeFolders(const char* filePath) {
+int MakeFolders(const char* filePath, int* error) {
+    if (error != nullptr) *error = 0;
     if (filePath == nullptr) return 0;
     CString drive, folder, name, extension;
     KxSplitPath(filePath, drive, folder, name, extension);
@@ -108,7 +109,16 @@ int MakeFolders(const char* filePath) {
     for (size_t slash = KxNextSeparator(all, KxDriveLength(all) + 1); slash != std::string_view::npos;
          slash = KxNextSeparator(all, slash + 1)) {
         CString component(all.substr(0, slash));
-        if (!KxMakeFolder(component)) break;
+        if (!KxMakeFolder(component)) {
+            // Asked once more for its errno: the folders below it would only
+            // say that their parent is missing. One that exists is a file in
+            // the way of the folders below it.
+            if (error != nullptr) {
+                *error = KxMakePrivateFolder(component);
+                if (*error == EEXIST) *error = ENOTDIR;
+            }
+            break;
+        }
     }
     return 1;
 }
@@ -124,11 +134,11 @@ CString BuildLogBasePath() {
     CString basePath = logFolder + date;
 
     if (!FileExists(logFolder + ".")) {
-        MakeFolders(basePath + ".txt");
+        int error = 0;
+        MakeFolders(basePath + ".txt", &error);
         if (!FileExists(logFolder + ".")) {
-            // Why the last component cannot be made: asked once more for its errno.
-            CString last = logFolder.Left(logFolder.GetLength() - 1);
-            int error = KxMakePrivateFolder(last);
+            // The first folder of the path that could not be made says why.
+            if (error == 0) error = KxMakePrivateFolder(logFolder.Left(logFolder.GetLength() - 1));
             KxReportLogFailure(KxLogName::kEncrypted, KxLogFailure::kFolder, logFolder, error, 0);
             return basePath;  // both writers will report their files as they fail
         }

@@ -14,9 +14,10 @@ int GetHostFolder(CString& out);
 int GetParentFolder(const char* path, CString& out);
 
 // Creates the missing folders of filePath's folder part, top down, without
-// changing the current folder; stops at the first folder that cannot be made.
-// 0 when filePath is null, else 1.
-int MakeFolders(const char* filePath);
+// changing the current folder; stops at the first folder that cannot be made,
+// and sets *error (when given) to why it could not (its errno; 0 when none
+// failed). 0 when filePath is null, else 1.
+int MakeFolders(const char* filePath, int* error = nullptr);
 
 // 1 when a file or folder exists at path, else 0.
 int FileExists(const char* path);

@@ -6,6 +6,7 @@
 #include "parsing/TagIndex.h"
 #include "store/ReplyState.h"
 #include "store/ChangeCounter.h"
+#include "store/StoreCaps.h"
 
 namespace {
 
@@ -37,11 +38,15 @@ int CAccountImageParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     {
         CLockGuard guard(store.accountInfo.lock);
         const int at = m_index.Find(storeRows.currencies, m_currency.currency);
-        if (at >= 0)
+        if (at >= 0) {
             storeRows.currencies.Edit(at) = m_currency;
-        else
+            KxAdvanceCounter(store.accountInfo.id);
+        } else if (KxRoomForRow(storeRows.currencies.GetSize(),
+                                KxStoreCaps().keyedRows.load(std::memory_order_relaxed), m_capLogged,
+                                "the currency table")) {
             m_index.Append(storeRows.currencies, m_currency);
-        KxAdvanceCounter(store.accountInfo.id);
+            KxAdvanceCounter(store.accountInfo.id);
+        }
     }
     KxSetReplyState(store, kReplyState);
     return 0;

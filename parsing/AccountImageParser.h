@@ -18,6 +18,7 @@ public:
     int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     CQX_Currency m_currency;
+    bool m_capLogged = false;  // the currency table's cap was logged since a currency was last added
 
 private:
     // Where each currency sits in the store's list, so an image does not scan it.

@@ -2,6 +2,7 @@
 
 #include "parsing/ReplyScan.h"
 #include "store/ReplyState.h"
+#include "store/StoreCaps.h"
 
 namespace {
 const KxTagField<CCustomQueryParser> kCustomQueryTags[] = {
@@ -22,11 +23,19 @@ int CCustomQueryParser::Parse(const CString& message) {
     return KxScanTagged(text, head.position, kCustomQueryTags, *this) ? 0 : 1;
 }
 
+// A ratio of a contract already kept is replaced; a new one needs room.
+bool CCustomQueryParser::RoomFor(const CMapStringToString& ratios) {
+    CString known;
+    if (ratios.Lookup(m_key.GetString(), known)) return true;
+    return KxRoomForRow(ratios.GetCount(), KxStoreCaps().keyedRows.load(std::memory_order_relaxed), m_capLogged,
+                        "the margin ratio map");
+}
+
 int CCustomQueryParser::Apply(CDataStore& store, CStoreRows&) {
     CLockGuard guard(store.storeLock);
     KxSetReplyState(store, kReplyState);
     if (m_queryName == "GetMarginRatio") {
-        if (!m_key.IsEmpty() && !m_value.IsEmpty()) store.ratioMap.SetAt(m_key, m_value);
+        if (!m_key.IsEmpty() && !m_value.IsEmpty() && RoomFor(store.ratioMap)) store.ratioMap.SetAt(m_key, m_value);
     } else if (m_queryName == "GetAccountInfo") {
         store.accountType = KxLeadingInt(m_accountTypeText.View());
     }

@@ -19,4 +19,9 @@ public:
     CString m_key;              // 0
     CString m_value;            // 609
     CString m_accountTypeText;  // 11
+
+private:
+    bool RoomFor(const CMapStringToString& ratios);
+
+    bool m_capLogged = false;  // the ratio map's cap was logged since a ratio was last added
 };

@@ -2,6 +2,7 @@
 
 #include "parsing/ReplyScan.h"
 #include "store/ReplyState.h"
+#include "store/StoreCaps.h"
 
 namespace {
 const KxTagField<CUpdateParser> kUpdateTags[] = {
@@ -27,7 +28,8 @@ int CUpdateParser::Apply(CDataStore& store, CStoreRows&) {
     if (at >= 0) {
         item.count = store.updateList[at].count + 1;
         store.updateList[at] = item;
-    } else {
+    } else if (KxRoomForRow(store.updateList.GetSize(), KxStoreCaps().keyedRows.load(std::memory_order_relaxed),
+                            m_capLogged, "the update list")) {
         m_index.Append(store.updateList, item);
     }
     KxSetReplyState(store, kReplyState);

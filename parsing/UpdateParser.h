@@ -16,6 +16,7 @@ public:
     int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     CString m_entryKey;  // header token
+    bool m_capLogged = false;  // the update list's cap was logged since a key was last added
     CString m_tag2;      // 2
     CString m_tag1;      // 1
     CString m_tag3;      // 3

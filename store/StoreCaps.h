@@ -6,11 +6,15 @@
 // without end cannot take all the host's memory. Process-wide; any thread
 // sets them, the worker reads them as it stores.
 struct CStoreCaps {
-    static constexpr int kDefaultOrders = 2000000;    // rows of the order book
-    static constexpr int kDefaultPagedRows = 100000;  // rows of one paged reply (positions, history, fills, BOD)
+    static constexpr int kDefaultOrders = 2000000;     // rows of the order book
+    static constexpr int kDefaultPagedRows = 100000;   // rows of one paged reply (positions, history, fills, BOD)
+    // Rows of each table keyed by a name the server chooses: currencies,
+    // update keys, margin ratios. An account has a few dozen of each.
+    static constexpr int kDefaultKeyedRows = 100000;
 
     std::atomic<int> orders{kDefaultOrders};
     std::atomic<int> pagedRows{kDefaultPagedRows};
+    std::atomic<int> keyedRows{kDefaultKeyedRows};
 };
 
 CStoreCaps& KxStoreCaps();

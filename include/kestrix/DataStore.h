@@ -53,7 +53,7 @@ public:
     USER_QX_DATA::tradeQuery tradeQuery;          // tradeQuery.lock: all but its rows
     USER_QX_DATA::accountInfo accountInfo;        // accountInfo.lock
     CArray<CQX_Currency, CQX_Currency&> currencies;  // not used: the currencies are rows beside the store
-    CArray<USER_QX_DATA::updateItem, USER_QX_DATA::updateItem&> updateList;  // worker thread only
+    CArray<USER_QX_DATA::updateItem, USER_QX_DATA::updateItem&> updateList;  // storeLock
     USER_QX_DATA::errorder errorder;              // storeLock
     USER_QX_DATA::order order;                    // order.lock: all but its rows
     USER_QX_DATA::orderHistory orderHistory;      // storeLock: all but its rows

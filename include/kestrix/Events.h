@@ -36,7 +36,8 @@ enum KxEventKind {
 
     // Reported by other parts of the library.
     kKxEventLogFailure = 30,       // a log loses records; text names the log, its file and the cause. Once
-                                   // per log and cause in the process, to every engine with a hook
+                                   // per log and cause in the process, to every engine with a hook; a hook
+                                   // set later hears the latest failure once when first set
     kKxEventStoreCapReached = 31,  // a store table reached its limit; text tells which. Once each time it is reached.
                                    // Again after the last page of a paged reply the row cap cut: count tells how
                                    // many rows were dropped (the reply counts as complete, GetStoreState).

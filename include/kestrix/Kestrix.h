@@ -63,7 +63,9 @@ class KESTRIX_API CKestrix {
 public:
     /** Builds an engine with its connections offline; its logs are the day's files. */
     CKestrix();
-    /** StopNet, then Stop: ends the worker and the receive threads (waits for them, about 5 s at most). */
+    /** StopNet, then Stop: ends the worker and the receive threads (waits for them, about 5 s at most).
+     *  Also from inside an event hook, never refused: from the engine's own hook the worker is cut off
+     *  at once (it touches nothing of the engine after the hook returns, and calls no hook again). */
     virtual ~CKestrix();
     CKestrix(const CKestrix&) = delete;
     CKestrix& operator=(const CKestrix&) = delete;
@@ -296,7 +298,8 @@ public:
     ///   cipher failure, stopped on this side, connect failed;
     /// - while reconnecting (see SetReconnectPolicy);
     /// - when a log loses records (kKxEventLogFailure, once per log and
-    ///   cause in the process, to every engine with a hook), a store table
+    ///   cause in the process, to every engine with a hook; a hook set after
+    ///   a failure hears the latest one once when it is first set), a store table
     ///   reaches its cap (kKxEventStoreCapReached, see SetStoreCaps) or a
     ///   server stops taking what is sent (kKxEventSendStalled, once per
     ///   stall, with the unsent byte count).
@@ -347,8 +350,16 @@ public:
     /// changes then). Process-wide, any thread, does not block; applies from
     /// the next row stored.
     static int SetStoreCaps(int maxOrders, int maxPagedRows);
+    /// The cap on the rows of each table keyed by a name the server chooses:
+    /// currencies of the account image, update keys, margin ratios (default
+    /// 100,000 each). Past it a new name is not stored (names already stored
+    /// still take their updates); one log line says so, the hook hears
+    /// kKxEventStoreCapReached and GetStoreState reports kStoreKeyedCapReached.
+    /// @return 1 when taken, 0 when below 1 (nothing changes then).
+    /// Process-wide, any thread, does not block; applies from the next row stored.
+    static int SetKeyedRowCap(int maxRows);
     /// Which caps this engine's store has reached: 0 none, else the sum of
-    /// kStoreOrderCapReached and kStoreRowCapReached. A table below its cap
+    /// kStoreOrderCapReached, kStoreRowCapReached and kStoreKeyedCapReached. A table below its cap
     /// again (InitData, a new first page) no longer counts.
     /// @return the bits above. Any host thread; takes the store's locks briefly.
     int GetStoreState();
@@ -361,6 +372,7 @@ public:
     int GetStoreState(KxStoreDrops& dropped);
     static constexpr int kStoreOrderCapReached = 1;  ///< the order book is at its cap
     static constexpr int kStoreRowCapReached = 2;    ///< a paged reply is at its cap
+    static constexpr int kStoreKeyedCapReached = 4;  ///< currencies, update keys or margin ratios are at their cap
 
     /// @}
 

@@ -20,6 +20,17 @@
  * Threads: every call is made on a host thread. One engine may be used from
  * several threads at once; an action or a snapshot belongs to one thread at a
  * time.
+ *
+ * Handles used after they were freed: an engine is looked up among the live
+ * ones, so a destroyed engine (or any pointer kx_engine_create() did not
+ * return) is refused with ::KX_E_BAD_HANDLE (by the blocking calls as
+ * ::KX_REFUSED), and a second kx_engine_destroy() is ignored, until a later
+ * kx_engine_create() happens to return the same address. An action or a snapshot
+ * carries a mark its free clears: one used after kx_action_free() or
+ * kx_snapshot_free() is refused the same way while its memory is not yet
+ * reused, and a second free is ignored; once that memory is reused the
+ * behaviour is undefined, as with any freed memory. A pointer to something
+ * else passed as an action or a snapshot is undefined.
  */
 
 #include <stddef.h>
@@ -71,7 +82,8 @@ typedef enum kx_result {
     KX_E_OFFLINE = -5,      /**< the SSM or ITS server (or curr, when needed) is not online */
     KX_E_STOPPED = -6,      /**< the engine is not started */
     KX_E_NO_MEMORY = -7,    /**< an allocation failed */
-    KX_E_FAILED = -8        /**< the engine could not do it (kx_last_error() says why) */
+    KX_E_FAILED = -8,       /**< the engine could not do it (kx_last_error() says why) */
+    KX_E_BAD_HANDLE = -9    /**< not a live handle: already freed or destroyed, or never made by this library */
 } kx_result;
 
 /** @brief How a blocking call ended. */
@@ -378,6 +390,11 @@ KX_C_API kx_engine* KX_CALL kx_engine_create(void);
 /**
  * @brief Stops the engine (connections and worker; no logout is sent) and frees it. Null is ignored.
  * An event hook may still see the connections close during this call; it is never called after it returns.
+ * Calls other threads are making on the engine end first, as ::KX_STOPPED (or ::KX_E_STOPPED), and this
+ * call waits for them to return; calls made once it began are refused the same way. From inside the
+ * engine's own hook the engine is freed at once and its worker touches nothing of it after the hook
+ * returns. A use of the handle after this call returns is refused as ::KX_E_BAD_HANDLE (see the file's
+ * notes on handles), and so is a second destroy.
  */
 KX_C_API void KX_CALL kx_engine_destroy(kx_engine* engine);
 
@@ -407,7 +424,8 @@ KX_C_API int KX_CALL kx_engine_server_status(kx_engine* engine, int server);
  * @param info null, or details of the outcome (set its size first).
  * @return ::KX_ANSWERED on a session reply, ::KX_SERVER_ERROR on the server's
  * refusal (e.g. a wrong password), ::KX_OFFLINE when SSM or ITS could not be
- * reached, ::KX_NO_ANSWER, ::KX_REFUSED on bad input, ::KX_STOPPED when not started.
+ * reached, ::KX_NO_ANSWER, ::KX_REFUSED on bad input (a port outside 1-65535 as
+ * ::KX_REASON_UNSAFE_VALUE), ::KX_STOPPED when not started.
  */
 KX_C_API int KX_CALL kx_engine_login(kx_engine* engine, const kx_login* login, kx_call_info* info);
 

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
+import threading
 import time
 from collections.abc import Callable, Iterator
 from typing import Any, Optional, TypeVar
@@ -136,6 +137,17 @@ def _refusal(value: int) -> Refusal:
         return Refusal.INTERNAL
 
 
+def _free_engine(pointer: int, logged_in: bool, hooked: bool, sink: EventSink) -> None:
+    """Logs out when logged in, removes the hook and frees the engine; sink lives until then."""
+    if logged_in:
+        lib.kx_engine_logout(pointer)
+    if hooked:
+        # Waits for a call under way: no event reaches Python once the engine goes.
+        lib.kx_engine_set_event_hook(pointer, _native.EVENT_HOOK(), None)
+    lib.kx_engine_destroy(pointer)
+    del sink
+
+
 def _new_info() -> _native.CallInfo:
     info = _native.CallInfo()
     info.size = ctypes.sizeof(info)
@@ -187,28 +199,37 @@ class Engine:
         self._started = True
 
     def stop(self) -> None:
-        """Closes the connections and stops the worker; start() may follow."""
+        """Closes the connections and stops the worker; start() may follow.
+
+        Raises KestrixError inside the event callback: the engine cannot stop
+        the thread the callback runs on, and goes on as it was.
+        """
         if self._pointer:
-            lib.kx_engine_stop(self._pointer)
+            result = lib.kx_engine_stop(self._pointer)
+            if result != _OK:
+                raise _failure(result, "stop")
         self._started = False
         self._logged_in = False
 
     def close(self) -> None:
-        """Logs out when logged in, stops and frees the engine. Safe to call twice."""
+        """Logs out when logged in, stops and frees the engine. Safe to call twice.
+
+        Inside the event callback (or when the engine is collected there) the
+        engine is freed by another thread once the callback returned; this
+        object is closed at once.
+        """
         if not self._pointer:
             return
-        if self._logged_in:
-            try:
-                self.logout()
-            except KestrixError:
-                pass
-        if self._hooked:
-            # Waits for a call under way: no event reaches Python once the engine goes.
-            lib.kx_engine_set_event_hook(self._pointer, _native.EVENT_HOOK(), None)
-            self._hooked = False
-        lib.kx_engine_destroy(self._pointer)
+        pointer, logged_in, hooked = self._pointer, self._logged_in, self._hooked
         self._pointer = None
-        self._started = False
+        self._started = self._logged_in = self._hooked = False
+        if self._events.on_worker():
+            # Not on the engine's own thread: the thread that frees the engine
+            # keeps the hook alive until the engine can no longer call it.
+            threading.Thread(target=_free_engine, args=(pointer, logged_in, hooked, self._events),
+                             name="kestrix-close").start()
+        else:
+            _free_engine(pointer, logged_in, hooked, self._events)
 
     def __enter__(self) -> "Engine":
         if not self._started:
@@ -276,8 +297,13 @@ class Engine:
 
     @property
     def callback_errors(self) -> list[BaseException]:
-        """What the event callback raised, oldest first."""
+        """What the event callback raised, oldest first: the latest ``EventSink.ERRORS_KEPT`` of them."""
         return self._events.errors
+
+    @property
+    def callback_error_count(self) -> int:
+        """How many times the event callback raised, those no longer kept included."""
+        return self._events.error_count
 
     @property
     def dropped_events(self) -> int:
@@ -328,12 +354,20 @@ class Engine:
     def login(self, user: str, password: str, *, ssm_port: int, its_port: int, host: str = "127.0.0.1",
               ssm_host: str | None = None, its_host: str | None = None, curr_port: int = 0,
               curr_host: str | None = None) -> CallResult:
-        """Connects the servers and logs in; answered, or why not."""
+        """Connects the servers and logs in; answered, or why not.
+
+        A port outside 1-65535 (curr_port 0: no curr server) raises BadValueError before anything connects.
+        """
         for name, value in (("user", user), ("password", password)):
             if not isinstance(value, str):
                 raise TypeError(f"{name} is a str, not {type(value).__name__}")
             if "\0" in value:
                 raise BadValueError(f"{name}: a NUL in the value")
+        for name, port in (("ssm_port", ssm_port), ("its_port", its_port), ("curr_port", curr_port)):
+            if isinstance(port, bool) or not isinstance(port, int):
+                raise TypeError(f"{name} is an int, not {type(port).__name__}")
+            if not 1 <= port <= 65535 and not (name == "curr_port" and port == 0):
+                raise BadValueError(f"{name}: {port} is outside 1-65535")
         login = _native.Login()
         login.size = ctypes.sizeof(login)
         login.ssm_host = (ssm_host or host).encode()

@@ -153,18 +153,29 @@ class EventSink:
     QUEUE_LIMIT = 100_000
     """Events the queue keeps; past it the oldest are dropped (``dropped`` counts them)."""
 
+    ERRORS_KEPT = 100
+    """What the callback raised is kept up to this many, the latest; ``error_count`` counts them all."""
+
     def __init__(self) -> None:
         self._lock = threading.Lock()
         self._arrived = threading.Condition(self._lock)
         self._queue: collections.deque[Event] = collections.deque()
         self._queueing = False
         self._callback: Optional[EventCallback] = None
-        self._errors: list[BaseException] = []
+        self._errors: collections.deque[BaseException] = collections.deque(maxlen=self.ERRORS_KEPT)
+        self.error_count = 0
         self._unraised = 0  # errors not yet raised by a read of the queue
+        self._first_unraised: Optional[BaseException] = None
         self.dropped = 0
+        self._worker: Optional[int] = None  # the thread the engine calls the hook on
         self.hook = _native.EVENT_HOOK(self._deliver)
 
+    def on_worker(self) -> bool:
+        """Whether this is the engine's own thread, the one the callback runs on."""
+        return self._worker == threading.get_ident()
+
     def _deliver(self, pointer: object, _context: object) -> None:
+        self._worker = threading.get_ident()
         try:
             event = Event.from_c(pointer.contents)  # type: ignore[attr-defined]
             with self._lock:
@@ -180,6 +191,9 @@ class EventSink:
         except BaseException as error:  # noqa: BLE001 - nothing may reach the engine's thread
             with self._lock:
                 self._errors.append(error)
+                self.error_count += 1
+                if not self._unraised:
+                    self._first_unraised = error
                 self._unraised += 1
                 self._arrived.notify_all()
 
@@ -213,8 +227,8 @@ class EventSink:
     def _raise_kept(self) -> None:
         # Called with the lock held.
         if self._unraised:
-            error = self._errors[-self._unraised]
-            times, self._unraised = self._unraised, 0
+            error = self._first_unraised
+            times, self._unraised, self._first_unraised = self._unraised, 0, None
             raise CallbackError(f"the event callback raised {times} time(s), first {type(error).__name__}: "
                                 f"{error}") from error
 

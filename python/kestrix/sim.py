@@ -14,17 +14,44 @@ methods raise :class:`SimulatorError`.
 
 from __future__ import annotations
 
+import ctypes
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
+import sys
 import threading
 from pathlib import Path
 
 _PORTS_LINE = re.compile(r"SSM 127\.0\.0\.1:(\d+), ITS 127\.0\.0\.1:(\d+), curr 127\.0\.0\.1:(\d+)"
                          r"(?:, \w+ mode)?(?:, control 127\.0\.0\.1:(\d+))?")
 _START_SECONDS = 10.0
+
+
+def _ends_with_this_process():
+    """What the child runs before the program: on Linux it gets SIGTERM when this process ends, even by a crash.
+
+    None elsewhere, and when started from another thread than the main one:
+    the signal comes when the thread that started the child ends.
+    """
+    if not sys.platform.startswith("linux") or threading.current_thread() is not threading.main_thread():
+        return None
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        prctl = libc.prctl
+    except (OSError, AttributeError):
+        return None
+    parent = os.getpid()
+    pr_set_pdeathsig = 1
+
+    def arrange() -> None:
+        prctl(pr_set_pdeathsig, signal.SIGTERM, 0, 0, 0)
+        if os.getppid() != parent:  # ended already, before the signal was arranged
+            os._exit(1)
+
+    return arrange
 
 
 class SimulatorError(Exception):
@@ -54,7 +81,9 @@ class Simulator:
     """One kestrix-sim process: SSM, ITS and curr servers (and its control port when it has one).
 
     Prices move only on command unless ``tick_ms`` is given. Stopped on exit
-    from a ``with`` block, by ``stop()``, or when the object goes away.
+    from a ``with`` block, by ``stop()``, or when the object goes away; on
+    Linux also when the interpreter ends without stopping it (a crash, a
+    kill), if it was started on the main thread.
     """
 
     def __init__(self, *, program: str | None = None, seed: int = 1, tick_ms: int = 0,
@@ -90,7 +119,8 @@ class Simulator:
         args = [self.program, *self._args]
         if self._want_control and self.has_control():
             args += ["--control", "0"]
-        self._process = subprocess.Popen(args, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
+        self._process = subprocess.Popen(args, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True,
+                                         preexec_fn=_ends_with_this_process())
         line: list[str] = []
         reader = threading.Thread(target=lambda: line.append(self._process.stdout.readline()), daemon=True)
         reader.start()

@@ -4,6 +4,7 @@
 #include <kestrix/kestrix_c.h>
 
 #include <pthread.h>
+#include <stdatomic.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
@@ -33,6 +34,21 @@ static void login_gives_the_session_and_a_wrong_password_the_servers_refusal(voi
     CHECK(kx_engine_server_status(g_engine, KX_SERVER_ITS) == KX_ONLINE);
 
     CHECK(kx_engine_start(other, KX_MODE_PLAIN) == KX_OK);
+    {
+        /* a port a socket cannot name; 65536 more would wrap round to the SSM's own */
+        kx_login login;
+        memset(&login, 0, sizeof login);
+        login.size = sizeof login;
+        login.ssm_host = login.its_host = "127.0.0.1";
+        login.ssm_port = sim_port(SIM_SSM) + 65536;
+        login.its_port = sim_port(SIM_ITS);
+        login.user = "trader";
+        login.password = "trader";
+        CHECK(kx_engine_login(other, &login, &info) == KX_REFUSED);
+        CHECK(info.refusal == KX_REASON_UNSAFE_VALUE);
+        CHECK(strstr(info.text, "outside 1-65535") != NULL);
+        CHECK(sim_received(SIM_SSM, "login|13|trader|") == 0);
+    }
     CHECK(log_in(other, "trader", "not-the-password", &info) == KX_SERVER_ERROR);
     CHECK(info.outcome == KX_SERVER_ERROR);
     CHECK_STR(info.code, "102");
@@ -560,6 +576,113 @@ static void a_late_answer_misses_the_exact_limit(void) {
     tear_down();
 }
 
+enum { WAITING_CALLERS = 8 };
+
+struct waiting_caller {
+    kx_engine* engine;
+    kx_action* query;
+    pthread_t thread;
+    atomic_int entered;
+    int outcome;
+    int refusal;
+};
+
+static void* call_and_wait(void* context) {
+    struct waiting_caller* caller = (struct waiting_caller*)context;
+    kx_call_info info = new_info();
+    atomic_store(&caller->entered, 1);
+    caller->outcome = kx_engine_call(caller->engine, caller->query, &info);
+    caller->refusal = info.refusal;
+    return NULL;
+}
+
+/* Destroyed while one call waits for its answer and the rest for their turn:
+ * every call ends as stopped, at once, and none touches the freed engine
+ * (run under ASan). */
+static void destroy_ends_every_waiting_call_as_stopped(void) {
+    struct waiting_caller callers[WAITING_CALLERS];
+    kx_action* query;
+    struct timespec before, after;
+    long waited_ms;
+    int i;
+    if (!set_up(1)) return;
+    query = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
+    CHECK(kx_action_set(query, "account", "DEMO001") == KX_OK);
+    CHECK(kx_engine_set_time_limit(g_engine, 30000) == KX_OK);
+    sim_mute(SIM_ITS, 1);
+    for (i = 0; i < WAITING_CALLERS; ++i) {
+        callers[i].engine = g_engine;
+        callers[i].query = query;
+        atomic_init(&callers[i].entered, 0);
+        callers[i].outcome = -1;
+        CHECK(pthread_create(&callers[i].thread, NULL, call_and_wait, &callers[i]) == 0);
+    }
+    CHECK(sim_wait_received(SIM_ITS, "ITS|queryaccount|", 5000));
+    for (i = 0; i < WAITING_CALLERS; ++i)
+        while (!atomic_load(&callers[i].entered)) sleep_ms(1);
+    sleep_ms(300); /* every caller is inside its call by now */
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    kx_engine_destroy(g_engine);
+    g_engine = NULL;
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    for (i = 0; i < WAITING_CALLERS; ++i) {
+        pthread_join(callers[i].thread, NULL);
+        if (callers[i].outcome != KX_STOPPED) {
+            ++g_failures;
+            fprintf(stderr, "caller %d: outcome %s, expected stopped\n", i, kx_outcome_name(callers[i].outcome));
+        }
+    }
+    waited_ms = (after.tv_sec - before.tv_sec) * 1000L + (after.tv_nsec - before.tv_nsec) / 1000000L;
+    CHECK(waited_ms < 15000); /* far below the calls' limit: the destroy did not wait them out */
+    CHECK(sim_received(SIM_ITS, "ITS|queryaccount|") == 1); /* the queued calls sent nothing */
+    kx_action_free(query);
+    tear_down();
+}
+
+/* Handles that are not live are refused, not followed: a destroyed engine
+ * (destroyed twice, too) and a pointer that never was one; an action and a
+ * snapshot after their free, while their memory is not reused (not under
+ * AddressSanitizer or ThreadSanitizer, which rightly stop any read of freed
+ * memory). */
+static void handles_that_are_not_live_are_refused(void) {
+    kx_call_info info = new_info();
+    kx_engine* gone = kx_engine_create();
+    kx_action* query = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
+    int not_an_engine = 0;
+    kx_engine* foreign = (kx_engine*)(void*)&not_an_engine;
+    CHECK(kx_engine_start(gone, KX_MODE_PLAIN) == KX_OK);
+    kx_engine_destroy(gone);
+    CHECK(kx_engine_start(gone, KX_MODE_PLAIN) == KX_E_BAD_HANDLE);
+    CHECK(strstr(kx_last_error(), "not a live engine") != NULL);
+    CHECK(kx_engine_call(gone, query, &info) == KX_REFUSED);
+    CHECK(strstr(info.text, "not a live engine") != NULL);
+    CHECK(kx_engine_snapshot(gone, KX_ORDERS) == NULL);
+    CHECK(kx_engine_send(foreign, query) == KX_E_BAD_HANDLE);
+    CHECK(kx_engine_server_status(foreign, KX_SERVER_SSM) == KX_E_BAD_HANDLE);
+    CHECK(kx_engine_set_event_hook(foreign, NULL, NULL) == KX_E_BAD_HANDLE);
+    kx_engine_destroy(gone); /* ignored, with the reason */
+    CHECK(strstr(kx_last_error(), "not a live engine") != NULL);
+    CHECK_STR(kx_result_name(KX_E_BAD_HANDLE), "bad handle");
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    {
+        kx_action* freed = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
+        kx_snapshot* empty;
+        kx_engine* idle = kx_engine_create();
+        kx_action_free(freed);
+        CHECK(kx_action_set(freed, "account", "DEMO001") == KX_E_BAD_HANDLE);
+        CHECK(kx_action_type_of(freed) == KX_E_BAD_HANDLE);
+        kx_action_free(freed); /* ignored */
+        empty = kx_engine_snapshot(idle, KX_ORDERS);
+        CHECK(empty != NULL);
+        kx_snapshot_free(empty);
+        CHECK(kx_snapshot_rows(empty) == KX_E_BAD_HANDLE);
+        kx_snapshot_free(empty); /* ignored */
+        kx_engine_destroy(idle);
+    }
+#endif
+    kx_action_free(query);
+}
+
 static const struct test_case kCases[] = {
     {"version", version_matches_the_header},
     {"login", login_gives_the_session_and_a_wrong_password_the_servers_refusal},
@@ -576,6 +699,8 @@ static const struct test_case kCases[] = {
     {"snapshot_lifetime", a_snapshot_stays_valid_while_the_book_changes},
     {"threads", threads_share_one_engine},
     {"late_answer", a_late_answer_misses_the_exact_limit},
+    {"destroy_waiting", destroy_ends_every_waiting_call_as_stopped},
+    {"bad_handles", handles_that_are_not_live_are_refused},
 };
 
 int main(int argc, char** argv) { return run_cases(kCases, sizeof kCases / sizeof kCases[0], argc, argv); }

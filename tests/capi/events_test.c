@@ -343,6 +343,66 @@ static void blocking_calls_from_inside_the_hook_are_refused_and_snapshots_work(v
     tear_down();
 }
 
+/* ---- destroyed from inside the hook ---- */
+
+struct destroyer {
+    kx_engine* engine;
+    atomic_int destroyed;
+    atomic_int calls_after; /* hook calls once the engine was destroyed */
+    int caller_outcome;
+};
+
+static struct destroyer g_destroyer;
+
+static void KX_CALL destroy_inside(const kx_event* event, void* context) {
+    struct destroyer* destroyer = (struct destroyer*)context;
+    if (atomic_load(&destroyer->destroyed)) {
+        atomic_fetch_add(&destroyer->calls_after, 1);
+        return;
+    }
+    if (event->kind != KX_EVENT_CONNECTION) return;
+    kx_engine_destroy(destroyer->engine);
+    atomic_store(&destroyer->destroyed, 1);
+}
+
+static void* wait_for_an_answer(void* unused) {
+    kx_action* query = kx_action_create(KX_ACTION_QUERY_ACCOUNT);
+    kx_call_info info = new_info();
+    (void)unused;
+    kx_action_set(query, "account", "DEMO001");
+    g_destroyer.caller_outcome = kx_engine_call(g_destroyer.engine, query, &info);
+    kx_action_free(query);
+    return NULL;
+}
+
+/* The hook destroys its own engine while a host thread waits for an answer:
+ * the call ends as stopped, the worker leaves the freed engine alone (run
+ * under ASan) and the hook is never called again. */
+static void destroy_from_inside_the_hook_is_safe(void) {
+    pthread_t caller;
+    int waited;
+    if (!set_up(1)) return;
+    g_destroyer.engine = g_engine;
+    atomic_init(&g_destroyer.destroyed, 0);
+    atomic_init(&g_destroyer.calls_after, 0);
+    g_destroyer.caller_outcome = -1;
+    CHECK(kx_engine_set_time_limit(g_engine, 30000) == KX_OK);
+    sim_mute(SIM_ITS, 1);
+    CHECK(pthread_create(&caller, NULL, wait_for_an_answer, NULL) == 0);
+    CHECK(sim_wait_received(SIM_ITS, "ITS|queryaccount|", 5000));
+    CHECK(kx_engine_set_event_hook(g_engine, destroy_inside, &g_destroyer) == KX_OK);
+    g_engine = NULL; /* the hook frees it */
+    sim_close_connections(SIM_SSM); /* a connection event for the hook */
+    for (waited = 0; waited < 10000 && !atomic_load(&g_destroyer.destroyed); waited += 5) sleep_ms(5);
+    CHECK(atomic_load(&g_destroyer.destroyed));
+    pthread_join(caller, NULL);
+    CHECK(g_destroyer.caller_outcome == KX_STOPPED);
+    sim_close_connections(SIM_ITS);
+    sleep_ms(200);
+    CHECK(atomic_load(&g_destroyer.calls_after) == 0);
+    tear_down();
+}
+
 /* ---- policies ---- */
 
 static void bad_policies_are_refused_with_a_reason(void) {
@@ -398,6 +458,7 @@ static const struct test_case kCases[] = {
     {"hook_removed", a_replaced_or_removed_hook_is_never_called_again},
     {"inside_hook", blocking_calls_from_inside_the_hook_are_refused_and_snapshots_work},
     {"bad_policies", bad_policies_are_refused_with_a_reason},
+    {"destroy_inside_hook", destroy_from_inside_the_hook_is_safe},
 };
 
 int main(int argc, char** argv) { return run_cases(kCases, sizeof kCases / sizeof kCases[0], argc, argv); }

@@ -181,6 +181,38 @@ TEST_F(LoginTest, StopOrStopNetEndsAConnectInProgress) {
     }
 }
 
+// A port a socket cannot name is refused before anything connects; one
+// past 65535 would otherwise wrap round to another port (here the SSM's).
+constexpr int kServersPort = -1000000;  // the port of the test's own server
+
+struct PortCase {
+    const char* name;
+    int ssmShift;  // added to the SSM server's port
+    int itsPort, currPort;
+    const char* server;
+};
+
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginPortTest : public LoginTest, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(LoginPortTest, APortOutsideTheRangeIsRefusedUnsent) {
+    const PortCase& c = GetParam();
+    const int itsPort = c.itsPort != kServersPort ? c.itsPort : its.Port();
+    const int currPort = c.currPort != kServersPort ? c.currPort : curr.Port();
+    EXPECT_EQ(LoginAsync(ssm.Port() + c.ssmShift, itsPort, "127.0.0.1", currPort).get(), 0);
+    EXPECT_EQ(ssm.Received(), "") << "a login went out";
+    EXPECT_EQ(engine->GetLastRefusal(), KX_REFUSAL_UNSAFE_VALUE);
+    EXPECT_TRUE(log->Contains(std::string("Login refused: the ") + c.server + " port is outside 1-65535"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, LoginPortTest,
+                         ::testing::Values(PortCase{"SsmWrapsRound", 65536, kServersPort, kServersPort, "SSM"},
+                                           PortCase{"ItsZero", 0, 0, kServersPort, "ITS"},
+                                           PortCase{"ItsNegative", 0, -7, kServersPort, "ITS"},
+                                           PortCase{"CurrTooLarge", 0, kServersPort, 70001, "curr"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LoginTest, AnEmptyUserOrPasswordSendsNothing) {
     for (const auto& [user, password] : {std::pair{"", "pw"}, std::pair{"trader", ""}}) {
         action.m_userId = user;

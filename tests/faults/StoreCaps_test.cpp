@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/EngineContext.h"
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
+#include "parsing/AccountImageParser.h"
+#include "parsing/CustomQueryParser.h"
 #include "parsing/OrderImageParser.h"
 #include "parsing/PositionParser.h"
+#include "parsing/UpdateParser.h"
 #include "platform/Clock.h"
 #include "platform/ConnectionState.h"
 #include "store/StoreCaps.h"
@@ -82,6 +86,7 @@ protected:
     void SetUp() override { ASSERT_EQ(CKestrix::SetStoreCaps(kOrderCap, kRowCap), 1); }
     void TearDown() override {
         CKestrix::SetStoreCaps(CStoreCaps::kDefaultOrders, CStoreCaps::kDefaultPagedRows);
+        CKestrix::SetKeyedRowCap(CStoreCaps::kDefaultKeyedRows);
     }
 
     // Order images for orders first .. first+count-1, each new.
@@ -157,9 +162,85 @@ TEST_F(StoreCapsTest, ACapReachedIsOneEventForTheHook) {
     EXPECT_EQ(Rows().orderRows.GetSize(), kOrderCap);
 }
 
+// Each table keyed by a name the server chooses, fed past its cap with new
+// names: the new names stop there, a name already stored still takes its
+// update, one line is logged, GetStoreState says so until the table is
+// emptied.
+struct KeyedCase {
+    const char* name;
+    std::unique_ptr<CReplyParser> (*parser)();
+    std::string (*message)(int key, const char* value);  // the reply naming key number key
+    int (*rows)(CDataStore& store, CStoreRows& storeRows);
+    std::string (*valueOf)(CDataStore& store, CStoreRows& storeRows, int key);  // the value stored under key number key
+    const char* table;                                   // as the log line names it
+    bool initDataClears;                                 // InitData empties it (the currencies stay)
+};
+
+void PrintTo(const KeyedCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Key(int key) { return "K" + std::to_string(key); }
+
+const KeyedCase kKeyedCases[] = {
+    {"Currencies", [] { return std::unique_ptr<CReplyParser>(new CAccountImageParser); },
+     [](int key, const char* value) { return "image|ACCT|23|" + Key(key) + "|155|" + value + "|"; },
+     [](CDataStore&, CStoreRows& r) { return r.currencies.GetSize(); },
+     [](CDataStore&, CStoreRows& r, int key) {
+         for (const CQX_Currency& row : r.currencies)
+             if (row.currency.ToStdString() == Key(key)) return row.tradingLimit.ToStdString();
+         return std::string();
+     },
+     "the currency table", false},
+    {"UpdateKeys", [] { return std::unique_ptr<CReplyParser>(new CUpdateParser); },
+     [](int key, const char* value) { return "update|" + Key(key) + "|1|" + value + "|"; },
+     [](CDataStore& s, CStoreRows&) { return s.updateList.GetSize(); },
+     [](CDataStore& s, CStoreRows&, int key) {
+         for (int i = 0; i < s.updateList.GetSize(); ++i)
+             if (s.updateList[i].key.ToStdString() == Key(key)) return s.updateList[i].tag1.ToStdString();
+         return std::string();
+     },
+     "the update list", true},
+    {"MarginRatios", [] { return std::unique_ptr<CReplyParser>(new CCustomQueryParser); },
+     [](int key, const char* value) {
+         return "customquery|1/1|457|GetMarginRatio|0|" + Key(key) + "|609|" + value + "|";
+     },
+     [](CDataStore& s, CStoreRows&) { return s.ratioMap.GetCount(); },
+     [](CDataStore& s, CStoreRows&, int key) {
+         CString value;
+         return s.ratioMap.Lookup(Key(key).c_str(), value) ? value.ToStdString() : std::string();
+     },
+     "the margin ratio map", true},
+};
+
+class KeyedCaps : public StoreCapsTest, public ::testing::WithParamInterface<KeyedCase> {};
+
+TEST_P(KeyedCaps, NewNamesStopAtTheCapNamesStoredStillUpdate) {
+    const KeyedCase& c = GetParam();
+    constexpr int kKeyedCap = 50;
+    ASSERT_EQ(CKestrix::SetKeyedRowCap(kKeyedCap), 1);
+    std::unique_ptr<CReplyParser> parser = c.parser();
+    CapturedLog log;
+    for (int key = 0; key < kKeyedCap * 3; ++key) ASSERT_EQ(KxFeed(*parser, Data(), Rows(), c.message(key, "1").c_str()), 0);
+    EXPECT_EQ(c.rows(Data(), Rows()), kKeyedCap);
+    EXPECT_EQ(engine.GetStoreState(), CKestrix::kStoreKeyedCapReached);
+    EXPECT_EQ(c.valueOf(Data(), Rows(), kKeyedCap * 2), "") << "a name past the cap was stored";
+    ASSERT_EQ(KxFeed(*parser, Data(), Rows(), c.message(7, "9").c_str()), 0);
+    EXPECT_EQ(c.valueOf(Data(), Rows(), 7), "9") << "a stored name no longer takes its update";
+
+    int capLines = 0;
+    for (const std::string& line : log.Lines())
+        capLines += line.find(std::string(c.table) + " reached its cap of " + std::to_string(kKeyedCap)) != std::string::npos;
+    EXPECT_EQ(capLines, 1) << "one line when the cap is reached, not one per name";
+    engine.InitData();
+    EXPECT_EQ(engine.GetStoreState(), c.initDataClears ? 0 : CKestrix::kStoreKeyedCapReached);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, KeyedCaps, ::testing::ValuesIn(kKeyedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StoreCapsTest, CapsBelowOneAreRefused) {
     EXPECT_EQ(CKestrix::SetStoreCaps(0, 10), 0);
     EXPECT_EQ(CKestrix::SetStoreCaps(10, -1), 0);
+    EXPECT_EQ(CKestrix::SetKeyedRowCap(0), 0);
     FeedNewOrders(0, kOrderCap + 1);
     EXPECT_EQ(Rows().orderRows.GetSize(), kOrderCap) << "a refused setting changed the caps";
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,7 +71,53 @@ int WriteUntilRefused(CCipherLog& log, int limit) {
     return limit;
 }
 
+// Runs body in a child process (a file size limit and its signal stay out of
+// the test program): "exit N" with body's result, or the signal that ended it.
+std::string ExitOfChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    if (child < 0) return "no child";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
 }  // namespace
+
+// A writer no engine pointed at a file (a C call failing before the first
+// engine is made logs its reason): the record goes nowhere, and no failure is
+// reported, as no log lost it.
+TEST_F(LogLossTest, AWriterWithoutAFileReportsNoFailure) {
+    CCipherLog cipher;
+    CPlainLog plain;
+    EXPECT_EQ(cipher.Write("before any engine"), 0);
+    plain.WriteLine("before any engine");
+    const KxLogHealthState state = KxGetLogHealth();
+    EXPECT_TRUE(state.lastFailure.IsEmpty()) << state.lastFailure.GetString();
+    EXPECT_EQ(state.lostRecords, 0u);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// A log folder below a folder this process may not make (in /sys, where
+// mkdir is refused even to root): the report says why that folder could not
+// be made, not that the folders below it have no parent.
+TEST_F(LogLossTest, AFolderThatCannotBeMadeIsReportedWithTheRealReason) {
+    const std::string blocked = "/sys/kestrix-log-test-" + std::to_string(::getpid());
+    if (::mkdir(blocked.c_str(), 0700) == 0) {
+        ::rmdir(blocked.c_str());
+        GTEST_SKIP() << "this system lets a folder be made in /sys";
+    }
+    const std::string why = std::strerror(errno);
+    ASSERT_NE(errno, ENOENT);
+    ASSERT_EQ(CKestrix::SetLogFolder((blocked + "/deeper/log").c_str()), 1);
+    { CKestrix engine; }
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports[0].find("cannot make the log folder for " + blocked + "/deeper/log/: " + why),
+              std::string::npos)
+        << reports[0];
+}
 
 TEST_F(LogLossTest, EachCauseIsSaidOnceAndTheStateKeepsCountingLosses) {
     CCipherLog log;
@@ -124,6 +173,26 @@ TEST_F(LogLossTest, AFolderThatCannotBeMadeIsReportedAndTradingGoesOn) {
 
 // The logs are the process's, the hooks each engine's: every engine with a
 // hook hears of each cause once, whichever thread was writing, and trades on.
+// The logs failed as the engine was built, before it had a hook: the hook
+// registered later hears that failure once, and the state says it too.
+TEST_F(LogLossTest, AHookSetAfterAFailureHearsItOnce) {
+    ASSERT_EQ(CKestrix::SetLogFolder(Unmakeable().c_str()), 1);
+    CKestrix engine;
+    ASSERT_EQ(engine.Start(0), 1);
+    CKestrixLogState state;
+    ASSERT_EQ(CKestrix::GetLogState(state), 0);
+    kxtest::EventRecorder recorder;
+    recorder.Attach(engine);
+    ASSERT_TRUE(recorder.WaitForKind(kKxEventLogFailure, 5000)) << "the hook never heard of the failure";
+    recorder.Attach(engine);  // registered again: not told again
+    KxSleep(200);
+    int told = 0;
+    for (const kxtest::SeenEvent& seen : recorder.OfKind(kKxEventLogFailure))
+        told += seen.text == state.lastFailure.ToStdString();
+    EXPECT_EQ(told, 1) << state.lastFailure.GetString();
+    engine.SetEventHook(nullptr, nullptr);
+}
+
 TEST_F(LogLossTest, EveryEngineWithAHookIsToldOncePerCauseAndTradingGoesOn) {
     struct Trader {
         CKestrix engine;
@@ -231,27 +300,58 @@ TEST_F(LogLossTest, TheFolderSettingWinsOverTheEnvironmentAndBothOverTheDefault)
 TEST_F(LogLossTest, AFileSizeLimitRefusesWritesInsteadOfKillingTheProcess) {
     const std::string path = folder.Path() + "20260102.mrs";
     constexpr rlim_t kLimit = 20000;
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    if (child == 0) {
+    EXPECT_EQ(ExitOfChild([&] {
         struct rlimit limit = {kLimit, kLimit};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
         CCipherLog log;
         log.Init(path.c_str(), 0);
         int written = WriteUntilRefused(log, 1000);
         bool refusedAgain = WriteUntilRefused(log, 1) == 0;
         KxLogHealthState state = KxGetLogHealth();
         bool said = state.lastFailure.Find("file size limit") >= 0 && state.lostRecords == 2;
-        ::_exit(written > 100 && written < 1000 && refusedAgain && said ? 0 : 1);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return written > 100 && written < 1000 && refusedAgain && said ? 0 : 1;
+    }), "exit 0");
     std::string bytes = ReadFileBytes(path);
     EXPECT_LE(bytes.size(), kLimit);
     EXPECT_TRUE(ReadLogBytes(bytes).damageOffsets.empty()) << "only whole records went in";
+}
+
+// The limit lowered to the file's length right after a write, when no look
+// at the limit is due: the next record is refused and reported as with a
+// limit set before the start, and the process is not killed, neither by the
+// log nor by the report on a standard error that is a file already past the
+// limit. Each round raises it again, so the writer goes on between rounds (a
+// child process, as above).
+TEST_F(LogLossTest, AFileSizeLimitLoweredWhileWritingRefusesInsteadOfKillingTheProcess) {
+    const std::string path = folder.Path() + "20260102.mrs";
+    constexpr int kRounds = 20;
+    EXPECT_EQ(ExitOfChild([&] {
+        std::FILE* standardError = std::freopen((folder.Path() + "stderr.txt").c_str(), "w", stderr);
+        if (standardError == nullptr) return 6;
+        std::setvbuf(standardError, nullptr, _IONBF, 0);  // as standard error is
+        std::fputs(std::string(65536, 'e').c_str(), standardError);
+        std::fflush(standardError);
+        CCipherLog log;
+        log.Init(path.c_str(), 0);
+        int refused = 0;
+        int resumed = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            resumed += log.Write("below the limit");
+            struct stat file {};
+            if (::stat(path.c_str(), &file) != 0) return 3;
+            struct rlimit limit = {static_cast<rlim_t>(file.st_size), RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
+            if (log.Write("past the limit") == 0) ++refused;
+            limit.rlim_cur = RLIM_INFINITY;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 5;
+        }
+        KxLogHealthState state = KxGetLogHealth();
+        bool said = state.lastFailure.Find("file size limit") >= 0 && state.lostRecords == kRounds;
+        return refused == kRounds && resumed == kRounds && said ? 0 : 1;
+    }), "exit 0");
+    const ReadBack read = ReadLogBytes(ReadFileBytes(path));
+    EXPECT_TRUE(read.damageOffsets.empty()) << "only whole records went in";
+    EXPECT_EQ(read.lines.size(), static_cast<size_t>(kRounds));
 }
 
 // A full file system: a small tmpfs when this process may mount one, else

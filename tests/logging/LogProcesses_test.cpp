@@ -1,6 +1,6 @@
 // Logs written by processes that die or share the folder: what a Write
 // acknowledged survives a kill -9, and two processes rotating the same day's
-// files lose nothing.
+// files lose nothing and report no failure.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "logging/EncryptedLog.h"
+#include "logging/LogHealth.h"
 #include "logging/PlainLog.h"
 #include "tests/support/FixedLogClock.h"
 #include "tests/support/LogFolderScan.h"
@@ -113,12 +114,15 @@ TEST(LogProcesses, TwoProcessesRotatingTheSameFilesLoseNothing) {
                 failures += cipher.Write(text.c_str()) == 1 ? 0 : 1;
                 plain.WriteLine(text.c_str());
             }
+            // A file the other process moved aside first is followed, not a failure.
+            if (!KxGetLogHealth().lastFailure.IsEmpty()) return 2;
             return failures == 0 ? 0 : 1;
         }));
     }
     for (pid_t child : children) {
         int status = WaitStatus(child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+        EXPECT_TRUE(WIFEXITED(status)) << "a writer was killed";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a write failed; 2: a failure was reported";
     }
 
     std::set<std::string> expected;

@@ -64,6 +64,21 @@ def test_a_bar_in_the_login_is_refused_and_not_sent(sim: Simulator) -> None:
         assert sim.received("ssm", "login|") == 1
 
 
+@pytest.mark.parametrize("ports", [
+    {"ssm_port": 65536},  # would wrap round to port 0
+    {"its_port": 0},
+    {"its_port": -1},
+    {"curr_port": 70001},
+    {"ssm_port": 2**32 + 7001},  # would wrap round to 7001 on its way to the library
+])
+def test_a_port_outside_the_range_raises_before_anything_connects(sim: Simulator, ports: dict) -> None:
+    with kestrix.Engine() as engine:
+        with pytest.raises(kestrix.BadValueError, match="outside 1-65535"):
+            engine.login("demo", "demo", **{**sim.servers, **ports})
+    if sim.control_port:
+        assert sim.received("ssm", "login|") == 0
+
+
 @pytest.mark.parametrize("order", [kestrix.AddOrder(), kestrix.OcoOrder(contract="FUTA", side="1", price="4480.00"),
                                    kestrix.OaoOrder(leg1_contract="FUTA", leg1_side="0", leg1_quantity="1")],
                          ids=["nothing set", "no quantity", "legs 2 and 3 empty"])

@@ -2,6 +2,10 @@
 
 from __future__ import annotations
 
+import subprocess
+import sys
+import time
+
 import pytest
 
 import kestrix
@@ -16,6 +20,27 @@ def test_it_listens_on_free_ports_and_stops_on_exit() -> None:
         assert len(ports) == 6 and 0 not in ports
         process = first._process
     assert process is not None and process.poll() is not None
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="the child's end with its parent is Linux's")
+def test_the_program_ends_when_the_interpreter_crashes() -> None:
+    crash = ("import os, sys\nfrom kestrix.sim import Simulator\nsim = Simulator().start()\n"
+             "print(sim._process.pid, flush=True)\nos.abort()\n")
+    child = subprocess.run([sys.executable, "-c", crash], capture_output=True, text=True, timeout=60)
+    assert child.returncode != 0
+    pid = int(child.stdout.split()[0])
+    deadline = time.monotonic() + 10
+    while _running(pid) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert not _running(pid), "kestrix-sim outlived the interpreter that started it"
+
+
+def _running(pid: int) -> bool:
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().split(")")[-1].split()[0] != "Z"  # a zombie has ended
+    except FileNotFoundError:
+        return False
 
 
 def test_a_program_that_is_not_the_simulator_is_reported(tmp_path) -> None:

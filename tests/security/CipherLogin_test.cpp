@@ -3,6 +3,7 @@
 // trusted server no request text crosses the wire in the clear.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,13 +56,37 @@ TEST_F(CipherLogin, AServerNotTrustedIsRefusedWithNothingSent) {
     CipherSetTrustPem(stranger.caPem);  // trusts another authority only
 
     CAction_CreatSession login;
+    engine->SetTimeOut(30000);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Login(login), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(10)) << "the login waited for a server whose certificate it refused";
+    EXPECT_TRUE(log->Contains("Login: the cipher session with the SSM or ITS server failed"));
     EXPECT_TRUE(login.m_retSessionId.IsEmpty());
     EXPECT_TRUE(log->WaitFor(kRefusedLine));
     EXPECT_EQ(engine->GetSSMStatu(), 3);
     EXPECT_TRUE(ssm.MessagesWhenAtLeast(1, 300).empty()) << "the login reached an untrusted server";
     EXPECT_EQ(ssm.Raw().Received().find(kPassword), std::string::npos);
     EXPECT_EQ(ssm.Raw().Received().find("login"), std::string::npos);
+}
+
+// The session fails after the login went out (here bytes that are no TLS
+// record; a reply over the frame limit ends it the same way): the login ends
+// at once with the reason in the log, not after its whole limit.
+TEST_F(CipherLogin, ASessionThatFailsBeforeTheAnswerEndsTheLoginAtOnce) {
+    CipherSetTrustPem(identity.certs.caPem);
+    engine->SetTimeOut(30000);
+    std::thread server([&] {
+        if (ssm.MessagesWhenAtLeast(1).size() == 1) ssm.Raw().Send(std::string(64, '\x17'));
+    });
+    CAction_CreatSession login;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Login(login), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    server.join();
+    EXPECT_LT(took, std::chrono::seconds(10)) << "the login waited for an answer over a failed session";
+    EXPECT_TRUE(log->Contains("Login: the cipher session with the SSM or ITS server failed before the answer"));
+    EXPECT_TRUE(login.m_retSessionId.IsEmpty());
 }
 
 TEST_F(CipherLogin, NoRequestTextCrossesTheWire) {

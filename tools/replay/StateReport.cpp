@@ -1,5 +1,6 @@
 #include "tools/replay/StateReport.h"
 
+#include <memory>
 #include <string_view>
 
 #include "kestrix/Kestrix.h"
@@ -13,13 +14,15 @@ namespace {
 // does not know.
 struct Snapshot {
     const KxCFamily* family = nullptr;
-    kx_snapshot cells;
+    std::unique_ptr<kx_snapshot> cells = std::make_unique<kx_snapshot>();  // a handle is not copied or moved
     explicit operator bool() const { return family != nullptr; }
-    int Rows() const { return cells.columns.empty() ? 0 : static_cast<int>(cells.cells.size() / cells.columns.size()); }
-    int Columns() const { return static_cast<int>(cells.columns.size()); }
-    const char* Name(int column) const { return cells.columns[static_cast<size_t>(column)]; }
+    int Rows() const {
+        return cells->columns.empty() ? 0 : static_cast<int>(cells->cells.size() / cells->columns.size());
+    }
+    int Columns() const { return static_cast<int>(cells->columns.size()); }
+    const char* Name(int column) const { return cells->columns[static_cast<size_t>(column)]; }
     const char* Value(int row, int column) const {
-        return cells.cells[static_cast<size_t>(row) * cells.columns.size() + static_cast<size_t>(column)].GetString();
+        return cells->cells[static_cast<size_t>(row) * cells->columns.size() + static_cast<size_t>(column)].GetString();
     }
 };
 
@@ -27,8 +30,8 @@ Snapshot Take(CKestrix& engine, int code) {
     Snapshot snapshot;
     snapshot.family = KxCFindFamily(code);
     if (snapshot.family == nullptr) return snapshot;
-    for (size_t i = 0; i < snapshot.family->columnCount; ++i) snapshot.cells.columns.push_back(snapshot.family->columns[i].name);
-    snapshot.family->copy(engine, snapshot.cells);
+    for (size_t i = 0; i < snapshot.family->columnCount; ++i) snapshot.cells->columns.push_back(snapshot.family->columns[i].name);
+    snapshot.family->copy(engine, *snapshot.cells);
     return snapshot;
 }
 
