@@ -82,7 +82,10 @@ typedef enum kx_outcome {
     KX_NO_ANSWER = 3,     /**< the request went out and no answer came within the time limit */
     KX_REFUSED = 4,       /**< nothing was sent: the ::kx_refusal and its words are in ::kx_call_info and kx_last_error() */
     KX_OFFLINE = 5,       /**< nothing was sent: SSM or ITS is not online */
-    KX_STOPPED = 6        /**< the engine is not started (refusal ::KX_REASON_NOT_STARTED), or was stopped during the wait */
+    KX_STOPPED = 6,       /**< the engine is not started (refusal ::KX_REASON_NOT_STARTED), or was stopped during the wait */
+    KX_PARTIAL = 7        /**< a paged query (positions, fills, history, beginning-of-day) got some pages but not its
+                               last within the time limit: kx_call_info::text says how many rows ("3 of 5 rows");
+                               the family's snapshot is incomplete */
 } kx_outcome;
 
 /** @brief Why nothing was sent (kx_call_info::refusal); see kx_refusal_name(). */

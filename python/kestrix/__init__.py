@@ -14,8 +14,8 @@ from kestrix.actions import ACTION_CLASSES, Action, ActionType
 from kestrix.engine import Engine
 from kestrix.events import CallbackError, Event, EventKind, EventReason, ReconnectPolicy
 from kestrix.outcome import (BadValueError, CallError, CallResult, KestrixError, NoAnswerError, OfflineError,
-                             Outcome, Refusal, RefusedError, RejectedError, ServerError, StoppedError,
-                             UnknownFieldError)
+                             Outcome, PartialError, Refusal, RefusedError, RejectedError, ServerError,
+                             StoppedError, UnknownFieldError)
 from kestrix.records import *  # noqa: F401,F403 - the record dataclasses
 from kestrix.records import RECORD_CLASSES, Family
 

@@ -158,7 +158,7 @@ Outcome EngineSession::FromEngine(const KxOutcome& outcome, OutcomeSubject subje
     static constexpr OutcomeKind kKinds[] = {OutcomeKind::kAnswered, OutcomeKind::kRejected,
                                              OutcomeKind::kServerError, OutcomeKind::kNoAnswer,
                                              OutcomeKind::kRefused,  OutcomeKind::kOffline,
-                                             OutcomeKind::kStopped};
+                                             OutcomeKind::kStopped,  OutcomeKind::kPartial};
     const bool known = outcome.kind >= 0 && outcome.kind < static_cast<int>(std::size(kKinds));
     const OutcomeKind kind = known ? kKinds[outcome.kind] : OutcomeKind::kNoAnswer;
     const std::string code = outcome.code;
@@ -183,7 +183,8 @@ Outcome EngineSession::Blocking(CAction& action, const std::function<int()>& cou
     KxOutcome outcome;
     m_engine.DoBlockActionOutcome(action, outcome);
     if (outcome.kind != KX_OUTCOME_ANSWERED) return FromEngine(outcome, OutcomeSubject::kQuery);
-    // A paged answer may still be arriving after its first part.
+    // A paged answer is in with its last page; an answer of another kind may
+    // move its counter a moment after the reply that ended the call.
     WaitUntil([&] { return counter() != before; }, kSettleMs);
     return Outcome{};
 }
