@@ -8,6 +8,15 @@
 namespace {
 
 constexpr int kWatchLimitSeconds = 600;  // watch ends by itself after ten minutes
+constexpr int kWaitDefaultMs = 5000;     // wait without a time
+constexpr int kWaitLongestMs = 600000;
+
+// A whole number from 1 to longest, digits only.
+bool ParseCount(const std::string& text, int longest, int& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::stoi(text);
+    return value >= 1 && value <= longest;
+}
 
 }  // namespace
 
@@ -30,6 +39,9 @@ const Shell::Command Shell::kCommands[] = {
     {"cancel", "cancel ORDER                     cancel an order", &Shell::Order},
     {"calc", "calc buy|sell CONTRACT QTY @ PRICE   cost of an order", &Shell::Calc},
     {"watch", "watch [SECONDS]                  redraw the book as images arrive, until a key", &Shell::Watch},
+    {"wait", "wait [MS]                        until nothing is pending, at most MS (5000) ms; for scripts",
+     &Shell::Wait},
+    {"sync", nullptr, &Shell::Wait},
     {"log", "log on|off                       the plain log", &Shell::Log},
     {"market", "market CONTRACT PRICE            move the simulated market (--sim, --sim-control)", &Shell::Market},
     {"sim", "sim COMMAND...                   a simulator control command (--sim-control; sim help)", &Shell::Sim},
@@ -250,6 +262,15 @@ void Shell::Log(const Words& words) {
     }
     m_session.Engine().SetLogFlag(state == "on" ? 1 : 0);
     std::fprintf(m_out, "plain log %s\n", state.c_str());
+}
+
+void Shell::Wait(const Words& words) {
+    int ms = kWaitDefaultMs;
+    if (words.size() > 2 || (words.size() == 2 && !ParseCount(words[1], kWaitLongestMs, ms))) {
+        Fail("usage: " + words[0] + " [MS] (1 to " + std::to_string(kWaitLongestMs) + ")");
+        return;
+    }
+    if (Report(m_session.WaitQuiet(ms))) std::fputs("nothing pending\n", m_out);
 }
 
 void Shell::Logout(const Words&) {

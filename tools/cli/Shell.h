@@ -51,6 +51,7 @@ private:
     void Calc(const Words& words);
     void Watch(const Words& words);
     void Log(const Words& words);
+    void Wait(const Words& words);
     void Logout(const Words& words);
     void Help(const Words& words);
     void Market(const Words& words);
