@@ -58,6 +58,9 @@ private:
     void Sim(const Words& words);
 
     void PrintBook(const char* which);
+    // A change or cancel of the order the request names; a change without a
+    // price keeps the order's price, and says what it changed.
+    void Amend(OrderRequest& request);
     // Prints what failed and counts it; true when ok.
     bool Report(const Outcome& outcome);
     // A failure found by the shell itself (a usage line, an unknown command).
