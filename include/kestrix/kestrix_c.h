@@ -428,7 +428,10 @@ KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine);
  * action. For a new order, @c info receives the number of each order the
  * request created, one per leg, as their images came (also when a later leg
  * was then rejected or not answered); for a change or a cancel, the order's
- * own number. Blocking calls on one engine take turns: a call that waits for
+ * own number. A query whose reply comes in pages (positions, fills, history,
+ * beginning-of-day) is answered once its last page is in; with some pages and
+ * not the last by the time limit it ends as ::KX_PARTIAL, the text of info
+ * saying how many rows came. Blocking calls on one engine take turns: a call that waits for
  * its turn through the whole time limit is refused as ::KX_REASON_BUSY. A new
  * order whose contract, side or quantity is empty (a ::KX_FIELD_REQUIRED
  * field) is refused as ::KX_REASON_MISSING_VALUE, naming the field, and
