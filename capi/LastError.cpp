@@ -32,7 +32,7 @@ constexpr ResultName kResultNames[] = {
 };
 
 constexpr const char* kOutcomeNames[] = {"answered",  "rejected", "server error", "no answer",
-                                         "refused",   "offline",  "stopped"};
+                                         "refused",   "offline",  "stopped",      "partial"};
 
 }  // namespace
 

@@ -55,8 +55,8 @@ void CopyText(char* to, size_t size, std::string_view text) {
 
 }  // namespace
 
-COrderWatch::COrderWatch(CAction& action, CDataStore& store, CStoreRows& storeRows) : m_rows(storeRows) {
-    m_replyKind = action.GetReplyCode();
+COrderWatch::COrderWatch(CAction& action, CDataStore& store, CStoreRows& storeRows)
+    : m_rows(storeRows), m_replyKind(action.GetReplyCode()), m_pages(m_replyKind, store, storeRows) {
     const int type = action.GetActionType();
     m_orderRequest = KxIsOrderRequest(type);  // a rejected-order image answers them
     auto newOrder = std::find_if(std::begin(kNewOrderTypes), std::end(kNewOrderTypes),
@@ -100,17 +100,32 @@ COrderWatch::Verdict COrderWatch::Judge(CDataStore& store) {
     return verdict;
 }
 
+COrderWatch::Verdict COrderWatch::JudgeAll(CDataStore& store, CPagedAnswer::CProgress& pages) {
+    Verdict verdict;
+    {
+        CLockGuard orderGuard(store.order.lock);
+        CLockGuard storeGuard(store.storeLock);
+        verdict = Judge(store);
+    }
+    if (m_how == kByReplyKind && verdict.answered && m_pages.Paged()) {
+        pages = m_pages.Progress(store);
+        verdict.partial = !pages.complete;
+        verdict.answered = pages.complete;
+    }
+    return verdict;
+}
+
 bool COrderWatch::Ended(CDataStore& store) {
-    CLockGuard orderGuard(store.order.lock);
-    CLockGuard storeGuard(store.storeLock);
-    const Verdict verdict = Judge(store);
+    CPagedAnswer::CProgress pages;
+    const Verdict verdict = JudgeAll(store, pages);
     return verdict.answered || verdict.rejected || verdict.error;
 }
 
 void COrderWatch::Read(CDataStore& store, bool stopped, KxOutcome& outcome) {
+    CPagedAnswer::CProgress pages;
+    const Verdict verdict = JudgeAll(store, pages);
     CLockGuard orderGuard(store.order.lock);
     CLockGuard storeGuard(store.storeLock);
-    const Verdict verdict = Judge(store);
     // The order numbers that answered so far, also of a group only partly answered.
     if (m_how == kNewOrder) {
         const int rows = m_rows.orderRows.GetSize();
@@ -130,6 +145,9 @@ void COrderWatch::Read(CDataStore& store, bool stopped, KxOutcome& outcome) {
         CopyText(outcome.text, KX_OUTCOME_TEXT_SIZE, store.applied.errorText.View());
     } else if (verdict.answered) {
         outcome.kind = KX_OUTCOME_ANSWERED;
+    } else if (verdict.partial && !stopped) {
+        outcome.kind = KX_OUTCOME_PARTIAL;
+        KxPartialText(pages, outcome.text, KX_OUTCOME_TEXT_SIZE);
     } else {
         outcome.kind = stopped ? KX_OUTCOME_STOPPED : KX_OUTCOME_NO_ANSWER;
     }

@@ -5,6 +5,7 @@
 #include "kestrix/Actions.h"
 #include "kestrix/DataStore.h"
 #include "kestrix/Outcome.h"
+#include "engine/PagedAnswer.h"
 #include "store/StoreRows.h"
 
 // What answers a blocking call, judged from the store. Replies carry no
@@ -15,7 +16,10 @@
 //     one per line of its group;
 //   - a change or cancel by an image of its own order that changed its row,
 //     or that cleared the operating order id it set;
-//   - every other action by a reply of the kind its GetReplyCode names.
+//   - every other action by a reply of the kind its GetReplyCode names; a
+//     paged one (positions, fills, history, beginning-of-day) once its last
+//     page is in (CPagedAnswer). Some pages and no last page by the time
+//     limit read as partial, with the rows received in the text.
 // A rejected-order image ends an order call (12), an error reply (1) any call.
 // Exact only while no other request is in flight on the engine: the caller
 // holds the engine's outcome turn.
@@ -40,13 +44,18 @@ private:
         bool answered = false;
         bool rejected = false;
         bool error = false;
+        bool partial = false;  // a paged reply came, its last page not yet
     };
     Verdict Judge(CDataStore& store);  // under order.lock and storeLock
+    // Judge, then for a paged reply whether its last page is in (with no lock
+    // held between: the family's lock is taken on its own).
+    Verdict JudgeAll(CDataStore& store, CPagedAnswer::CProgress& pages);
 
     CStoreRows& m_rows;
     Correlation m_how = kByReplyKind;
     int m_replyKind = 0;
     bool m_orderRequest = false;  // a rejected-order image answers it
+    CPagedAnswer m_pages;         // noted first, with no other lock held
     int m_legs = 0;
     uint64_t m_since = 0;
     int m_rowsBefore = 0;

@@ -28,9 +28,9 @@ static_assert(std::size(kRefusalWords) == KX_REFUSAL_SEND_QUEUE_FULL + 1);
 
 // Indexed by KxOutcomeKind.
 constexpr const char* kOutcomeWords[] = {
-    "answered", "rejected", "server error", "no answer", "refused", "offline", "stopped",
+    "answered", "rejected", "server error", "no answer", "refused", "offline", "stopped", "partial",
 };
-static_assert(std::size(kOutcomeWords) == KX_OUTCOME_STOPPED + 1);
+static_assert(std::size(kOutcomeWords) == KX_OUTCOME_PARTIAL + 1);
 
 }  // namespace
 

@@ -1,12 +1,12 @@
 #include "engine/Reload.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "engine/EngineContext.h"
 #include "engine/KestrixInternals.h"
+#include "engine/PagedAnswer.h"
 #include "engine/ReplyWait.h"
 #include "kestrix/Kestrix.h"
 #include "logging/EventLog.h"
@@ -14,7 +14,6 @@
 #include "store/OrderBook.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
-#include "store/StoreCaps.h"
 
 namespace {
 
@@ -31,25 +30,16 @@ constexpr const char* kFillsKind = "QUERYTRADE";
 
 // The store as it was before the queries went out.
 struct CBefore {
+    CBefore(CDataStore& store, CStoreRows& rows)
+        : positions(kReplyPosition, store, rows), fills(kReplyFills, store, rows), history(kReplyHistory, store, rows) {
+        CLockGuard guard(store.storeLock);
+        mark = KxReplyMark(store);
+    }
+    CPagedAnswer positions;
+    CPagedAnswer fills;
+    CPagedAnswer history;
     uint64_t mark = 0;
-    int positionId = 0;
-    int fillId = 0;
 };
-
-CBefore TakeBefore(CDataStore& store) {
-    CBefore before;
-    {
-        CLockGuard guard(store.position.lock);
-        before.positionId = store.position.id;
-    }
-    {
-        CLockGuard guard(store.tradeQuery.lock);
-        before.fillId = store.tradeQuery.id;
-    }
-    CLockGuard guard(store.storeLock);
-    before.mark = KxReplyMark(store);
-    return before;
-}
 
 bool AppliedSince(CDataStore& store, uint64_t mark, int kind) {
     CLockGuard guard(store.storeLock);
@@ -64,25 +54,10 @@ public:
 
     bool Errored(const char* kind) { return m_watch.ErrorCodeFor(kind) >= 0; }
 
-    // The last page moves the counter.
-    bool Positions() {
-        if (Errored(kPositionsKind)) return true;
-        CLockGuard guard(m_store.position.lock);
-        return m_store.position.id != m_before.positionId;
-    }
-    bool Fills() {
-        if (Errored(kFillsKind)) return true;
-        CLockGuard guard(m_store.tradeQuery.lock);
-        return m_store.tradeQuery.id != m_before.fillId;
-    }
-    // Every page: each one moves the counter, so the rows tell (up to the cap on a paged reply).
-    bool History() {
-        if (Errored(kHistoryKind)) return true;
-        CLockGuard guard(m_store.storeLock);
-        if (m_store.applied.lastOfKind[kReplyHistory] <= m_before.mark) return false;
-        const int cap = KxStoreCaps().pagedRows.load(std::memory_order_relaxed);
-        return m_rows.historyRows.GetSize() >= std::min(m_store.orderHistory.rowCount, cap);
-    }
+    // Each until its last page (CPagedAnswer).
+    bool Positions() { return Errored(kPositionsKind) || m_before.positions.Complete(m_store); }
+    bool Fills() { return Errored(kFillsKind) || Paged(kReplyFills, m_before.fills); }
+    bool History() { return Errored(kHistoryKind) || Paged(kReplyHistory, m_before.history); }
     bool Account() { return Errored(kAccountKind) || AppliedSince(m_store, m_before.mark, kReplyAccount); }
 
     // The first query answered by an error other than "no data", or null.
@@ -95,10 +70,14 @@ public:
     }
 
 private:
+    bool Paged(int kind, const CPagedAnswer& pages) {
+        return AppliedSince(m_store, m_before.mark, kind) && pages.Complete(m_store);
+    }
+
     CDataStore& m_store;
     CStoreRows& m_rows;
     CReloadWatch& m_watch;
-    CBefore m_before;
+    const CBefore& m_before;
 };
 
 std::vector<CString> LiveOrders(CDataStore& store, CStoreRows& rows) {
@@ -153,7 +132,7 @@ KxReloadEnd Run(CKestrix& engine, CEngineContext& context, const char* account, 
 
     CDataStore& store = CKestrixInternals::Data(engine);
     CCollecting collecting(context.reloadWatch);
-    const CBefore before = TakeBefore(store);
+    const CBefore before(store, context.storeRows);
     // In this order: the positions' answer follows the working orders',
     // the history's the account's (the server answers in order).
     CAction* sent[] = {&orders, &positions, &summary, &history, &fills};

@@ -114,10 +114,16 @@ bool ExampleSession::WaitForStatus(const std::string& orderNo, const char* statu
 }
 
 void ExampleSession::PrintBook() {
-    USER_QX_DATA::order book;
+    USER_QX_DATA::order book, live;
     m_engine.GetOrder(book);
+    m_engine.GetLiveOrder(live);  // waiting (0), working (1), partly filled (2): the server may still fill them
+    auto isLive = [&](const CString& orderNo) {
+        for (const USER_QX_DATA::orderItem& row : live.rows)
+            if (row.orderNo == orderNo) return true;
+        return false;
+    };
     for (const USER_QX_DATA::orderItem& row : book.rows)
-        std::printf("%s %s %s %s @ %s status %s\n", row.orderNo.GetString(), row.contract.GetString(),
+        std::printf("%s %s %s %s @ %s status %s (%s)\n", row.orderNo.GetString(), row.contract.GetString(),
                     row.side == "0" ? "buy" : "sell", row.quantity.GetString(), row.price.GetString(),
-                    row.status.GetString());
+                    row.status.GetString(), isLive(row.orderNo) ? "live" : "done");
 }

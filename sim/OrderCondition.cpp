@@ -163,4 +163,24 @@ bool ConditionParser::Parse(std::string_view text, int decimals, OrderCondition&
     return true;
 }
 
+std::string ConditionParser::WithExecution(std::string_view text, const std::string& price) {
+    std::string out;
+    for (std::string_view part : SplitOn(text, ';')) {
+        if (!out.empty()) out += ';';
+        if (part.substr(0, 5) != "STOP:") {
+            out += part;
+            continue;
+        }
+        out += "STOP:";
+        bool first = true;
+        for (std::string_view item : SplitOn(part.substr(5), ',')) {
+            if (!first) out += ',';
+            first = false;
+            const std::string_view key = item.substr(0, item.find('='));
+            out += key == "EXEUP" || key == "EXEDOWN" ? std::string(key) + "=" + price : std::string(item);
+        }
+    }
+    return out;
+}
+
 }  // namespace kxsim

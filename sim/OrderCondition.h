@@ -43,6 +43,9 @@ public:
     // Reads `text` with prices in units of 10^-decimals; false with a reason when it is not a
     // condition this broker accepts. An empty text is no condition.
     static bool Parse(std::string_view text, int decimals, OrderCondition& out, std::string& error);
+    // The same condition text with the stop's execution value (EXEUP or EXEDOWN) set to price;
+    // the text as it is when its stop has no execution value (the order works at its own price).
+    static std::string WithExecution(std::string_view text, const std::string& price);
 };
 
 }  // namespace kxsim

@@ -115,6 +115,14 @@ bool OrderMatcher::Change(const std::string& orderNo, const std::string& quantit
     order->price = newPrice;
     order->ticket.quantity = std::to_string(newQuantity);
     order->ticket.price = order->market ? order->ticket.price : SimText::FormatUnits(newPrice, contract->decimals);
+    // A change carries the price and the quantity, never the condition: a stop
+    // not yet triggered works at the new price once it triggers (its execution
+    // value follows the price), and its trigger stays where it was placed.
+    StopRule& stop = order->condition.stop;
+    if (stop.present && stop.hasExec && !order->stopTriggered && !order->market) {
+        stop.exec = newPrice;
+        order->ticket.condition = ConditionParser::WithExecution(order->ticket.condition, order->ticket.price);
+    }
     if (setTag41) order->ticket.tag41 = tag41;
     order->stamp = clock_.Now();
     order->text = "changed";

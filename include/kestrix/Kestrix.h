@@ -134,7 +134,11 @@ public:
      *   also copied into the action's m_errorCode and m_errorText;
      * - no answer: sent, nothing came within the limit: the order may be working; read the book;
      * - refused (outcome.refusal, KxRefusalText), offline: nothing was sent;
-     * - stopped: Stop ended the wait, or the stop flag stayed set through a quiet 3.5 s.
+     * - stopped: Stop ended the wait, or the stop flag stayed set through a quiet 3.5 s;
+     * - partial: a query whose reply comes in pages (positions, fills, history, beginning-of-day)
+     *   got some pages, not its last, within the limit: text says how many rows ("2 of 3 rows").
+     *   Such a query is answered only once its last page is in (a reply cut at the paged row cap
+     *   counts as complete); DoBlockAction still ends at its first page.
      *
      * Replies carry no reference to the request they answer, so these calls take turns on one
      * engine, first come first served: a call waits for the ones before it to end, within its

@@ -32,7 +32,12 @@ typedef enum KxOutcomeKind {
     KX_OUTCOME_OFFLINE = 5,
     /** The engine was stopped while the call waited, or its stop flag (StopNet, CloseSSMsock)
         stayed set through a quiet 3.5 s. The request may have reached the server. */
-    KX_OUTCOME_STOPPED = 6
+    KX_OUTCOME_STOPPED = 6,
+    /** A paged query (positions, fills, history, beginning-of-day) got part of its reply but not
+        its last page within the time limit: text says how many rows came ("3 of 5 rows", or
+        "3 rows, the last page missing" for positions, whose total comes with the last page).
+        The family's copy holds an incomplete list (rows below rowCount); query again. */
+    KX_OUTCOME_PARTIAL = 7
 } KxOutcomeKind;
 
 /** Why an action was refused before sending. */
@@ -96,7 +101,7 @@ extern "C" {
 #endif
 
 /** The name of an outcome kind ("answered", "rejected", "server error", "no answer",
-    "refused", "offline", "stopped"); "unknown" for any other value. Never null; any thread. */
+    "refused", "offline", "stopped", "partial"); "unknown" for any other value. Never null; any thread. */
 KESTRIX_API const char* KxOutcomeKindText(int kind);
 
 /** The reason of a refusal in words, as the log line and KxOutcome::text give it;

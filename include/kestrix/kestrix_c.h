@@ -94,7 +94,10 @@ typedef enum kx_outcome {
     KX_NO_ANSWER = 3,     /**< the request went out and no answer came within the time limit */
     KX_REFUSED = 4,       /**< nothing was sent: the ::kx_refusal and its words are in ::kx_call_info and kx_last_error() */
     KX_OFFLINE = 5,       /**< nothing was sent: SSM or ITS is not online */
-    KX_STOPPED = 6        /**< the engine is not started (refusal ::KX_REASON_NOT_STARTED), or was stopped during the wait */
+    KX_STOPPED = 6,       /**< the engine is not started (refusal ::KX_REASON_NOT_STARTED), or was stopped during the wait */
+    KX_PARTIAL = 7        /**< a paged query (positions, fills, history, beginning-of-day) got some pages but not its
+                               last within the time limit: kx_call_info::text says how many rows ("3 of 5 rows");
+                               the family's snapshot is incomplete */
 } kx_outcome;
 
 /** @brief Why nothing was sent (kx_call_info::refusal); see kx_refusal_name(). */
@@ -444,7 +447,10 @@ KX_C_API int KX_CALL kx_engine_logout(kx_engine* engine);
  * action. For a new order, @c info receives the number of each order the
  * request created, one per leg, as their images came (also when a later leg
  * was then rejected or not answered); for a change or a cancel, the order's
- * own number. Blocking calls on one engine take turns: a call that waits for
+ * own number. A query whose reply comes in pages (positions, fills, history,
+ * beginning-of-day) is answered once its last page is in; with some pages and
+ * not the last by the time limit it ends as ::KX_PARTIAL, the text of info
+ * saying how many rows came. Blocking calls on one engine take turns: a call that waits for
  * its turn through the whole time limit is refused as ::KX_REASON_BUSY. A new
  * order whose contract, side or quantity is empty (a ::KX_FIELD_REQUIRED
  * field) is refused as ::KX_REASON_MISSING_VALUE, naming the field, and

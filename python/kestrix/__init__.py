@@ -15,8 +15,8 @@ from kestrix.engine import Engine
 from kestrix.logs import LogProblem, LogRecord, ReplayedState, read_log, read_replay
 from kestrix.events import CallbackError, Event, EventKind, EventReason, ReconnectPolicy
 from kestrix.outcome import (BadValueError, CallError, CallResult, KestrixError, NoAnswerError, OfflineError,
-                             Outcome, Refusal, RefusedError, RejectedError, ServerError, StoppedError,
-                             UnknownFieldError)
+                             Outcome, PartialError, Refusal, RefusedError, RejectedError, ServerError,
+                             StoppedError, UnknownFieldError)
 from kestrix.records import *  # noqa: F401,F403 - the record dataclasses
 from kestrix.records import RECORD_CLASSES, Family
 

@@ -89,7 +89,8 @@ def run(out: TextIO = sys.stdout) -> int:
                 print(f"  position {p.contract} {p.quantity} @ {p.price}", file=out)
             for s in engine.summary_working() + engine.summary_fills():
                 print(f"  summary {s.contract} net {s.net_quantity} average {s.average_price:.2f}", file=out)
-            return f"{len(engine.orders())} orders"
+            orders, live = engine.orders(), engine.live_orders()
+            return f"{len(orders)} orders ({len(live)} live, {len(orders) - len(live)} done)"
 
         def change() -> str:
             order_no = placed["stop"]

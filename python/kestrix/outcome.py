@@ -16,6 +16,9 @@ class Outcome(enum.IntEnum):
     REFUSED = 4
     OFFLINE = 5
     STOPPED = 6
+    PARTIAL = 7
+    """A paged query (positions, fills, history, beginning-of-day) got some pages but not its last within
+    the time limit; ``text`` says how many rows came ("3 of 5 rows"). The list read now is incomplete."""
 
 
 class Refusal(enum.IntEnum):
@@ -84,6 +87,10 @@ class StoppedError(CallError):
     """The engine is not started, or was stopped during the call."""
 
 
+class PartialError(CallError):
+    """A paged query's last page did not come in time: ``result.text`` says how many rows did."""
+
+
 _ERRORS: dict[Outcome, type[CallError]] = {
     Outcome.REJECTED: RejectedError,
     Outcome.SERVER_ERROR: ServerError,
@@ -91,6 +98,7 @@ _ERRORS: dict[Outcome, type[CallError]] = {
     Outcome.REFUSED: RefusedError,
     Outcome.OFFLINE: OfflineError,
     Outcome.STOPPED: StoppedError,
+    Outcome.PARTIAL: PartialError,
 }
 
 

@@ -683,6 +683,55 @@ static void handles_that_are_not_live_are_refused(void) {
     kx_action_free(query);
 }
 
+struct paged_call {
+    kx_action* query;
+    kx_call_info info;
+    int outcome;
+};
+
+static void* call_paged(void* arg) {
+    struct paged_call* call = (struct paged_call*)arg;
+    call->outcome = kx_engine_call(g_engine, call->query, &call->info);
+    return NULL;
+}
+
+/* The history query with the server's answer as given: its request is
+ * awaited with the server muted, then the pages go out. */
+static int history_answered_by(const char* pages, struct paged_call* call) {
+    pthread_t caller;
+    int before = sim_received(SIM_ITS, "ITS|history");
+    call->info = new_info();
+    sim_mute(SIM_ITS, 1);
+    CHECK(pthread_create(&caller, NULL, call_paged, call) == 0);
+    while (sim_received(SIM_ITS, "ITS|history") == before) sleep_ms(5);
+    sim_mute(SIM_ITS, 0);
+    sim_send(SIM_ITS, pages);
+    pthread_join(caller, NULL);
+    return call->outcome;
+}
+
+/* A paged query ends with its last page; without it the call says how much came. */
+static void a_paged_query_is_complete_or_says_it_is_not(void) {
+    struct paged_call call;
+    kx_snapshot* history;
+    if (!set_up(1)) return;
+    call.query = kx_action_create(KX_ACTION_QUERY_HISTORY);
+    CHECK(kx_action_set(call.query, "account", "DEMO001") == KX_OK);
+    CHECK(kx_engine_set_time_limit(g_engine, 600) == KX_OK);
+
+    CHECK(history_answered_by("history|1/2|0|FUTA|6|7001|5|3|\r\n", &call) == KX_PARTIAL);
+    CHECK_STR(call.info.text, "1 of 2 rows");
+    CHECK_STR(kx_outcome_name(KX_PARTIAL), "partial");
+
+    CHECK(history_answered_by("history|1/2|0|FUTA|6|7001|5|3|\r\nhistory|2/2|0|FUTA|6|7002|5|4|\r\n", &call) ==
+          KX_ANSWERED);
+    history = kx_engine_snapshot(g_engine, KX_HISTORY);
+    CHECK(kx_snapshot_rows(history) == 2);
+    kx_snapshot_free(history);
+    kx_action_free(call.query);
+    tear_down();
+}
+
 static const struct test_case kCases[] = {
     {"version", version_matches_the_header},
     {"login", login_gives_the_session_and_a_wrong_password_the_servers_refusal},
@@ -701,6 +750,7 @@ static const struct test_case kCases[] = {
     {"late_answer", a_late_answer_misses_the_exact_limit},
     {"destroy_waiting", destroy_ends_every_waiting_call_as_stopped},
     {"bad_handles", handles_that_are_not_live_are_refused},
+    {"paged", a_paged_query_is_complete_or_says_it_is_not},
 };
 
 int main(int argc, char** argv) { return run_cases(kCases, sizeof kCases / sizeof kCases[0], argc, argv); }

@@ -56,6 +56,32 @@ TEST_F(ShellTest, TheAccountComesFromTheSessionReply) {
     EXPECT_NE(run.out.find("logged out"), std::string::npos);
 }
 
+// A change without a price keeps the order's price; the shell says what
+// moved, and that a stop's trigger is not among what a change can move.
+TEST_F(ShellTest, AChangeKeepsWhatItDoesNotNameAndSaysWhatMoved) {
+    RunResult run = Script(
+        "buy FUTA 1 @ 4400.00\n"
+        "change 100001 3\n"
+        "stop sell FUTA 1 4470.00 @ 4460.00\n"
+        "change 100002 2\n"
+        "change 100002 2 @ 4465.00\n"
+        "logout\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(m_sim.WaitForReceived(kxsim::kIts, "ORD|change|6|100001|4|3|3|4400.00|", 2000));
+    EXPECT_TRUE(m_sim.WaitForReceived(kxsim::kIts, "ORD|change|6|100002|4|2|3|4460.00|", 2000));
+    EXPECT_NE(run.out.find("order 100001: working (1), quantity 1 -> 3, price 4400.00 (kept)\n"), std::string::npos)
+        << run.out;
+    const std::string trigger = "; the stop works at 4465.00 once triggered, its trigger stays at 4470.00";
+    EXPECT_NE(run.out.find("order 100002: waiting (0), quantity 1 -> 2, price 4460.00 (kept); the stop works at "
+                           "4460.00 once triggered, its trigger stays at 4470.00"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("order 100002: waiting (0), quantity 2 (kept), price 4460.00 -> 4465.00" + trigger),
+              std::string::npos)
+        << run.out;
+}
+
 TEST_F(ShellTest, AGivenAccountWinsOverTheSessionReply) {
     RunResult run = RunWithInput(kCli, Args({"--account", "NOPE"}), m_folder.Path(), "demo\naccount\nlogout\n");
     EXPECT_EQ(run.status, 1) << run.out << run.err;

@@ -140,6 +140,39 @@ TEST_F(SimControlTest, TheShellTradesAgainstTheSimulatorItCommands) {
               "usage: sim COMMAND... (sim help lists the simulator's commands)\n");
 }
 
+// A script waits for the broker's doing to reach the book before it reads
+// it; the control connection, closed by the simulator, is opened again.
+TEST_F(SimControlTest, AScriptWaitsUntilNothingIsPendingAndTheControlPortIsReachedAgain) {
+    RunResult run = RunWithInput(kCli, {"shell", "--sim-control", m_port, "--user", "demo"}, m_folder.Path(),
+                                 "demo\n"
+                                 "buy FUTA 2 @ 4390.00\n"
+                                 "sim fill 100001 1\n"
+                                 "wait\n"
+                                 "orders live\n"
+                                 "sim quit\n"
+                                 "sim fill 100001\n"
+                                 "sync 3000\n"
+                                 "orders done\n"
+                                 "wait 0\n"
+                                 "wait 5 s\n"
+                                 "logout\n");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const size_t first = run.out.find("nothing pending\n");
+    ASSERT_NE(first, std::string::npos) << run.out;
+    const size_t second = run.out.find("nothing pending\n", first + 1);
+    ASSERT_NE(second, std::string::npos) << run.out;
+    const std::string partly = run.out.substr(first, second - first);
+    EXPECT_TRUE(std::regex_search(partly, std::regex("100001 +FUTA +buy +2 +4390.00 +1 +partly filled \\(2\\)")))
+        << partly;
+    EXPECT_NE(partly.find("ok bye"), std::string::npos) << partly;
+    EXPECT_TRUE(std::regex_search(run.out.substr(second), std::regex("100001 +FUTA +buy +2 +4390.00 +2 +filled \\(3\\)")))
+        << run.out.substr(second);
+    EXPECT_EQ(run.err,
+              "usage: wait [MS] (1 to 600000)\n"
+              "usage: wait [MS] (1 to 600000)\n")
+        << run.err;
+}
+
 TEST_F(SimControlTest, WithoutTheControlPortTheSimCommandSaysWhatItNeeds) {
     RunResult run = RunWithInput(kCli, {"shell", "--sim"}, m_folder.Path(), "help\nsim ports\nlogout\n");
     EXPECT_EQ(run.status, 1);

@@ -23,17 +23,22 @@ struct ExampleCase {
 };
 
 const ExampleCase kExamples[] = {
-    {"limit_order", "\\d+ FUTA buy 1 @ 4480.00 status 1\n", "ORD|add|0|FUTA|10|DEMO001|11|0|4|1|3|4480.00|40|2|"},
-    {"market_order", "\\d+ FUTA buy 1 @ \\S+ status 3\n", "ORD|add|0|FUTA|10|DEMO001|11|0|4|1|3|0|40|1|"},
-    {"stop_order", "\\d+ FUTA sell 1 @ 4470.00 status 0\n",
+    {"limit_order", "\\d+ FUTA buy 1 @ 4480.00 status 1 \\(live\\)\n",
+     "ORD|add|0|FUTA|10|DEMO001|11|0|4|1|3|4480.00|40|2|"},
+    {"market_order", "\\d+ FUTA buy 1 @ \\S+ status 3 \\(done\\)\n",
+     "ORD|add|0|FUTA|10|DEMO001|11|0|4|1|3|0|40|1|"},
+    {"stop_order", "\\d+ FUTA sell 1 @ 4470.00 status 0 \\(live\\)\n",
      "ORD|add|0|FUTA|3|4470.00|4|1|10|DEMO001|11|1|40|32|440|STOP:ACTDOWN=4480.00,"},
-    {"tts_order", "\\d+ FUTA buy 1 @ 4480.00 status 0\n",
+    {"tts_order", "\\d+ FUTA buy 1 @ 4480.00 status 0 \\(live\\)\n",
      "ORD|add|0|FUTA|3|4480.00|4|1|10|DEMO001|11|0|40|32|440|TTS:ACTDATE=20240102,ACTTIME=100000,"},
-    {"oco_order", "\\d+ FUTA sell 1 @ 4520.00 status 1\n\\d+ FUTA sell 1 @ 4520.00 status 0\n", "ORD|add|"},
-    {"oao_order", "buy 1 @ 4499.00 status 1\n\\d+ FUTA sell 1 @ 4510.00 status 0\n\\d+ FUTA sell 1 @ 4530.00 status 0",
+    {"oco_order", "\\d+ FUTA sell 1 @ 4520.00 status 1 \\(live\\)\n\\d+ FUTA sell 1 @ 4520.00 status 0 \\(live\\)\n",
      "ORD|add|"},
-    {"change_order", "\\d+ FUTA buy 2 @ 4481.00 status 1\n", "ORD|change|6|"},
-    {"cancel_order", "\\d+ FUTA buy 1 @ 4480.00 status 4\n", "ORD|cancel|6|"},
+    {"oao_order",
+     "buy 1 @ 4499.00 status 1 \\(live\\)\n\\d+ FUTA sell 1 @ 4510.00 status 0 \\(live\\)\n"
+     "\\d+ FUTA sell 1 @ 4530.00 status 0 \\(live\\)",
+     "ORD|add|"},
+    {"change_order", "\\d+ FUTA buy 2 @ 4481.00 status 1 \\(live\\)\n", "ORD|change|6|"},
+    {"cancel_order", "\\d+ FUTA buy 1 @ 4480.00 status 4 \\(done\\)\n", "ORD|cancel|6|"},
     {"paged_query", "^2 fills\nFUTA buy 1 @ \\S+\nFUTA buy 2 @ \\S+\n$", "ITS|querytrade|10|DEMO001|"},
 };
 

@@ -86,3 +86,37 @@ def test_a_stop_during_the_wait_ends_the_call_as_stopped(engine: kestrix.Engine,
     result = engine.call(kestrix.QueryAccount(account=ACCOUNT))
     stopper.join()
     assert result.outcome is Outcome.STOPPED
+
+
+def _history_answered_by(engine: kestrix.Engine, control: Simulator, pages: list[str]) -> kestrix.CallResult:
+    """The history query, its request awaited with ITS muted, then answered by the pages as given."""
+    import threading
+    import time
+
+    before = control.received("its", "ITS|history")
+    control.mute("its")
+    results: list[kestrix.CallResult] = []
+    caller = threading.Thread(target=lambda: results.append(engine.call(kestrix.QueryHistory(account=ACCOUNT))))
+    caller.start()
+    deadline = time.monotonic() + 5
+    while control.received("its", "ITS|history") == before and time.monotonic() < deadline:
+        time.sleep(0.005)
+    control.unmute("its")
+    for page in pages:
+        control.send("its", page)
+    caller.join()
+    return results[0]
+
+
+def test_a_paged_query_ends_with_its_last_page_or_says_how_much_came(engine: kestrix.Engine,
+                                                                   control: Simulator) -> None:
+    engine.set_time_limit(600)
+    result = _history_answered_by(engine, control, ["history|1/2|0|FUTA|6|7001|5|3|"])
+    assert (result.outcome, result.text) == (Outcome.PARTIAL, "1 of 2 rows")
+    with pytest.raises(kestrix.PartialError, match="1 of 2 rows"):
+        result.check()
+
+    result = _history_answered_by(engine, control, ["history|1/2|0|FUTA|6|7001|5|3|",
+                                                    "history|2/2|0|FUTA|6|7002|5|4|"])
+    assert result.outcome is Outcome.ANSWERED
+    assert [h.order_no for h in engine.history()] == ["7001", "7002"]

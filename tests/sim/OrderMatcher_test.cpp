@@ -148,6 +148,18 @@ const std::vector<Scenario> kScenarios = {
      {Limit("0", 3, "4490.00"), "fill 100001 1", "price 4490.00"},
      {{'3', 3}},
      5},
+    // A change carries tags 3 and 4, no condition: a waiting stop works at its
+    // new price once triggered, and triggers where it was placed.
+    {"a changed stop works at its new price once triggered",
+     {Conditional("1", "4480.00", "STOP:ACTDOWN=4480.00,EXEDOWN=4480.00"),
+      "ORD|change|6|100001|4|1|3|4490.00|400|Z|510|y|\n", "price 4480.00"},
+     {{'1', 0}},
+     2},
+    {"a change leaves the stop's trigger where it was",
+     {Conditional("1", "4480.00", "STOP:ACTDOWN=4480.00,EXEDOWN=4480.00"),
+      "ORD|change|6|100001|4|1|3|4490.00|400|Z|510|y|\n", "price 4485.00"},
+     {{'0', 0}},
+     2},
     {"broker fill of a waiting stop is final",
      {Conditional("0", "4520.00", "STOP:ACTUP=4520.00,EXEUP=4520.00"), "fill 100001", "price 4520.00"},
      {{'3', 1}},
@@ -240,5 +252,23 @@ INSTANTIATE_TEST_SUITE_P(Market, MatcherScenario, ::testing::ValuesIn(kScenarios
                              for (const char* c = info.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
                              return name;
                          });
+
+// The condition an image shows after a change: the execution value is the
+// new price, the rest as placed.
+TEST(ConditionText, AChangeSetsOnlyTheStopsExecutionValue) {
+    const struct {
+        const char* placed;
+        const char* changed;  // at 4490.00
+    } kCases[] = {
+        {"STOP:ACTDOWN=4480.00,EXEDOWN=4480.00,TOLER=1.00", "STOP:ACTDOWN=4480.00,EXEDOWN=4490.00,TOLER=1.00"},
+        {"STOP:ACTUP=4520.00,EXEUP=4520.00", "STOP:ACTUP=4520.00,EXEUP=4490.00"},
+        {"OCO:OCOGROUP=G1,SEQ=2;STOP:ACTDOWN=4490.00,EXEDOWN=4510.00",
+         "OCO:OCOGROUP=G1,SEQ=2;STOP:ACTDOWN=4490.00,EXEDOWN=4490.00"},
+        {"STOP:ACTDOWN=4480.00", "STOP:ACTDOWN=4480.00"},  // works at its own price: nothing to set
+        {"TTS:ACTDATE=20240102,ACTTIME=100000", "TTS:ACTDATE=20240102,ACTTIME=100000"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(kxsim::ConditionParser::WithExecution(c.placed, "4490.00"), c.changed) << c.placed;
+}
 
 }  // namespace

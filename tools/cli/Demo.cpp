@@ -197,10 +197,17 @@ private:
     }
 
     // A query's outcome with the rows it brought; none is a failure where
-    // the session so far must have made some (noneWhy).
-    static Outcome Rows(Outcome query, size_t rows, const char* one, const char* many, const char* noneWhy = nullptr) {
+    // the session so far must have made some (noneWhy), and so is a list
+    // with fewer rows than its reply's page total.
+    template <class Family>
+    static Outcome Rows(Outcome query, const Family& family, const char* one, const char* many,
+                        const char* noneWhy = nullptr) {
         if (!query.ok) return query;
+        const size_t rows = family.rows.GetSize();
         if (rows == 0 && noneWhy != nullptr) return Outcome::Failed(noneWhy);
+        if (static_cast<int>(rows) < family.rowCount)
+            return Outcome::Failed("incomplete: " + std::to_string(rows) + " of " + std::to_string(family.rowCount) +
+                                   " " + many);
         return Outcome{true, Counted(rows, one, many)};
     }
 
@@ -208,36 +215,37 @@ private:
         Outcome outcome = m_session.QueryPositions();
         USER_QX_DATA::position positions;
         m_session.Engine().GetPosition(positions);
-        return Rows(outcome, positions.rows.GetSize(), "contract", "contracts", "no position after the fills");
+        return Rows(outcome, positions, "contract", "contracts", "no position after the fills");
     }
 
     Outcome QueryFills() {
         Outcome outcome = m_session.QueryFills();
         USER_QX_DATA::tradeQuery fills;
         m_session.Engine().GetTrade(fills);
-        return Rows(outcome, fills.rows.GetSize(), "fill", "fills", "no fill in the reply");
+        return Rows(outcome, fills, "fill", "fills", "no fill in the reply");
     }
 
     Outcome QueryHistory() {
         Outcome outcome = m_session.QueryHistory();
         USER_QX_DATA::orderHistory history;
         m_session.Engine().GetHistoryOrder(history);
-        return Rows(outcome, history.rows.GetSize(), "finished order", "finished orders");
+        return Rows(outcome, history, "finished order", "finished orders");
     }
 
     Outcome QueryBod() {
         Outcome outcome = m_session.QueryBod();
         USER_QX_DATA::bodPosition bod;
         m_session.Engine().GetBODPosition(bod);
-        return Rows(outcome, bod.rows.GetSize(), "position", "positions");
+        return Rows(outcome, bod, "position", "positions");
     }
 
     Outcome ShowBook() {
         CKestrix& engine = m_session.Engine();
-        USER_QX_DATA::order book;
+        USER_QX_DATA::order book, live;
         USER_QX_DATA::position positions;
         BookTables::Summary held, traded;
         if (!engine.GetOrder(book) || book.rows.GetSize() == 0) return Outcome::Failed("the order book is empty");
+        engine.GetLiveOrder(live);  // waiting, working and partly filled: what the server may still fill
         engine.GetPosition(positions);
         engine.GetUserPosition(held);
         engine.GetUserPosition_usertrade(traded, 0);
@@ -246,7 +254,8 @@ private:
                              BookTables::PositionSummary(held).Render() + "\npositions from fills:\n" +
                              BookTables::TradeSummary(traded).Render();
         return Outcome{true,
-                       Counted(book.rows.GetSize(), "order", "orders") + ", " +
+                       Counted(book.rows.GetSize(), "order", "orders") + " (" + std::to_string(live.rows.GetSize()) +
+                           " live, " + std::to_string(book.rows.GetSize() - live.rows.GetSize()) + " done), " +
                            Counted(traded.GetSize(), "contract held", "contracts held"),
                        tables};
     }

@@ -14,6 +14,8 @@ namespace {
 // How long a call waits after the engine's blocking call for a reply that
 // spans several messages.
 constexpr int kSettleMs = 1500;
+// No reply applied for this long: quiet (WaitQuiet).
+constexpr int kQuietMs = 100;
 // Reconnecting: first attempt after half a second, at most every 30 s.
 constexpr int kFirstRetryMs = 500;
 constexpr int kLongestRetryMs = 30000;
@@ -93,6 +95,8 @@ void EngineSession::SetNotices(std::function<void(const std::string&)> sink) {
 
 void EngineSession::OnEvent(const KxEvent* event, void* context) {
     auto* self = static_cast<EngineSession*>(context);
+    if (StartsReconnect(*event)) self->m_reconnecting = true;
+    if (EndsReconnect(*event)) self->m_reconnecting = false;
     const std::string line = SessionNotice(*event);
     if (line.empty()) return;
     // A copy taken under the lock is called after it is released: the sink
@@ -158,7 +162,7 @@ Outcome EngineSession::FromEngine(const KxOutcome& outcome, OutcomeSubject subje
     static constexpr OutcomeKind kKinds[] = {OutcomeKind::kAnswered, OutcomeKind::kRejected,
                                              OutcomeKind::kServerError, OutcomeKind::kNoAnswer,
                                              OutcomeKind::kRefused,  OutcomeKind::kOffline,
-                                             OutcomeKind::kStopped};
+                                             OutcomeKind::kStopped,  OutcomeKind::kPartial};
     const bool known = outcome.kind >= 0 && outcome.kind < static_cast<int>(std::size(kKinds));
     const OutcomeKind kind = known ? kKinds[outcome.kind] : OutcomeKind::kNoAnswer;
     const std::string code = outcome.code;
@@ -183,7 +187,8 @@ Outcome EngineSession::Blocking(CAction& action, const std::function<int()>& cou
     KxOutcome outcome;
     m_engine.DoBlockActionOutcome(action, outcome);
     if (outcome.kind != KX_OUTCOME_ANSWERED) return FromEngine(outcome, OutcomeSubject::kQuery);
-    // A paged answer may still be arriving after its first part.
+    // A paged answer is in with its last page; an answer of another kind may
+    // move its counter a moment after the reply that ended the call.
     WaitUntil([&] { return counter() != before; }, kSettleMs);
     return Outcome{};
 }
@@ -239,6 +244,36 @@ Outcome EngineSession::Calculate(CAction_CalcOrder& action) {
         m_engine.GetCommission(answer);
         return answer.id;
     });
+}
+
+Outcome EngineSession::WaitQuiet(int ms) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto left = [&] {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        return ms - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count());
+    };
+    if (!m_loggedIn) return Outcome::Failed("not logged in");
+    if (!WaitUntil([&] { return Online() && !m_reconnecting; }, ms))
+        return Outcome::Failed("still pending after " + std::to_string(ms) + " ms: " +
+                               (m_reconnecting ? "reconnecting" : "not connected"));
+    CAction_QueryAccount roundTrip;
+    roundTrip.m_account = m_account.c_str();
+    KxOutcome outcome;
+    m_engine.DoBlockActionOutcome(roundTrip, outcome);
+    if (outcome.kind != KX_OUTCOME_ANSWERED && outcome.kind != KX_OUTCOME_SERVER_ERROR)
+        return FromEngine(outcome, OutcomeSubject::kQuery);
+    int seen = m_engine.GetDataId();
+    auto quietSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - quietSince < std::chrono::milliseconds(kQuietMs)) {
+        if (left() <= 0) return Outcome::Failed("still pending after " + std::to_string(ms) + " ms: replies arriving");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int now = m_engine.GetDataId();
+        if (now != seen) {
+            seen = now;
+            quietSince = std::chrono::steady_clock::now();
+        }
+    }
+    return Outcome{};
 }
 
 bool EngineSession::FindOrder(const std::string& orderNo, USER_QX_DATA::orderItem& found) {

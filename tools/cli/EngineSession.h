@@ -2,6 +2,7 @@
 
 #include <kestrix/Kestrix.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -61,6 +62,13 @@ public:
     // Sends a change or cancel of orderNo and waits for the order's next image.
     Outcome Amend(CAction& action, const std::string& orderNo);
 
+    // Waits, for up to ms, until nothing is pending: SSM and ITS online with
+    // no reconnect under way, an account query answered (the server answers
+    // in order, so what it sent before, such as the image of a fill the
+    // simulator was told to make, is applied), then no reply applied for a
+    // quiet spell. A failure says what was still pending.
+    Outcome WaitQuiet(int ms);
+
     // Polls until done() holds or ms milliseconds passed; the last done().
     static bool WaitUntil(const std::function<bool()>& done, int ms);
 
@@ -86,6 +94,7 @@ private:
     std::string m_user;
     bool m_started = false;
     bool m_loggedIn = false;
+    std::atomic<bool> m_reconnecting{false};  // between a drop and its reconcile (or the end of attempts)
     // Leaf: no other lock is taken under it, and the sink is called with it
     // released. The engine delivers every event on its one worker thread, so
     // one sink call at a time is under way.

@@ -43,6 +43,8 @@ std::string Cause(OutcomeKind kind, const std::string& code, const std::string& 
             return "not connected: " + text;
         case OutcomeKind::kStopped:
             return "the engine is stopped";
+        case OutcomeKind::kPartial:
+            return "incomplete: " + text + " came within the time limit: nothing shown, query again";
     }
     return text;
 }

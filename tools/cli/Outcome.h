@@ -12,6 +12,7 @@ enum class OutcomeKind {
     kRefused,      // refused here before any request: text names the value and why
     kOffline,      // not connected: text gives the connection states
     kStopped,      // the engine is not running
+    kPartial,      // part of a paged list came, not its last page: text says how much
 };
 
 // What a call is about, for the words of a missing answer.

@@ -30,6 +30,12 @@ bool IsDrop(const KxEvent& event) {
 
 }  // namespace
 
+bool StartsReconnect(const KxEvent& event) { return IsDrop(event); }
+
+bool EndsReconnect(const KxEvent& event) {
+    return event.kind == kKxEventReconciled || event.kind == kKxEventReconnectStopped;
+}
+
 const char* ReasonWords(int reason) {
     for (const ReasonText& entry : kReasons) {
         if (entry.reason == reason) return entry.words;

@@ -9,5 +9,10 @@
 // end of reconnecting; "" for events the shell keeps quiet about.
 std::string SessionNotice(const KxEvent& event);
 
+// Whether the event starts a reconnect (SSM or ITS dropped) or ends one
+// (the book reconciled, or no more attempts).
+bool StartsReconnect(const KxEvent& event);
+bool EndsReconnect(const KxEvent& event);
+
 // The reason of a connection event in words ("closed by the server", ...).
 const char* ReasonWords(int reason);

@@ -8,6 +8,46 @@
 namespace {
 
 constexpr int kWatchLimitSeconds = 600;  // watch ends by itself after ten minutes
+constexpr int kWaitDefaultMs = 5000;     // wait without a time
+constexpr int kWaitLongestMs = 600000;
+
+constexpr int kChangeType = 22;  // CAction_ChangeOrder
+
+// The value of a condition item ("ACTDOWN=4470.00" in "STOP:ACTDOWN=4470.00,EXEDOWN=4460.00"), or "".
+std::string ConditionValue(const std::string& condition, const std::string& key) {
+    const std::string wanted = key + "=";
+    for (size_t at = condition.find(wanted); at != std::string::npos; at = condition.find(wanted, at + 1)) {
+        if (at != 0 && condition[at - 1] != ':' && condition[at - 1] != ',') continue;
+        const size_t start = at + wanted.size();
+        return condition.substr(start, condition.find_first_of(",;", start) - start);
+    }
+    return "";
+}
+
+// What a change did to an order, from its rows before and after: the
+// quantity and price that moved (or kept), and for a stop that has not
+// triggered, that its trigger stays (a change carries no condition).
+std::string ChangeText(const USER_QX_DATA::orderItem& before, const USER_QX_DATA::orderItem& after) {
+    auto moved = [](const char* what, const CString& from, const CString& to) {
+        return std::string(what) + " " + from.ToStdString() + (from == to ? " (kept)" : " -> " + to.ToStdString());
+    };
+    std::string text = moved("quantity", before.quantity, after.quantity) + ", " +
+                       moved("price", before.price, after.price);
+    const std::string condition = after.condition.ToStdString();
+    std::string trigger = ConditionValue(condition, "ACTUP");
+    if (trigger.empty()) trigger = ConditionValue(condition, "ACTDOWN");
+    if (after.status == "0" && !trigger.empty())
+        text += "; the stop works at " + after.price.ToStdString() + " once triggered, its trigger stays at " +
+                trigger + " (cancel and place a new stop to move it)";
+    return text;
+}
+
+// A whole number from 1 to longest, digits only.
+bool ParseCount(const std::string& text, int longest, int& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::stoi(text);
+    return value >= 1 && value <= longest;
+}
 
 }  // namespace
 
@@ -26,10 +66,13 @@ const Shell::Command Shell::kCommands[] = {
     {"oco", "oco buy|sell CONTRACT QTY @ PRICE stop ACT  limit and stop legs, one cancels the other", &Shell::Order},
     {"oao", "oao LEG / LEG / LEG              LEG = buy|sell CONTRACT QTY @ PRICE; 2 and 3 after 1 fills",
      &Shell::Order},
-    {"change", "change ORDER QTY [@ PRICE]       change an order", &Shell::Order},
+    {"change", "change ORDER QTY [@ PRICE]       change an order; no price keeps its price", &Shell::Order},
     {"cancel", "cancel ORDER                     cancel an order", &Shell::Order},
     {"calc", "calc buy|sell CONTRACT QTY @ PRICE   cost of an order", &Shell::Calc},
     {"watch", "watch [SECONDS]                  redraw the book as images arrive, until a key", &Shell::Watch},
+    {"wait", "wait [MS]                        until nothing is pending, at most MS (5000) ms; for scripts",
+     &Shell::Wait},
+    {"sync", nullptr, &Shell::Wait},
     {"log", "log on|off                       the plain log", &Shell::Log},
     {"market", "market CONTRACT PRICE            move the simulated market (--sim, --sim-control)", &Shell::Market},
     {"sim", "sim COMMAND...                   a simulator control command (--sim-control; sim help)", &Shell::Sim},
@@ -185,9 +228,7 @@ void Shell::Order(const Words& words) {
         return;
     }
     if (!request.orderNo.empty()) {
-        if (Report(m_session.Amend(*request.action, request.orderNo)))
-            std::fprintf(m_out, "order %s: %s\n", request.orderNo.c_str(),
-                         BookTables::StatusText(m_session.OrderStatus(request.orderNo).c_str()).c_str());
+        Amend(request);
         return;
     }
     std::vector<std::string> placed;
@@ -195,6 +236,20 @@ void Shell::Order(const Words& words) {
     for (const std::string& number : placed)
         std::fprintf(m_out, "order %s: %s\n", number.c_str(),
                      BookTables::StatusText(m_session.OrderStatus(number).c_str()).c_str());
+}
+
+void Shell::Amend(OrderRequest& request) {
+    USER_QX_DATA::orderItem before;
+    const bool known = m_session.FindOrder(request.orderNo, before);
+    CAction_ChangeOrder* change =
+        request.action->GetActionType() == kChangeType ? static_cast<CAction_ChangeOrder*>(request.action.get()) : nullptr;
+    if (change != nullptr && change->m_tag3.IsEmpty() && known) change->m_tag3 = before.price;  // the price it has
+    if (!Report(m_session.Amend(*request.action, request.orderNo))) return;
+    std::string line = "order " + request.orderNo + ": " +
+                       BookTables::StatusText(m_session.OrderStatus(request.orderNo).c_str());
+    USER_QX_DATA::orderItem after;
+    if (change != nullptr && known && m_session.FindOrder(request.orderNo, after)) line += ", " + ChangeText(before, after);
+    std::fprintf(m_out, "%s\n", line.c_str());
 }
 
 void Shell::Calc(const Words& words) {
@@ -250,6 +305,15 @@ void Shell::Log(const Words& words) {
     }
     m_session.Engine().SetLogFlag(state == "on" ? 1 : 0);
     std::fprintf(m_out, "plain log %s\n", state.c_str());
+}
+
+void Shell::Wait(const Words& words) {
+    int ms = kWaitDefaultMs;
+    if (words.size() > 2 || (words.size() == 2 && !ParseCount(words[1], kWaitLongestMs, ms))) {
+        Fail("usage: " + words[0] + " [MS] (1 to " + std::to_string(kWaitLongestMs) + ")");
+        return;
+    }
+    if (Report(m_session.WaitQuiet(ms))) std::fputs("nothing pending\n", m_out);
 }
 
 void Shell::Logout(const Words&) {

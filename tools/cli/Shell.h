@@ -51,12 +51,16 @@ private:
     void Calc(const Words& words);
     void Watch(const Words& words);
     void Log(const Words& words);
+    void Wait(const Words& words);
     void Logout(const Words& words);
     void Help(const Words& words);
     void Market(const Words& words);
     void Sim(const Words& words);
 
     void PrintBook(const char* which);
+    // A change or cancel of the order the request names; a change without a
+    // price keeps the order's price, and says what it changed.
+    void Amend(OrderRequest& request);
     // Prints what failed and counts it; true when ok.
     bool Report(const Outcome& outcome);
     // A failure found by the shell itself (a usage line, an unknown command).

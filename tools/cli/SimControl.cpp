@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -15,6 +17,8 @@ namespace {
 constexpr int kAnswerTimeoutMs = 10000;
 // The simulator answers with at most one line of this size.
 constexpr size_t kLongestAnswer = 1 << 20;
+// Between attempts to connect again.
+constexpr int kReconnectStepMs = 50;
 
 }  // namespace
 
@@ -28,6 +32,7 @@ void SimControl::Close() {
 
 bool SimControl::Connect(int port, std::string& error) {
     Close();
+    m_port = port;
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0) {
         error = std::string("no socket: ") + std::strerror(errno);
@@ -48,11 +53,38 @@ bool SimControl::Connect(int port, std::string& error) {
 
 bool SimControl::Refused(const std::string& answer) { return answer.rfind("error", 0) == 0; }
 
+bool SimControl::FoundClosed() {
+    if (m_fd < 0) return true;
+    pollfd ready{m_fd, POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0) return false;  // nothing to read: still open
+    if ((ready.revents & (POLLERR | POLLHUP)) == 0) {
+        char byte;
+        const ssize_t n = ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) return false;
+    }
+    Close();
+    return true;
+}
+
+bool SimControl::Reopen(std::string& error) {
+    if (m_reconnectMs <= 0 || m_port == 0 || !FoundClosed()) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_reconnectMs);
+    for (;;) {
+        if (Connect(m_port, error)) {
+            ++m_reconnects;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kReconnectStepMs));
+    }
+}
+
 bool SimControl::Ask(const std::string& command, std::string& answer, std::string& error) {
     if (command.find_first_of("\r\n") != std::string::npos) {
         error = "a control command is one line";
         return false;
     }
+    if (!Reopen(error)) return false;
     if (m_fd < 0) {
         error = "not connected to the simulator's control port";
         return false;
@@ -68,7 +100,11 @@ bool SimControl::Ask(const std::string& command, std::string& answer, std::strin
         }
         sent += static_cast<size_t>(n);
     }
-    return ReadLine(answer, error);
+    if (!ReadLine(answer, error)) return false;
+    // The simulator closes the connection after its answer to quit: the next
+    // command, when it may connect again, need not find that out by failing.
+    if (m_reconnectMs > 0 && command.substr(0, command.find(' ')) == "quit" && !Refused(answer)) Close();
+    return true;
 }
 
 bool SimControl::ReadLine(std::string& line, std::string& error) {

@@ -23,6 +23,9 @@
 namespace {
 
 constexpr int kUsageError = 2;
+// How long the shell's sim and market commands try to reach a simulator that
+// restarted on the same control port.
+constexpr int kControlReconnectMs = 5000;
 
 int PrintVersion() {
     std::printf("kestrix-cli %s\nlibkestrix %s\n", KESTRIX_VERSION_STRING, KxVersion());
@@ -134,6 +137,7 @@ int ShellCommand(int argc, char** argv) {
             return sim.SetPrice(contract, price, why);
         };
     if (control.Connected()) {
+        control.SetReconnect(kControlReconnectMs);
         simCommand = [&control](const std::string& command, std::string& answer, std::string& why) {
             return control.Ask(command, answer, why);
         };
