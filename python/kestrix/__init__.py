@@ -3,21 +3,21 @@
 >>> import kestrix
 >>> with kestrix.Engine() as engine:                                  # doctest: +SKIP
 ...     engine.login("demo", "demo", ssm_port=7001, its_port=7002).check()
-...     placed = engine.call(kestrix.AddOrder(contract="FUTA", side="0", quantity="1",
-...                                           price="4480.00", account="DEMO001", order_type=2))
+...     placed = engine.call(kestrix.AddOrder(contract="FUTA", side=kestrix.Side.BUY, quantity=1,
+...                                           price="4480.00", account="DEMO001",
+...                                           order_type=kestrix.OrderType.LIMIT))
 ...     print(placed.outcome, placed.orders)
 """
 
 from kestrix._native import lib as _lib, text as _text
-from kestrix.actions import *  # noqa: F401,F403 - the request dataclasses
-from kestrix.actions import ACTION_CLASSES, Action, ActionType
+from kestrix._generated import *  # noqa: F401,F403 - the enums and the request and record classes
+from kestrix.actions import ACTION_CLASSES, Action, ActionType, OrderType, PriceLike, Side
 from kestrix.engine import Engine
 from kestrix.events import CallbackError, Event, EventKind, EventReason, ReconnectPolicy
 from kestrix.outcome import (BadValueError, CallError, CallResult, KestrixError, NoAnswerError, OfflineError,
                              Outcome, Refusal, RefusedError, RejectedError, ServerError, StoppedError,
                              UnknownFieldError)
-from kestrix.records import *  # noqa: F401,F403 - the record dataclasses
-from kestrix.records import RECORD_CLASSES, Family
+from kestrix.records import RECORD_CLASSES, Family, OrderStatus
 
 
 def version() -> str:

@@ -10,8 +10,10 @@ from __future__ import annotations
 
 import ctypes
 import ctypes.util
+import importlib
 import os
 from pathlib import Path
+from typing import Any
 
 KX_CODE_SIZE = 32
 KX_TEXT_SIZE = 512
@@ -84,6 +86,11 @@ class ReconnectPolicy(ctypes.Structure):
 EVENT_HOOK = ctypes.CFUNCTYPE(None, ctypes.POINTER(Event), ctypes.c_void_p)
 """``kx_event_hook``: called on the engine's own threads."""
 
+
+def null_hook() -> Any:
+    """The null ``kx_event_hook``: no hook."""
+    return EVENT_HOOK()  # type: ignore[call-overload]
+
 _c_int = ctypes.c_int
 _c_str = ctypes.c_char_p
 _handle = ctypes.c_void_p
@@ -147,10 +154,8 @@ def _candidates() -> list[str]:
     explicit = os.environ.get("KESTRIX_LIBRARY")
     if explicit:
         found.append(explicit)
-    try:
-        from kestrix import _install  # written by the library's install step
-
-        found.append(str(Path(_install.LIBDIR) / "libkestrix.so"))
+    try:  # written by the library's install step
+        found.append(str(Path(importlib.import_module("kestrix._install").LIBDIR) / "libkestrix.so"))
     except ImportError:
         pass
     system = ctypes.util.find_library("kestrix")
