@@ -10,6 +10,7 @@
 """
 
 from kestrix._native import lib as _lib, text as _text
+from kestrix._version import __version__
 from kestrix._generated import *  # noqa: F401,F403 - the enums and the request and record classes
 from kestrix.actions import ACTION_CLASSES, Action, ActionType, OrderType, PriceLike, Side
 from kestrix.engine import Engine
@@ -53,4 +54,9 @@ def set_server_name(name: str | None) -> None:
     _lib.kx_cipher_server_name(name.encode() if name else None)
 
 
-__version__ = version()
+library_version = version()
+"""The loaded libkestrix's version (``__version__`` is the package's; the two are the same)."""
+
+if library_version != __version__:
+    raise ImportError(f"kestrix {__version__} needs libkestrix {__version__}, but loaded libkestrix "
+                      f"{library_version} ({_lib._name}): set KESTRIX_LIBRARY to the library of this version")

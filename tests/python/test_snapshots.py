@@ -89,8 +89,14 @@ def test_the_public_names_and_their_shapes_stay() -> None:
 
 
 def test_the_library_is_the_packages_version() -> None:
+    import importlib.metadata
     import tomllib
     from pathlib import Path
 
     project = tomllib.loads((Path(kestrix.__file__).parent.parent / "pyproject.toml").read_text())
-    assert kestrix.version() == project["project"]["version"]
+    assert project["tool"]["setuptools"]["dynamic"]["version"] == {"attr": "kestrix._version.__version__"}
+    assert kestrix.version() == kestrix.library_version == kestrix.__version__
+    try:  # an installed package's metadata says the same
+        assert importlib.metadata.version("kestrix") == kestrix.__version__
+    except importlib.metadata.PackageNotFoundError:
+        pass
