@@ -13,11 +13,13 @@ from __future__ import annotations
 
 import ctypes
 import ctypes.util
+import importlib
 import ntpath
 import os
 import sys
 from collections.abc import Callable, Mapping
 from pathlib import Path
+from typing import Any
 
 KX_CODE_SIZE = 32
 KX_TEXT_SIZE = 512
@@ -89,6 +91,11 @@ class ReconnectPolicy(ctypes.Structure):
 
 EVENT_HOOK = ctypes.CFUNCTYPE(None, ctypes.POINTER(Event), ctypes.c_void_p)
 """``kx_event_hook``: called on the engine's own threads."""
+
+
+def null_hook() -> Any:
+    """The null ``kx_event_hook``: no hook."""
+    return EVENT_HOOK()  # type: ignore[call-overload]
 
 _c_int = ctypes.c_int
 _c_str = ctypes.c_char_p
@@ -172,9 +179,8 @@ def _candidates(platform: str = sys.platform, environ: Mapping[str, str] = os.en
     explicit = environ.get("KESTRIX_LIBRARY")
     if explicit:
         found.append(explicit)
-    try:
-        from kestrix import _install  # written by the library's install step
-
+    try:  # written by the library's install step
+        _install = importlib.import_module("kestrix._install")
         libdir, bindir = _install.LIBDIR, getattr(_install, "BINDIR", None)
     except ImportError:
         libdir = bindir = None

@@ -12,10 +12,11 @@ from __future__ import annotations
 
 import sys
 import time
-from collections.abc import Callable
+from collections.abc import Callable, Sequence
 from typing import TextIO
 
-from kestrix import (Action, AddOrder, BodData, CancelOrder, ChangeOrder, Engine, Family, OcoOrder, QueryAccount,
+from kestrix import (Action, AddOrder, BodData, CancelOrder, ChangeOrder, Engine, Family, OcoOrder, OrderType,
+                     QueryAccount, Side,
                      QueryHistory, QueryPosition, QueryTrade, StopOrder)
 from kestrix.outcome import CallResult, KestrixError
 from kestrix.sim import Simulator
@@ -75,7 +76,7 @@ def run(out: TextIO = sys.stdout) -> int:
             assert filled, f"order {order_no} did not fill"
             return f"order {order_no} filled"
 
-        def query(action: Action, rows: Callable[[], list[object]], what: str) -> Callable[[], str]:
+        def query(action: Action, rows: Callable[[], Sequence[object]], what: str) -> Callable[[], str]:
             def step() -> str:
                 engine.call(action).check()
                 return f"{len(rows())} {what}"
@@ -96,13 +97,13 @@ def run(out: TextIO = sys.stdout) -> int:
             order_no = placed["stop"]
             engine.call(ChangeOrder(order_no=order_no, price="4480.00", quantity=2)).check()
             engine.wait_until(lambda: getattr(engine.order(order_no), "quantity", "") == "2")
-            return f"order {order_no} quantity {engine.order(order_no).quantity}"
+            return f"order {order_no} quantity {getattr(engine.order(order_no), 'quantity', '')}"
 
         def cancel() -> str:
             order_no = placed["oco"]
             engine.call(CancelOrder(order_no=order_no)).check()
             engine.wait_until(lambda: getattr(engine.order(order_no), "status", "") == "4")
-            return f"order {order_no} status {engine.order(order_no).status}"
+            return f"order {order_no} status {getattr(engine.order(order_no), 'status', '')}"
 
         def logout() -> str:
             engine.logout()
@@ -112,12 +113,13 @@ def run(out: TextIO = sys.stdout) -> int:
         steps.run("log in", login)
         steps.run("query the account", account)
         steps.run(f"limit order: buy 2 {CONTRACT} @ {buy_price}", lambda: order_step("limit", engine.call(
-            AddOrder(contract=CONTRACT, side="0", quantity="2", price=buy_price, account=ACCOUNT, order_type=2))))
+            AddOrder(contract=CONTRACT, side=Side.BUY, quantity=2, price=buy_price, account=ACCOUNT,
+                     order_type=OrderType.LIMIT))))
         steps.run(f"stop order: sell 1 {CONTRACT} below 4480.00", lambda: order_step("stop", engine.call(
-            StopOrder(contract=CONTRACT, side="1", quantity="1", price="4480.00", account=ACCOUNT, stop_dir="1",
+            StopOrder(contract=CONTRACT, side=Side.SELL, quantity=1, price="4480.00", account=ACCOUNT, stop_dir="1",
                       act_price="4480.00"))))
         steps.run(f"OCO pair: sell 1 {CONTRACT} @ 4520.00, stop 4475.00", lambda: order_step("oco", engine.call(
-            OcoOrder(contract=CONTRACT, side="1", quantity="1", price="4520.00", account=ACCOUNT, stop_dir="1",
+            OcoOrder(contract=CONTRACT, side=Side.SELL, quantity=1, price="4520.00", account=ACCOUNT, stop_dir="1",
                      act_price="4475.00"))))
         steps.run("the buy fills", fill_buy)
         steps.run("query positions", query(QueryPosition(account=ACCOUNT), engine.positions, "contracts"))

@@ -11,7 +11,8 @@ from typing import Any, Optional, TypeVar
 
 from kestrix import _native
 from kestrix._native import lib, text
-from kestrix.actions import Action, ActionType, field_kinds
+from kestrix._values import Action, OrderStatus, Side, is_price, is_quantity, is_side, price_text, quantity_int
+from kestrix.actions import ActionType, field_kinds
 from kestrix.events import Event, EventCallback, EventSink, ReconnectPolicy
 from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineError, Outcome, Refusal,
                              RefusedError, StoppedError, UnknownFieldError)
@@ -31,6 +32,12 @@ _INT_MIN = -(2**31)
 _INT_MAX = 2**31 - 1
 
 Record = TypeVar("Record")
+
+# Columns whose texts have a vocabulary: a known text becomes its member (still a str), another stays as it came.
+_COLUMN_VOCABULARIES: dict[str, dict[str, str]] = {
+    "status": {status.value: status for status in OrderStatus},
+    "side": {side.value: side for side in Side},
+}
 
 
 def _field_table(action_type: int) -> dict[str, bool]:
@@ -79,10 +86,7 @@ class _ActionHandle:
     def _set(self, table: dict[str, bool], name: str, value: Any) -> None:
         if name not in table:
             raise UnknownFieldError(f"no field {name!r} for this request type; it has {', '.join(table)}")
-        is_number = table[name]
-        if isinstance(value, bool) or not isinstance(value, (int, str)) or (is_number and isinstance(value, str)):
-            wanted = "int" if is_number else "str"
-            raise TypeError(f"field {name!r} takes {wanted}, not {type(value).__name__}")
+        value = _wire_value(name, table[name], value)
         if isinstance(value, int):
             if not _INT_MIN <= value <= _INT_MAX:
                 raise BadValueError(f"field {name!r}: {value} is out of the 32-bit range")
@@ -111,6 +115,31 @@ class _ActionHandle:
 
     def __exit__(self, *exc: object) -> None:
         self.close()
+
+
+def _wire_value(name: str, is_number: bool, value: Any) -> int | str:
+    """What a field sends, by the one rule for values (kestrix._values): an int for a number field, a text
+    otherwise. TypeError for a value of the wrong kind, BadValueError for one that is no value of its kind."""
+    try:
+        if is_quantity(name):
+            quantity = quantity_int(name, value)
+            return quantity if is_number else (str(quantity) if quantity else "")
+        if is_price(name) and not is_number:
+            return price_text(name, value)
+    except ValueError as error:
+        raise BadValueError(str(error)) from None
+    if isinstance(value, bool) or not isinstance(value, (int, str)):
+        raise TypeError(f"field {name!r} takes {'int' if is_number else 'str'}, not {type(value).__name__}")
+    if is_number and isinstance(value, str):
+        if is_side(name) and value in _SIDES:  # a side the library keeps as a number
+            return int(value)
+        raise TypeError(f"field {name!r} takes int, not str")
+    if not is_number and isinstance(value, int):
+        raise TypeError(f"field {name!r} takes str, not {type(value).__name__}")
+    return value
+
+
+_SIDES = {side.value for side in Side}
 
 
 def _request(action: Action | ActionType | int, fields: dict[str, Any]) -> tuple[int, dict[str, Any]]:
@@ -143,7 +172,7 @@ def _free_engine(pointer: int, logged_in: bool, hooked: bool, sink: EventSink) -
         lib.kx_engine_logout(pointer)
     if hooked:
         # Waits for a call under way: no event reaches Python once the engine goes.
-        lib.kx_engine_set_event_hook(pointer, _native.EVENT_HOOK(), None)
+        lib.kx_engine_set_event_hook(pointer, _native.null_hook(), None)
     lib.kx_engine_destroy(pointer)
     del sink
 
@@ -289,7 +318,7 @@ class Engine:
         wanted = self._events.wanted
         if not wanted and not self._hooked:
             return
-        hook = self._events.hook if wanted else _native.EVENT_HOOK()
+        hook = self._events.hook if wanted else _native.null_hook()
         result = lib.kx_engine_set_event_hook(self._live(), hook, None)
         if result != _OK:
             raise _failure(result, "event hook")
@@ -432,13 +461,16 @@ class Engine:
         try:
             columns = [text(lib.kx_snapshot_column_name(pointer, c)) for c in range(lib.kx_snapshot_columns(pointer))]
             floats = {f.name for f in dataclasses.fields(cls) if f.type in ("float", float)}
+            vocabularies = [(name, _COLUMN_VOCABULARIES[name]) for name in columns if name in _COLUMN_VOCABULARIES]
             cells = (ctypes.c_char_p * len(columns))()
             rows = []
             for r in range(lib.kx_snapshot_rows(pointer)):
                 lib.kx_snapshot_row(pointer, r, cells, len(columns))
-                values = {name: text(cells[c]) for c, name in enumerate(columns)}
+                values: dict[str, Any] = {name: text(cells[c]) for c, name in enumerate(columns)}
                 for name in floats:
                     values[name] = float(values[name])
+                for name, members in vocabularies:
+                    values[name] = members.get(values[name], values[name])
                 rows.append(cls(**values))
             return rows
         finally:

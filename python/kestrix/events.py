@@ -21,45 +21,9 @@ from dataclasses import dataclass
 from typing import Callable, Optional
 
 from kestrix import _native
+from kestrix._generated import EventKind, EventReason
 from kestrix._native import text
 from kestrix.outcome import BadValueError, KestrixError
-
-
-class EventKind(enum.IntEnum):
-    """What an event is about (``kx_event_kind``). A kind the library adds later arrives as a plain int."""
-
-    ORDERS = 1
-    POSITIONS = 2
-    FILLS = 3
-    ACCOUNT = 4
-    SESSION = 5
-    ERROR = 6
-    HISTORY = 7
-    BOD_DATA = 8
-    KICK_OUT = 9
-    OTHER = 10
-    CONNECTION = 20
-    RECONNECTING = 21
-    RECONCILED = 22
-    UNKNOWN_UNTIL_RECONCILED = 23
-    RECONNECT_STOPPED = 24
-    LOG_FAILURE = 30
-    STORE_CAP_REACHED = 31
-    SEND_STALLED = 32
-
-
-class EventReason(enum.IntEnum):
-    """Why a connection changed state, or why reconnecting stopped (``kx_event_reason``)."""
-
-    NONE = 0
-    CLOSED_BY_SERVER = 1
-    RESET = 2
-    CIPHER_FAILURE = 3
-    STOPPED = 4
-    CONNECT_FAILED = 5
-    KICKED_OUT = 6
-    POLICY_OFF = 7
-    ATTEMPTS_USED = 8
 
 
 def _named(vocabulary: type[enum.IntEnum], value: int) -> int:

@@ -111,7 +111,7 @@ class _Blowfish:
         s0, s1, s2, s3 = self.s
         rounds = [(self.p[i], self.p[i - 1]) for i in range(17, 1, -2)]
         first, second = self.p[0], self.p[1]
-        words = []
+        words: list[int] = []
         for left, right in struct.iter_unpack(">II", data):
             for a, b in rounds:
                 left ^= a

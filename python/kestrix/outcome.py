@@ -2,37 +2,9 @@
 
 from __future__ import annotations
 
-import enum
 from dataclasses import dataclass, field
 
-
-class Outcome(enum.IntEnum):
-    """The outcome of a blocking call (``kx_outcome``)."""
-
-    ANSWERED = 0
-    REJECTED = 1
-    SERVER_ERROR = 2
-    NO_ANSWER = 3
-    REFUSED = 4
-    OFFLINE = 5
-    STOPPED = 6
-    PARTIAL = 7
-    """A paged query (positions, fills, history, beginning-of-day) got some pages but not its last within
-    the time limit; ``text`` says how many rows came ("3 of 5 rows"). The list read now is incomplete."""
-
-
-class Refusal(enum.IntEnum):
-    """Why nothing was sent (``kx_refusal``); ``NONE`` unless the call was refused."""
-
-    NONE = 0
-    UNKNOWN_TYPE = 1
-    WRONG_CLASS = 2
-    MISSING_VALUE = 3
-    UNSAFE_VALUE = 4
-    NOT_STARTED = 5
-    INTERNAL = 6
-    BUSY = 7
-    SEND_QUEUE_FULL = 8
+from kestrix._generated import Outcome, Refusal
 
 
 def _words(name: str) -> str:

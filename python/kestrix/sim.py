@@ -15,6 +15,7 @@ methods raise :class:`SimulatorError`.
 from __future__ import annotations
 
 import ctypes
+import importlib
 import os
 import re
 import shutil
@@ -24,6 +25,7 @@ import subprocess
 import sys
 import threading
 from pathlib import Path
+from typing import TextIO, TypedDict
 
 _PORTS_LINE = re.compile(r"SSM 127\.0\.0\.1:(\d+), ITS 127\.0\.0\.1:(\d+), curr 127\.0\.0\.1:(\d+)"
                          r"(?:, \w+ mode)?(?:, control 127\.0\.0\.1:(\d+))?")
@@ -64,9 +66,7 @@ def find_program() -> str:
     if explicit:
         return explicit
     try:
-        from kestrix import _install
-
-        beside = Path(_install.BINDIR) / "kestrix-sim"
+        beside = Path(importlib.import_module("kestrix._install").BINDIR) / "kestrix-sim"
         if beside.exists():
             return str(beside)
     except ImportError:
@@ -75,6 +75,14 @@ def find_program() -> str:
     if not found:
         raise SimulatorError("kestrix-sim was not found (set KESTRIX_SIM to the program)")
     return found
+
+
+class Servers(TypedDict):
+    """A simulator's ports, as Engine.login's keyword arguments."""
+
+    ssm_port: int
+    its_port: int
+    curr_port: int
 
 
 class Simulator:
@@ -102,7 +110,7 @@ class Simulator:
         self._want_control = control
         self._process: subprocess.Popen[str] | None = None
         self._control: socket.socket | None = None
-        self._reader = None
+        self._reader: TextIO | None = None
         self._lock = threading.Lock()  # one control command at a time
         self.ssm_port = self.its_port = self.curr_port = 0
         self.control_port = 0
@@ -122,7 +130,10 @@ class Simulator:
         self._process = subprocess.Popen(args, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True,
                                          preexec_fn=_ends_with_this_process())
         line: list[str] = []
-        reader = threading.Thread(target=lambda: line.append(self._process.stdout.readline()), daemon=True)
+        output = self._process.stdout
+        assert output is not None
+        read_line = output.readline
+        reader = threading.Thread(target=lambda: line.append(read_line()), daemon=True)
         reader.start()
         reader.join(_START_SECONDS)
         match = _PORTS_LINE.search(line[0]) if line else None
@@ -135,13 +146,14 @@ class Simulator:
             self._control = socket.create_connection(("127.0.0.1", self.control_port), timeout=10)
             self._reader = self._control.makefile("r", encoding="utf-8", newline="\n")
         # Whatever it prints later must not fill the pipe and stall it.
-        threading.Thread(target=self._process.stdout.read, daemon=True).start()
+        threading.Thread(target=output.read, daemon=True).start()
         return self
 
     def stop(self) -> None:
         """Stops the program (SIGTERM, then SIGKILL after 5 s)."""
         if self._control is not None:
-            self._reader.close()
+            if self._reader is not None:
+                self._reader.close()
             self._control.close()
             self._control = None
         if self._process is not None:
@@ -166,7 +178,7 @@ class Simulator:
             pass
 
     @property
-    def servers(self) -> dict[str, int]:
+    def servers(self) -> Servers:
         """The ports as Engine.login's keyword arguments."""
         return {"ssm_port": self.ssm_port, "its_port": self.its_port, "curr_port": self.curr_port}
 
@@ -176,7 +188,7 @@ class Simulator:
         """Runs one control command; its result (after "ok"), or SimulatorError with the reason."""
         if "\n" in line or "\r" in line:
             raise ValueError("a control command is one line")
-        if self._control is None:
+        if self._control is None or self._reader is None:
             raise SimulatorError("this kestrix-sim has no control port")
         with self._lock:
             self._control.sendall(line.encode("utf-8") + b"\n")

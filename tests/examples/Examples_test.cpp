@@ -25,6 +25,8 @@ struct ExampleCase {
 const ExampleCase kExamples[] = {
     {"limit_order", "\\d+ FUTA buy 1 @ 4480.00 status 1 \\(live\\)\n",
      "ORD|add|0|FUTA|10|DEMO001|11|0|4|1|3|4480.00|40|2|"},
+    {"c_limit_order", "\\d+ FUTA buy 1 @ 4480.00 status 1 \\(live\\)\n",
+     "ORD|add|0|FUTA|10|DEMO001|11|0|4|1|3|4480.00|40|2|"},
     {"market_order", "\\d+ FUTA buy 1 @ \\S+ status 3 \\(done\\)\n",
      "ORD|add|0|FUTA|10|DEMO001|11|0|4|1|3|0|40|1|"},
     {"stop_order", "\\d+ FUTA sell 1 @ 4470.00 status 0 \\(live\\)\n",

@@ -34,6 +34,6 @@ def engine(sim: Simulator) -> Iterator[kestrix.Engine]:
         yield engine
 
 
-def limit_buy(price: str = "4480.00", quantity: str = "1", contract: str = "FUTA") -> kestrix.AddOrder:
-    return kestrix.AddOrder(contract=contract, side="0", quantity=quantity, price=price, account=ACCOUNT,
-                            order_type=2)
+def limit_buy(price: kestrix.PriceLike = "4480.00", quantity: int = 1, contract: str = "FUTA") -> kestrix.AddOrder:
+    return kestrix.AddOrder(contract=contract, side=kestrix.Side.BUY, quantity=quantity, price=price,
+                            account=ACCOUNT, order_type=kestrix.OrderType.LIMIT)

@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+from decimal import Decimal
+
 import pytest
 
 import kestrix
@@ -10,8 +12,14 @@ from kestrix.sim import Simulator
 from conftest import ACCOUNT, limit_buy
 
 BAD_FIELDS = [
-    ({"price": 4480.0}, TypeError),
+    ({"price": [4480]}, TypeError),
+    ({"price": True}, TypeError),
+    ({"price": float("nan")}, kestrix.BadValueError),
+    ({"price": Decimal("Infinity")}, kestrix.BadValueError),
     ({"quantity": None}, TypeError),
+    ({"quantity": 1.5}, TypeError),
+    ({"quantity": "1.5"}, kestrix.BadValueError),
+    ({"contract": 7}, TypeError),
     ({"order_type": "2"}, TypeError),
     ({"order_type": True}, TypeError),
     ({"order_type": 2**31}, kestrix.BadValueError),

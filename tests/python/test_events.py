@@ -175,7 +175,7 @@ def test_live_orders_and_orders_the_server_no_longer_reports() -> None:
         with kestrix.Engine(events=True) as engine:
             engine.set_reconnect_policy(quick_policy())
             engine.login("demo", "demo", **first.servers).check()
-            part = engine.call(limit_buy(quantity="2")).check().orders[0]
+            part = engine.call(limit_buy(quantity=2)).check().orders[0]
             gone = engine.call(limit_buy(price="4470.00")).check().orders[0]
             first.fill(part, 1)
             first.cancel(gone)

@@ -62,7 +62,7 @@ def test_a_change_then_a_cancel(engine: kestrix.Engine) -> None:
 
 
 def test_a_limit_order_fills_when_the_market_reaches_it(engine: kestrix.Engine, control: Simulator) -> None:
-    order_no = engine.call(limit_buy(quantity="2")).check().orders[0]
+    order_no = engine.call(limit_buy(quantity=2)).check().orders[0]
     control.set_price("FUTA", "4480.00")
     assert engine.wait_until(lambda: engine.order(order_no).status == "3")
     assert control.position(ACCOUNT, "FUTA") == 4  # 2 held since the day's start
@@ -71,7 +71,7 @@ def test_a_limit_order_fills_when_the_market_reaches_it(engine: kestrix.Engine, 
 
 
 def test_a_partial_fill_from_the_broker(engine: kestrix.Engine, control: Simulator) -> None:
-    order_no = engine.call(limit_buy(quantity="3")).check().orders[0]
+    order_no = engine.call(limit_buy(quantity=3)).check().orders[0]
     assert control.fill(order_no, 1) == ("2", "1")
     assert engine.wait_until(lambda: engine.order(order_no).filled_quantity == "1")
     assert engine.order(order_no).status == "2"

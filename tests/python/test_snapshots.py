@@ -43,11 +43,24 @@ def test_every_family_matches_its_record_class(engine: kestrix.Engine) -> None:
     assert engine.account() is not None and engine.session().user_id == "demo"
 
 
-def test_every_request_class_names_the_librarys_fields() -> None:
+# What a request field takes, by the one rule for values; other fields take what the library keeps.
+FIELD_TYPES = {"quantity": int, "price": kestrix.PriceLike, "side": kestrix.Side | str,
+               "order_type": kestrix.OrderType | int}
+
+
+def rule_type(name: str, library_is_number: bool) -> object:
+    for suffix, wanted in FIELD_TYPES.items():
+        if name == suffix or name.endswith("_" + suffix):
+            return wanted
+    return int if library_is_number else str
+
+
+def test_every_request_class_names_the_librarys_fields_with_their_rule_types() -> None:
     results = {"error_code", "error_text", "done", "result_user_id"}
     for action_type, cls in ACTION_CLASSES.items():
-        library = {name: number for name, number in _field_table(action_type).items() if name not in results}
-        ours = {f.name: f.type is int for f in dataclasses.fields(cls)}
+        library = {name: rule_type(name, number) for name, number in _field_table(action_type).items()
+                   if name not in results}
+        ours = {f.name: f.type for f in dataclasses.fields(cls)}
         assert ours == library, cls.__name__
     assert set(ACTION_CLASSES) | {kestrix.ActionType.LOGIN, kestrix.ActionType.LOGOUT} == set(kestrix.ActionType)
 
@@ -76,8 +89,14 @@ def test_the_public_names_and_their_shapes_stay() -> None:
 
 
 def test_the_library_is_the_packages_version() -> None:
+    import importlib.metadata
     import tomllib
     from pathlib import Path
 
     project = tomllib.loads((Path(kestrix.__file__).parent.parent / "pyproject.toml").read_text())
-    assert kestrix.version() == project["project"]["version"]
+    assert project["tool"]["setuptools"]["dynamic"]["version"] == {"attr": "kestrix._version.__version__"}
+    assert kestrix.version() == kestrix.library_version == kestrix.__version__
+    try:  # an installed package's metadata says the same
+        assert importlib.metadata.version("kestrix") == kestrix.__version__
+    except importlib.metadata.PackageNotFoundError:
+        pass
