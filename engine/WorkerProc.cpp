@@ -70,6 +70,10 @@ bool RefreshNetStatus(CKestrix& engine, CWorkerState& state) {
 bool DrainQueue(CKestrix& engine, CEngineContext& context, CWorkerState& state, CProtocolHandler& handler,
                 CEvent& lineEvent, CEvent* dispatchEvent) {
     for (;;) {
+        // The gate before the item is taken: a worker cut off (a new one serves
+        // the engine now) leaves every item queued for the new one, in order.
+        std::lock_guard<std::mutex> gate(state.gate);
+        if (!state.engineReachable) return false;
         CString item;
         {
             CLockGuard guard(context.queueLock);
@@ -83,8 +87,6 @@ bool DrainQueue(CKestrix& engine, CEngineContext& context, CWorkerState& state, 
             item = std::move(context.inboundQueue.front());
             context.inboundQueue.pop_front();
         }
-        std::lock_guard<std::mutex> gate(state.gate);
-        if (!state.engineReachable) return false;
         CDataStore& store = CKestrixInternals::Data(engine);
         KxCleanErrorFields(store);  // one item's error never survives into the next
         if (!context.events.Registered()) {
