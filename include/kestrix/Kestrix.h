@@ -23,6 +23,14 @@
 struct CWorkerHandle;
 struct CKestrixInternals;
 
+/** Rows the row cap left out of the latest reply of each paged family (CKestrix::GetStoreState). */
+struct KxStoreDrops {
+    int positions;     ///< position reply
+    int fills;         ///< fill (trade) reply
+    int history;       ///< order history reply
+    int bodPositions;  ///< beginning-of-day reply
+};
+
 /**
  * @brief The trading engine: one object per account (per set of server connections).
  *
@@ -51,14 +59,6 @@ struct CKestrixInternals;
  * KX_OUTCOME_OFFLINE without sending; DoAction and DoBlockAction send and the
  * answer, if any, is not applied.
  */
-/** Rows the row cap left out of the latest reply of each paged family (CKestrix::GetStoreState). */
-struct KxStoreDrops {
-    int positions;     ///< position reply
-    int fills;         ///< fill (trade) reply
-    int history;       ///< order history reply
-    int bodPositions;  ///< beginning-of-day reply
-};
-
 class KESTRIX_API CKestrix {
 public:
     /** Builds an engine with its connections offline; its logs are the day's files. */
