@@ -49,8 +49,8 @@ bool AppliedSince(CDataStore& store, uint64_t mark, int kind) {
 // Each query's own answer: data (complete) or an error to its kind.
 class CAnswers {
 public:
-    CAnswers(CDataStore& store, CStoreRows& rows, CReloadWatch& watch, const CBefore& before)
-        : m_store(store), m_rows(rows), m_watch(watch), m_before(before) {}
+    CAnswers(CDataStore& store, CReloadWatch& watch, const CBefore& before)
+        : m_store(store), m_watch(watch), m_before(before) {}
 
     bool Errored(const char* kind) { return m_watch.ErrorCodeFor(kind) >= 0; }
 
@@ -75,7 +75,6 @@ private:
     }
 
     CDataStore& m_store;
-    CStoreRows& m_rows;
     CReloadWatch& m_watch;
     const CBefore& m_before;
 };
@@ -139,7 +138,7 @@ KxReloadEnd Run(CKestrix& engine, CEngineContext& context, const char* account, 
     for (CAction* query : sent) {
         if (engine.DoAction(*query) != 1) return dropped() ? KxReloadEnd::kDropped : KxReloadEnd::kNoAnswer;
     }
-    CAnswers answers(store, context.storeRows, context.reloadWatch, before);
+    CAnswers answers(store, context.reloadWatch, before);
     using Test = bool (CAnswers::*)();
     for (Test answered : {&CAnswers::Positions, &CAnswers::Account, &CAnswers::History, &CAnswers::Fills}) {
         const KxWaitEnd end =
