@@ -81,6 +81,9 @@ int KxLoginUntil(CKestrix& engine, CAction_CreatSession& action, const CLoginTar
         CNetConnection& curr = CKestrixInternals::Curr(engine);
         const CEngineContextPtr context = g_engineContexts.Find(&engine);
         const uint64_t cipherFailures = context ? context->cipherFailures.load() : 0;
+        // A refused certificate or a failed handshake of SSM or ITS since the call began.
+        const auto cipherFailed = [&] { return context && context->cipherFailures.load() != cipherFailures; };
+        constexpr const char* kCipherFailedLine = "Login: the cipher session with the SSM or ITS server failed";
         KxSetStopFlag(&engine, 1);  // the worker pauses until a Connect clears it
         // The connects share their own deadline: a server that never answers
         // a connect costs no more than that.
@@ -111,13 +114,11 @@ int KxLoginUntil(CKestrix& engine, CAction_CreatSession& action, const CLoginTar
                 CKestrixInternals::Data(engine).netStatus = kNetOnline;
                 break;
             }
-            if (Clock::now() > deadline || KxStopQuery(&engine) != 0) break;
-            // A refused certificate or a failed handshake: no waiting brings it online.
-            if (context && context->cipherFailures.load() != cipherFailures) {
-                KxLogEvent("Login: the cipher session with the SSM or ITS server failed");
-                break;
-            }
+            // No waiting brings a failed cipher session online. Looked at first:
+            // its connection's close may end the wait as well, and the cause is this.
+            if (cipherFailed() || Clock::now() > deadline || KxStopQuery(&engine) != 0) break;
         }
+        if (!ready && cipherFailed()) KxLogEvent(kCipherFailedLine);
         LogStatusLine(target.ssmHost, target.ssmPort, ssm.GetStatu() == kNetOnline, target.itsHost, target.itsPort,
                       its.GetStatu() == kNetOnline, target.currHost, target.currPort, curr.GetStatu() == kNetOnline);
         if (!ready) {
@@ -129,15 +130,19 @@ int KxLoginUntil(CKestrix& engine, CAction_CreatSession& action, const CLoginTar
         if (line.IsEmpty()) return 0;
         CDataStore& store = CKestrixInternals::Data(engine);
         const uint64_t since = KxReplyMark(store);  // only replies from here on answer the login
-        if (!KxSendOrRefuse(engine, action.GetActionType(), ssm, line)) return 0;
-        bool cipherFailed = false;
+        if (!KxSendOrRefuse(engine, action.GetActionType(), ssm, line)) {
+            // Online for a moment, then the handshake failed under the send.
+            if (cipherFailed()) KxLogEvent(kCipherFailedLine);
+            return 0;
+        }
+        bool failedBeforeAnswer = false;
         const KxWaitEnd end = KxWaitUntil(engine, context.get(), deadline, [&](CDataStore& applied) {
             // The answer cannot come over a session that failed (e.g. a reply over the frame limit).
-            if (context && context->cipherFailures.load() != cipherFailures) return cipherFailed = true;
+            if (cipherFailed()) return failedBeforeAnswer = true;
             CLockGuard guard(applied.storeLock);
             return KxLatestReplySince(applied, since, {kReplySession, kReplyError, kReplyRejectedOrder}) != 0;
         });
-        if (cipherFailed) {
+        if (failedBeforeAnswer) {
             KxLogEvent("Login: the cipher session with the SSM or ITS server failed before the answer");
             return 0;
         }

@@ -61,7 +61,10 @@ TEST_F(CipherLogin, AServerNotTrustedIsRefusedWithNothingSent) {
     EXPECT_EQ(Login(login), 0);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(10)) << "the login waited for a server whose certificate it refused";
-    EXPECT_TRUE(log->Contains("Login: the cipher session with the SSM or ITS server failed"));
+    // Refused while coming online or, where the connection read online before
+    // the handshake failed (as under Wine), under the login's send or wait.
+    EXPECT_TRUE(log->Contains("Login: the cipher session with the SSM or ITS server failed") ||
+                log->Contains("Login: the cipher session with the SSM or ITS server failed before the answer"));
     EXPECT_TRUE(login.m_retSessionId.IsEmpty());
     EXPECT_TRUE(log->WaitFor(kRefusedLine));
     EXPECT_EQ(engine->GetSSMStatu(), 3);
