@@ -8,13 +8,13 @@
 #include "kestrix/Kestrix.h"
 #include "sim/Simulator.h"
 
-// A limit buy of quantity 1 FUTA at price for DEMO001.
-inline CAction_AddOrder SimBuy(const char* price = "4480.00") {
+// A limit buy of quantity FUTA at price for DEMO001.
+inline CAction_AddOrder SimBuy(const char* price = "4480.00", const char* quantity = "1") {
     CAction_AddOrder order;
     order.m_tag0 = "FUTA";
     order.m_account = "DEMO001";
     order.m_tag11 = "0";
-    order.m_tag4 = "1";
+    order.m_tag4 = quantity;
     order.m_tag3 = price;
     order.m_tag40 = 2;
     return order;

@@ -12,6 +12,7 @@
 #include "kestrix/Kestrix.h"
 #include "platform/Clock.h"
 #include "sim/Simulator.h"
+#include "tests/engine/SimEngine.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/QuickReconnect.h"
 #include "tests/support/SimBooks.h"
@@ -70,13 +71,7 @@ protected:
             order.m_actPrice = "4600.00";
             engine->DoBlockAction(order);
         } else {
-            CAction_AddOrder order;
-            order.m_tag0 = "FUTA";
-            order.m_account = kAccount;
-            order.m_tag11 = "0";
-            order.m_tag4 = "2";
-            order.m_tag3 = "4400.00";
-            order.m_tag40 = 2;
+            CAction_AddOrder order = SimBuy("4400.00", "2");
             engine->DoBlockAction(order);
         }
         ASSERT_TRUE(WaitUntil([&] { return Book().size() == before + 1; }));
