@@ -44,7 +44,7 @@ struct CWorkerState;
 // store's).
 class CEngineContext final : public IConnectionOwner {
 public:
-    CEngineContext() = default;
+    CEngineContext() { storeRows.notes = &parserNotes; }  // before any worker starts: never written again
     CEngineContext(const CEngineContext&) = delete;
     CEngineContext& operator=(const CEngineContext&) = delete;
 
@@ -85,7 +85,7 @@ public:
     CProtocolHandler protocol;  // host threads only: compose requests, copy replies back
 
     // The rows of the engine's store (its m_data), each under the store's lock
-    // named beside it in store/StoreRows.h.
+    // named beside it in store/StoreRows.h; their notes are parserNotes.
     CStoreRows storeRows;
 
     // Wakes every reply wait when the worker applied an item. Opened by Start,
@@ -116,7 +116,7 @@ public:
 
     // What the worker's parsers tell beside the store (its own leaf lock):
     // the latest rejection's own values, rows dropped at the row cap; order
-    // images and error replies go on to reloadWatch.
+    // images and error replies go on to reloadWatch, a cap reached to events.
     CParserNotes parserNotes{events, reloadWatch};
 
     // The engine's order requests in flight (its own leaf lock).

@@ -41,6 +41,16 @@ void CParserNotes::PageApplied(KxPagedFamily family, int dropped, bool last) {
     }
 }
 
+void CParserNotes::CapReached(const char* line) {
+    try {
+        KxEvent event{};
+        event.kind = kKxEventStoreCapReached;
+        m_events.Post(event, line);
+    } catch (...) {
+        // Out of memory: the cap is still logged and in GetStoreState.
+    }
+}
+
 uint64_t CParserNotes::LatestRejection(USER_QX_DATA::errorderItem& own) {
     std::lock_guard<std::mutex> guard(m_lock);
     own = m_rejection;

@@ -14,7 +14,7 @@ class CReloadWatch;
 // latest rejected order as its own message carried it, and how many rows of
 // the latest reply of each paged family were dropped at the row cap. Written
 // on the worker; read by host threads. Order images and error replies go on
-// to the engine's reload watch.
+// to the engine's reload watch; a table reaching its cap becomes an event.
 class CParserNotes final : public IStoreNotes {
 public:
     CParserNotes(CEventHookSlot& events, CReloadWatch& reloadWatch) : m_events(events), m_reloadWatch(reloadWatch) {}
@@ -27,6 +27,8 @@ public:
     // A reply's last page with rows dropped also posts kKxEventStoreCapReached,
     // count the rows dropped.
     void PageApplied(KxPagedFamily family, int dropped, bool last) override;
+    // Posts kKxEventStoreCapReached with the line, delivered with the item's own events.
+    void CapReached(const char* line) override;
 
     // The latest rejection's own values and its reply mark (0: none yet).
     uint64_t LatestRejection(USER_QX_DATA::errorderItem& own);

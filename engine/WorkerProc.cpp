@@ -9,8 +9,6 @@
 #include "logging/EventLog.h"
 #include "platform/ConnectionState.h"
 #include "store/DataStoreReset.h"
-#include "store/StoreCaps.h"
-#include "store/StoreNotes.h"
 
 namespace {
 
@@ -140,33 +138,6 @@ void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
     }
 }
 
-// A store table reached its cap while this worker applied an item: an event
-// for the hook, delivered with the item's own events.
-void PostCapReached(const char* line, void* context) {
-    try {
-        KxEvent event{};
-        event.kind = kKxEventStoreCapReached;
-        static_cast<CEngineContext*>(context)->events.Post(event, line);
-    } catch (...) {
-        // Out of memory: the cap is still logged and in GetStoreState.
-    }
-}
-
-// The cap observer and the parsers' notes of this worker thread, for as long as the worker runs.
-class CWorkerObservers {
-public:
-    explicit CWorkerObservers(CEngineContext& context) {
-        KxSetCapReachedObserver(PostCapReached, &context);
-        KxSetStoreNotes(&context.parserNotes);
-    }
-    ~CWorkerObservers() {
-        KxSetCapReachedObserver(nullptr, nullptr);
-        KxSetStoreNotes(nullptr);
-    }
-    CWorkerObservers(const CWorkerObservers&) = delete;
-    CWorkerObservers& operator=(const CWorkerObservers&) = delete;
-};
-
 // Hands every queued event to the hook; the caller holds the gate.
 void DeliverTaken(CEngineContext& context) {
     for (const CPendingEvent& pending : context.events.TakeAll()) context.events.Deliver(pending);
@@ -207,7 +178,6 @@ int WorkerProc(CKestrix* engine, CWorkerState& state) {
 
     std::vector<std::unique_ptr<CReplyParser>> extraParsers = KxMakeExtraParsers();
     CProtocolHandler handler;
-    const CWorkerObservers observers(*context);
     for (auto it = extraParsers.rbegin(); it != extraParsers.rend(); ++it) handler.m_registry.RegisterFirst(it->get());
 
     for (;;) {

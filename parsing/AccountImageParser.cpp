@@ -43,7 +43,7 @@ int CAccountImageParser::Apply(CDataStore& store, CStoreRows& storeRows) {
             KxAdvanceCounter(store.accountInfo.id);
         } else if (KxRoomForRow(storeRows.currencies.GetSize(),
                                 KxStoreCaps().keyedRows.load(std::memory_order_relaxed), m_capLogged,
-                                "the currency table")) {
+                                "the currency table", storeRows.notes)) {
             m_index.Append(storeRows.currencies, m_currency);
             KxAdvanceCounter(store.accountInfo.id);
         }

@@ -24,18 +24,18 @@ int CCustomQueryParser::Parse(const CString& message) {
 }
 
 // A ratio of a contract already kept is replaced; a new one needs room.
-bool CCustomQueryParser::RoomFor(const CMapStringToString& ratios) {
+bool CCustomQueryParser::RoomFor(const CMapStringToString& ratios, IStoreNotes* notes) {
     CString known;
     if (ratios.Lookup(m_key.GetString(), known)) return true;
     return KxRoomForRow(ratios.GetCount(), KxStoreCaps().keyedRows.load(std::memory_order_relaxed), m_capLogged,
-                        "the margin ratio map");
+                        "the margin ratio map", notes);
 }
 
-int CCustomQueryParser::Apply(CDataStore& store, CStoreRows&) {
+int CCustomQueryParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     CLockGuard guard(store.storeLock);
     KxSetReplyState(store, kReplyState);
     if (m_queryName == "GetMarginRatio") {
-        if (!m_key.IsEmpty() && !m_value.IsEmpty() && RoomFor(store.ratioMap)) store.ratioMap.SetAt(m_key, m_value);
+        if (!m_key.IsEmpty() && !m_value.IsEmpty() && RoomFor(store.ratioMap, storeRows.notes)) store.ratioMap.SetAt(m_key, m_value);
     } else if (m_queryName == "GetAccountInfo") {
         store.accountType = KxLeadingInt(m_accountTypeText.View());
     }

@@ -21,7 +21,7 @@ public:
     CString m_accountTypeText;  // 11
 
 private:
-    bool RoomFor(const CMapStringToString& ratios);
+    bool RoomFor(const CMapStringToString& ratios, IStoreNotes* notes);
 
     bool m_capLogged = false;  // the ratio map's cap was logged since a ratio was last added
 };

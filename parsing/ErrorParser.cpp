@@ -54,7 +54,7 @@ int CErrorParser::Apply(CDataStore& store, CStoreRows& storeRows) {
         store.errorText = m_text;
         KxSetReplyState(store, kReplyState);
     }
-    if (IStoreNotes* notes = KxStoreNotes()) notes->ErrorReply(m_requestKind, m_code);
+    if (IStoreNotes* notes = storeRows.notes) notes->ErrorReply(m_requestKind, m_code);
     if (KxLeadingInt(m_code.View()) != kNoDataCode) return 0;
     m_requestKind.MakeUpper();  // the store keeps the kind as received
     for (const NoDataReset& entry : kNoDataResets) {

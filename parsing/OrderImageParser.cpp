@@ -107,7 +107,7 @@ int COrderImageParser::Apply(CDataStore& store, CStoreRows& storeRows) {
             ApplyCalculation(store);
             break;
         case kRejected:
-            ApplyRejected(store);
+            ApplyRejected(store, storeRows);
             break;
         default:
             break;
@@ -122,11 +122,11 @@ void COrderImageParser::ApplyOrder(CDataStore& store, CStoreRows& storeRows) {
     const KxMerge merged = KxTakeOrderImage(storeRows, orderValues, cap);
     // A new order past the cap is dropped whole: no counter moves, no reply
     // state tells a waiting call that it arrived.
-    if (merged != KxMerge::kReplaced && !KxNoteRoom(merged == KxMerge::kAppended, cap, m_orderCapLogged, "the order book"))
+    if (merged != KxMerge::kReplaced && !KxNoteRoom(merged == KxMerge::kAppended, cap, m_orderCapLogged, "the order book", storeRows.notes))
         return;
     const bool replaced = merged == KxMerge::kReplaced;
     m_orderTaken = replaced;
-    if (IStoreNotes* notes = KxStoreNotes()) notes->OrderImage(orderValues.orderNo);  // a replaced row kept its number
+    if (IStoreNotes* notes = storeRows.notes) notes->OrderImage(orderValues.orderNo);  // a replaced row kept its number
     store.order.id = KxNextChangeId(store.order.id);
     CLockGuard storeGuard(store.storeLock);
     // "0" stands for a new order that has no number yet. A replaced row
@@ -144,10 +144,10 @@ void COrderImageParser::ApplyCalculation(CDataStore& store) {
     KxSetReplyState(store, kReplyCalculation);
 }
 
-void COrderImageParser::ApplyRejected(CDataStore& store) {
+void COrderImageParser::ApplyRejected(CDataStore& store, CStoreRows& storeRows) {
     CLockGuard storeGuard(store.storeLock);
     store.errorder.current = rejectedValues;
     store.errorder.id = KxNextChangeId(store.errorder.id);
     KxSetReplyState(store, kReplyRejectedOrder);
-    if (IStoreNotes* notes = KxStoreNotes()) notes->RejectionApplied(rejectedOwn, KxReplyMark(store));
+    if (IStoreNotes* notes = storeRows.notes) notes->RejectionApplied(rejectedOwn, KxReplyMark(store));
 }

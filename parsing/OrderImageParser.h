@@ -27,7 +27,7 @@ public:
 private:
     void ApplyOrder(CDataStore& store, CStoreRows& storeRows);
     void ApplyCalculation(CDataStore& store);
-    void ApplyRejected(CDataStore& store);
+    void ApplyRejected(CDataStore& store, CStoreRows& storeRows);
 
     bool m_orderCapLogged = false;  // the order book's cap was reached and logged
     bool m_orderTaken = false;      // the last order image's values went to a row by exchange

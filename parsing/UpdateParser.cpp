@@ -21,7 +21,7 @@ int CUpdateParser::Parse(const CString& message) {
     return KxScanTagged(text, head.position, kUpdateTags, *this) ? 0 : 1;
 }
 
-int CUpdateParser::Apply(CDataStore& store, CStoreRows&) {
+int CUpdateParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     USER_QX_DATA::updateItem item{m_entryKey, m_tag2, m_tag1, m_tag3, m_tag33, 1};
     CLockGuard guard(store.storeLock);
     const int at = m_index.Find(store.updateList, m_entryKey);
@@ -29,7 +29,7 @@ int CUpdateParser::Apply(CDataStore& store, CStoreRows&) {
         item.count = store.updateList[at].count + 1;
         store.updateList[at] = item;
     } else if (KxRoomForRow(store.updateList.GetSize(), KxStoreCaps().keyedRows.load(std::memory_order_relaxed),
-                            m_capLogged, "the update list")) {
+                            m_capLogged, "the update list", storeRows.notes)) {
         m_index.Append(store.updateList, item);
     }
     KxSetReplyState(store, kReplyState);

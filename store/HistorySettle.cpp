@@ -57,7 +57,9 @@ int KxSettleFromHistory(CDataStore& store, CStoreRows& storeRows, int* dropped) 
         const USER_QX_DATA::historyItem& row = history[i];
         if (finished.erase(row.orderNo) == 0) continue;
         const KxMerge merged = KxMergeOrderImage(storeRows, OrderFromHistory(row), cap);
-        if (!KxNoteRoom(merged != KxMerge::kNoRoom, cap, capLogged, "the order book")) {
+        // No notes told: the reload runs on a host thread, not the worker,
+        // and reports what it dropped itself.
+        if (!KxNoteRoom(merged != KxMerge::kNoRoom, cap, capLogged, "the order book", nullptr)) {
             if (dropped != nullptr) ++*dropped;
             continue;
         }

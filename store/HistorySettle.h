@@ -9,8 +9,9 @@
 // book has no row of are added from their history rows. Answers how many rows
 // changed or were added (the order counter moves once when any did). A
 // finished order the book has no room for (at its cap) is not added and not
-// counted: the cap is logged (and told to this thread's cap observer) and,
-// when dropped is given, it gets how many were left out. Takes order.lock,
+// counted: the cap is logged (the rows' notes are not told: the caller, on a
+// host thread, reports it) and, when dropped is given, it gets how many were
+// left out. Takes order.lock,
 // then storeLock.
 int KxSettleFromHistory(CDataStore& store, CStoreRows& storeRows, int* dropped = nullptr);
 

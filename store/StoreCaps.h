@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+class IStoreNotes;
+
 // How many rows the store keeps of what servers send, so a server that sends
 // without end cannot take all the host's memory. Process-wide; any thread
 // sets them, the worker reads them as it stores.
@@ -19,22 +21,16 @@ struct CStoreCaps {
 
 CStoreCaps& KxStoreCaps();
 
-// Told, on the thread that stores, each time a table reaches its cap, with
-// the line that was logged. The engine's worker sets one for itself, to
-// report the cap through the engine's event hook; null: none.
-using KxCapReachedObserver = void (*)(const char* line, void* context);
-void KxSetCapReachedObserver(KxCapReachedObserver observer, void* context);
-
 // Notes whether a table (named by what) had room for a row under cap. The
-// first row refused logs one line (and tells this thread's observer) and sets
-// logged; a row stored clears it, so the log gets one line each time the cap
-// is reached, not one per row. Returns room. Worker thread; logged belongs to
-// the caller.
-bool KxNoteRoom(bool room, int cap, bool& logged, const char* what);
+// first row refused logs one line (and tells notes, IStoreNotes::CapReached,
+// unless null) and sets logged; a row stored clears it, so the log gets one
+// line each time the cap is reached, not one per row. Returns room. Worker
+// thread; logged belongs to the caller.
+bool KxNoteRoom(bool room, int cap, bool& logged, const char* what, IStoreNotes* notes);
 
 // Whether a table of size rows may take one more under cap, noted as above.
-inline bool KxRoomForRow(int size, int cap, bool& logged, const char* what) {
-    return KxNoteRoom(size < cap, cap, logged, what);
+inline bool KxRoomForRow(int size, int cap, bool& logged, const char* what, IStoreNotes* notes) {
+    return KxNoteRoom(size < cap, cap, logged, what, notes);
 }
 
 // One paged reply's rows against the row cap, kept by the parser of its
@@ -44,13 +40,14 @@ inline bool KxRoomForRow(int size, int cap, bool& logged, const char* what) {
 class CPagedRowCap {
 public:
     // Whether a row may join a reply that holds size rows (firstPage: the
-    // row starts a new reply); the first row refused logs the cap once.
-    bool Room(bool firstPage, int size, const char* what);
+    // row starts a new reply); the first row refused logs the cap once and
+    // tells notes.
+    bool Room(bool firstPage, int size, const char* what, IStoreNotes* notes);
     // The row count to store after a page: the announced count, or, after
     // the last page of a reply that dropped rows, the rows kept.
     int RowCount(int announced, int kept, bool lastPage) const { return lastPage && m_dropped > 0 ? kept : announced; }
-    // Tells this thread's store notes (StoreNotes.h) what the page left out.
-    void Tell(int family, bool lastPage) const;
+    // Tells notes (StoreNotes.h; null: nobody) what the page left out.
+    void Tell(int family, bool lastPage, IStoreNotes* notes) const;
 
 private:
     bool m_logged = false;  // the cap was reached and logged

@@ -18,7 +18,8 @@ enum KxPagedFamily {
 // for what the store itself does not keep: told on the worker thread, one
 // message at a time (one item may hold several, and the store keeps only the
 // last error), with the lock of the family concerned held, so a listener
-// takes only leaf locks of its own.
+// takes only leaf locks of its own. The parsers find the listener beside the
+// rows they write (CStoreRows::notes).
 class IStoreNotes {
 public:
     // An order image was applied to the book (a replaced row kept its number).
@@ -34,11 +35,9 @@ public:
     // dropped so far for want of room (0 on a first page that fit); last:
     // it was the reply's last page.
     virtual void PageApplied(KxPagedFamily family, int dropped, bool last) = 0;
+    // A table reached its cap (KxNoteRoom): the line that was logged.
+    virtual void CapReached(const char* line) = 0;
 
 protected:
     ~IStoreNotes() = default;
 };
-
-// This thread's listener (the worker sets its engine's; null: none).
-void KxSetStoreNotes(IStoreNotes* notes);
-IStoreNotes* KxStoreNotes();

@@ -5,6 +5,8 @@
 #include "store/RowIndex.h"
 #include "store/SharedRows.h"
 
+class IStoreNotes;
+
 // The rows of an engine's store, kept beside its CDataStore instead of in it:
 // CDataStore is laid out as hosts were built against, so the lists the
 // library keeps its own way live here, one object per CDataStore (an engine's
@@ -35,6 +37,12 @@ struct CStoreRows {
     // are only appended or replaced in place, and emptied only by InitData.
     KxRowIndex<USER_QX_DATA::orderItem, &USER_QX_DATA::orderItem::orderNo, CSharedRows<USER_QX_DATA::orderItem>>
         orderIndex;
+
+    // Who hears what the parsers writing these rows tell beside them
+    // (store/StoreNotes.h): an engine's context sets its parser notes once,
+    // before its worker starts, and never again. Null: nobody (a store of
+    // the tests' or the benchmarks' own).
+    IStoreNotes* notes = nullptr;
 };
 
 // A store that belongs to no engine, with its rows: for the tests and the
