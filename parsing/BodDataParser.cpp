@@ -30,11 +30,11 @@ int CBodDataParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     USER_QX_DATA::bodPosition& bod = store.bodPosition;
     CSharedRows<USER_QX_DATA::bodPositionItem>& rows = storeRows.bodRows;
     if (m_part == 1) rows.Clear();
-    if (m_cap.Room(m_part == 1, rows.GetSize(), "a paged beginning-of-day reply", storeRows.notes)) rows.Add(item);
+    if (m_cap.Room(m_part == 1, rows.GetSize(), storeRows.notes)) rows.Add(item);
     // A counter without "/" reads as part 0, which never completes an answer.
     const bool last = m_part == m_partCount && m_part != 0;
     bod.rowCount = m_cap.RowCount(m_partCount, rows.GetSize(), last);
-    m_cap.Tell(kPagedBodPositions, last, storeRows.notes);
+    m_cap.Tell(last, storeRows.notes);
     KxSetReplyState(store, kReplyState);
     if (last) bod.requested = 1;
     KxAdvanceCounter(bod.id);

@@ -22,5 +22,5 @@ public:
     int m_partCount = 0;
 
 private:
-    CPagedRowCap m_cap;  // the reply's rows against the row cap
+    CPagedRowCap m_cap{kPagedBodPositions, "a paged beginning-of-day reply"};  // the reply's rows against the row cap
 };

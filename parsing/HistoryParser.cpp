@@ -31,10 +31,10 @@ int CHistoryParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     USER_QX_DATA::orderHistory& history = store.orderHistory;
     CSharedRows<historyItem>& rows = storeRows.historyRows;
     if (pageNo == 1) rows.Clear();
-    if (m_cap.Room(pageNo == 1, rows.GetSize(), "a paged history reply", storeRows.notes)) rows.Add(item);
+    if (m_cap.Room(pageNo == 1, rows.GetSize(), storeRows.notes)) rows.Add(item);
     const bool last = pageNo == pageCount;
     history.rowCount = m_cap.RowCount(pageCount, rows.GetSize(), last);
-    m_cap.Tell(kPagedHistory, last, storeRows.notes);
+    m_cap.Tell(last, storeRows.notes);
     KxSetReplyState(store, kReplyHistory);
     history.id = KxNextChangeId(history.id);
     history.historyFlag = 1;

@@ -18,5 +18,5 @@ public:
     int pageCount = 0;
 
 private:
-    CPagedRowCap m_cap;  // the reply's rows against the row cap
+    CPagedRowCap m_cap{kPagedHistory, "a paged history reply"};  // the reply's rows against the row cap
 };

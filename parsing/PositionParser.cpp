@@ -36,9 +36,9 @@ int CPositionParser::Apply(CDataStore& store, CStoreRows& storeRows) {
         if (pageCount == 1) storeRows.positionRows.RemoveAll();
         pending.Clear();
     }
-    if (m_cap.Room(pageNo == 1, pending.GetSize(), "a paged position reply", storeRows.notes)) pending.Add(item);
+    if (m_cap.Room(pageNo == 1, pending.GetSize(), storeRows.notes)) pending.Add(item);
     const bool last = pageNo == pageCount;
-    m_cap.Tell(kPagedPositions, last, storeRows.notes);
+    m_cap.Tell(last, storeRows.notes);
     if (last) {
         // The published rows become the pending ones: one reference. The next
         // page added to them clones only the last block and the directory, so

@@ -26,5 +26,5 @@ public:
     int pageCount = 0;
 
 private:
-    CPagedRowCap m_cap;  // the reply's rows against the row cap
+    CPagedRowCap m_cap{kPagedPositions, "a paged position reply"};  // the reply's rows against the row cap
 };

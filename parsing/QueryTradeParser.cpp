@@ -29,10 +29,10 @@ int CQueryTradeParser::Apply(CDataStore& store, CStoreRows& storeRows) {
     CLockGuard tradeGuard(trades.lock);  // tradeQuery.lock first, storeLock inside it
     CSharedRows<tradeItem>& rows = storeRows.tradeRows;
     if (pageNo == 1) rows.Clear();
-    if (m_cap.Room(pageNo == 1, rows.GetSize(), "a paged fill reply", storeRows.notes)) rows.Add(item);
+    if (m_cap.Room(pageNo == 1, rows.GetSize(), storeRows.notes)) rows.Add(item);
     const bool last = pageNo == pageCount;
     trades.rowCount = m_cap.RowCount(pageCount, rows.GetSize(), last);
-    m_cap.Tell(kPagedFills, last, storeRows.notes);
+    m_cap.Tell(last, storeRows.notes);
     KxSetReplyState(store, kReplyFills);  // storeLock inside tradeQuery.lock
     // The wrap is checked on every page; the counter moves only on the last.
     trades.id = KxWrapChangeId(trades.id);

@@ -16,7 +16,6 @@ public:
     int Apply(CDataStore& store, CStoreRows& storeRows) override;
 
     CString m_entryKey;  // header token
-    bool m_capLogged = false;  // the update list's cap was logged since a key was last added
     CString m_tag2;      // 2
     CString m_tag1;      // 1
     CString m_tag3;      // 3
@@ -26,4 +25,5 @@ private:
     // Where each key sits in the updateList this parser writes, so an update
     // does not scan the list.
     KxRowIndex<USER_QX_DATA::updateItem, &USER_QX_DATA::updateItem::key> m_index;
+    bool m_capLogged = false;  // the update list's cap was logged since a key was last added
 };

@@ -26,15 +26,14 @@ bool KxNoteRoom(bool room, int cap, bool& logged, const char* what, IStoreNotes*
     return false;
 }
 
-bool CPagedRowCap::Room(bool firstPage, int size, const char* what, IStoreNotes* notes) {
+bool CPagedRowCap::Room(bool firstPage, int size, IStoreNotes* notes) {
     if (firstPage) m_dropped = 0;
     const int cap = KxStoreCaps().pagedRows.load(std::memory_order_relaxed);
-    const bool room = KxRoomForRow(size, cap, m_logged, what, notes);
+    const bool room = KxRoomForRow(size, cap, m_logged, m_what, notes);
     if (!room) ++m_dropped;
     return room;
 }
 
-void CPagedRowCap::Tell(int family, bool lastPage, IStoreNotes* notes) const {
-    if (notes != nullptr)
-        notes->PageApplied(static_cast<KxPagedFamily>(family), m_dropped, lastPage);
+void CPagedRowCap::Tell(bool lastPage, IStoreNotes* notes) const {
+    if (notes != nullptr) notes->PageApplied(m_family, m_dropped, lastPage);
 }

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-class IStoreNotes;
+#include "store/StoreNotes.h"
 
 // How many rows the store keeps of what servers send, so a server that sends
 // without end cannot take all the host's memory. Process-wide; any thread
@@ -39,17 +39,23 @@ inline bool KxRoomForRow(int size, int cap, bool& logged, const char* what, ISto
 // kept, and the engine hears how many were dropped.
 class CPagedRowCap {
 public:
+    // The cap of family's replies, named by what in the log (its line says
+    // what "reached its cap").
+    CPagedRowCap(KxPagedFamily family, const char* what) : m_family(family), m_what(what) {}
+
     // Whether a row may join a reply that holds size rows (firstPage: the
     // row starts a new reply); the first row refused logs the cap once and
     // tells notes.
-    bool Room(bool firstPage, int size, const char* what, IStoreNotes* notes);
+    bool Room(bool firstPage, int size, IStoreNotes* notes);
     // The row count to store after a page: the announced count, or, after
     // the last page of a reply that dropped rows, the rows kept.
     int RowCount(int announced, int kept, bool lastPage) const { return lastPage && m_dropped > 0 ? kept : announced; }
     // Tells notes (StoreNotes.h; null: nobody) what the page left out.
-    void Tell(int family, bool lastPage, IStoreNotes* notes) const;
+    void Tell(bool lastPage, IStoreNotes* notes) const;
 
 private:
+    const KxPagedFamily m_family;
+    const char* const m_what;  // a literal
     bool m_logged = false;  // the cap was reached and logged
     int m_dropped = 0;      // rows of the current reply dropped so far
 };
