@@ -34,6 +34,9 @@ bool CPagedRowCap::Room(bool firstPage, int size, IStoreNotes* notes) {
     return room;
 }
 
-void CPagedRowCap::Tell(bool lastPage, IStoreNotes* notes) const {
+void CPagedRowCap::Tell(bool lastPage, IStoreNotes* notes) {
+    const bool cutEnds = lastPage && m_dropped > 0;
+    if (m_dropped == m_told && !cutEnds) return;
+    m_told = m_dropped;
     if (notes != nullptr) notes->PageApplied(m_family, m_dropped, lastPage);
 }

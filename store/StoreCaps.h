@@ -50,12 +50,16 @@ public:
     // The row count to store after a page: the announced count, or, after
     // the last page of a reply that dropped rows, the rows kept.
     int RowCount(int announced, int kept, bool lastPage) const { return lastPage && m_dropped > 0 ? kept : announced; }
-    // Tells notes (StoreNotes.h; null: nobody) what the page left out.
-    void Tell(bool lastPage, IStoreNotes* notes) const;
+    // Tells notes (StoreNotes.h; null: nobody) what the page left out, only
+    // when that changed: a count other than the one told last (a first page
+    // resets it), or the last page of a reply cut at the cap. A reply that
+    // fits tells nothing but its first page's 0 after a reply that was cut.
+    void Tell(bool lastPage, IStoreNotes* notes);
 
 private:
     const KxPagedFamily m_family;
     const char* const m_what;  // a literal
     bool m_logged = false;  // the cap was reached and logged
     int m_dropped = 0;      // rows of the current reply dropped so far
+    int m_told = 0;         // the count notes were told last
 };

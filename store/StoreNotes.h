@@ -33,7 +33,8 @@ public:
     virtual void RejectionApplied(const USER_QX_DATA::errorderItem& own, uint64_t mark) = 0;
     // A page of a paged reply of family was applied: rows of that reply
     // dropped so far for want of room (0 on a first page that fit); last:
-    // it was the reply's last page.
+    // it was the reply's last page. Told only when the count changed or a
+    // cut reply ended: of a reply that fits, at most its first page's 0.
     virtual void PageApplied(KxPagedFamily family, int dropped, bool last) = 0;
     // A table reached its cap (KxNoteRoom): the line that was logged.
     virtual void CapReached(const char* line) = 0;
