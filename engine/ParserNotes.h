@@ -24,8 +24,8 @@ public:
     void OrderImage(const CString& orderNo) override;
     void ErrorReply(const CString& requestKind, const CString& code) override;
     void RejectionApplied(const USER_QX_DATA::errorderItem& own, uint64_t mark) override;
-    // A reply's last page with rows dropped also posts kKxEventStoreCapReached,
-    // count the rows dropped.
+    // A cut reply's last page (told once a reply) also posts
+    // kKxEventStoreCapReached, count the rows dropped.
     void PageApplied(KxPagedFamily family, int dropped, bool last) override;
     // Posts kKxEventStoreCapReached with the line, delivered with the item's own events.
     void CapReached(const char* line) override;

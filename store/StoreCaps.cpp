@@ -27,7 +27,10 @@ bool KxNoteRoom(bool room, int cap, bool& logged, const char* what, IStoreNotes*
 }
 
 bool CPagedRowCap::Room(bool firstPage, int size, IStoreNotes* notes) {
-    if (firstPage) m_dropped = 0;
+    if (firstPage) {
+        m_dropped = 0;
+        m_cutTold = false;
+    }
     const int cap = KxStoreCaps().pagedRows.load(std::memory_order_relaxed);
     const bool room = KxRoomForRow(size, cap, m_logged, m_what, notes);
     if (!room) ++m_dropped;
@@ -35,8 +38,9 @@ bool CPagedRowCap::Room(bool firstPage, int size, IStoreNotes* notes) {
 }
 
 void CPagedRowCap::Tell(bool lastPage, IStoreNotes* notes) {
-    const bool cutEnds = lastPage && m_dropped > 0;
+    const bool cutEnds = lastPage && m_dropped > 0 && !m_cutTold;
     if (m_dropped == m_told && !cutEnds) return;
     m_told = m_dropped;
-    if (notes != nullptr) notes->PageApplied(m_family, m_dropped, lastPage);
+    m_cutTold = m_cutTold || cutEnds;
+    if (notes != nullptr) notes->PageApplied(m_family, m_dropped, cutEnds);
 }

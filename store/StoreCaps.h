@@ -52,14 +52,18 @@ public:
     int RowCount(int announced, int kept, bool lastPage) const { return lastPage && m_dropped > 0 ? kept : announced; }
     // Tells notes (StoreNotes.h; null: nobody) what the page left out, only
     // when that changed: a count other than the one told last (a first page
-    // resets it), or the last page of a reply cut at the cap. A reply that
-    // fits tells nothing but its first page's 0 after a reply that was cut.
+    // resets it), or the last page of a reply cut at the cap, once a reply:
+    // pages without a counter are each a last page and no first page ever
+    // comes, so a cut is reported for the first of them only, until a first
+    // page starts another reply. A reply that fits tells nothing but its
+    // first page's 0 after a reply that was cut.
     void Tell(bool lastPage, IStoreNotes* notes);
 
 private:
     const KxPagedFamily m_family;
     const char* const m_what;  // a literal
-    bool m_logged = false;  // the cap was reached and logged
-    int m_dropped = 0;      // rows of the current reply dropped so far
-    int m_told = 0;         // the count notes were told last
+    bool m_logged = false;     // the cap was reached and logged
+    int m_dropped = 0;         // rows of the current reply dropped so far
+    int m_told = 0;            // the count notes were told last
+    bool m_cutTold = false;    // the current reply's cut was told as its end
 };

@@ -33,8 +33,9 @@ public:
     virtual void RejectionApplied(const USER_QX_DATA::errorderItem& own, uint64_t mark) = 0;
     // A page of a paged reply of family was applied: rows of that reply
     // dropped so far for want of room (0 on a first page that fit); last:
-    // it was the reply's last page. Told only when the count changed or a
-    // cut reply ended: of a reply that fits, at most its first page's 0.
+    // it was the last page of a reply cut at the cap, told once a reply.
+    // Told only when the count changed or a cut reply ended: of a reply that
+    // fits, at most its first page's 0.
     virtual void PageApplied(KxPagedFamily family, int dropped, bool last) = 0;
     // A table reached its cap (KxNoteRoom): the line that was logged.
     virtual void CapReached(const char* line) = 0;

@@ -6,8 +6,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/ReplayFeed.h"
 #include "kestrix/Kestrix.h"
+#include "platform/ConnectionState.h"
 #include "store/StoreCaps.h"
 #include "tests/support/EventRecorder.h"
 #include "tests/support/ReplyEngineFixture.h"
@@ -118,6 +121,58 @@ TEST_F(ReplyEngineTest, APositionReplyCutAtTheRowCapIsPublishedWithItsDropCount)
     engine->GetStoreState(dropped);
     EXPECT_EQ(dropped.positions, 0) << "InitData forgets what it emptied";
 }
+
+// However a cut reply's pages end, the hook hears of the cut once per reply:
+// pages without a counter are each a last page and never bring a first page,
+// and a last page may come twice. A first page starts the next reply, whose
+// cut is heard of again.
+struct CutReplyCase {
+    const char* name;
+    const char* message;               // the paged reply's name
+    const char* tags;                  // one item's tags
+    std::vector<const char*> headers;  // each page's counter; the cap is 2 rows
+    int reports;                       // cut reports per reply
+};
+
+void PrintTo(const CutReplyCase& c, std::ostream* os) { *os << c.name; }
+
+const CutReplyCase kCutReplyCases[] = {
+    {"HistoryLastPageTwice", "history", "0|FUTA|6|100001|5|4|", {"1/3", "2/3", "3/3", "3/3"}, 1},
+    {"HistoryWithoutACounter", "history", "0|FUTA|6|100001|5|4|", {"A", "A", "A", "A"}, 1},
+    {"FillsWithoutACounter", "querytrade", "0|FUTA|3|4480.00|4|1|", {"A", "A", "A", "A"}, 1},
+    {"PositionsWithoutACounter", "position", "0|C1|4|1|", {"A", "A", "A", "A"}, 1},
+    // Without a counter a beginning-of-day reply never ends, so never reports.
+    {"BeginningOfDayWithoutACounter", "boddata", "0|FUTA|4|2|115|4490.00|", {"A", "A", "A", "A"}, 0},
+};
+
+class CutReplyReports : public ReplyEngineTest, public ::testing::WithParamInterface<CutReplyCase> {};
+
+TEST_P(CutReplyReports, ACutReplyIsReportedOnce) {
+    const CutReplyCase& c = GetParam();
+    ASSERT_EQ(engine->Start(0), 1);
+    const RowCap cap(2);
+    kxtest::EventRecorder recorder;
+    recorder.Attach(*engine);
+    const std::unique_ptr<CKestrix, void (*)(CKestrix*)> detach(engine.get(),
+                                                                [](CKestrix* e) { e->SetEventHook(nullptr, nullptr); });
+    const auto page = [&](const char* header) { return std::string(c.message) + "|" + header + "|" + c.tags + "\r\n"; };
+    std::string reply;
+    for (const char* header : c.headers) reply += page(header);
+    const auto cutReports = [&] {
+        int reports = 0;
+        for (const kxtest::SeenEvent& seen : recorder.OfKind(kKxEventStoreCapReached))
+            reports += seen.text.find("cut at the row cap") != std::string::npos;
+        return reports;
+    };
+    // Fed as one item: once it returns, every event of it was delivered.
+    ASSERT_TRUE(KxFeedRecorded(*engine, kItsConnection, CString(reply.c_str()), 10000));
+    EXPECT_EQ(cutReports(), c.reports) << "the first reply";
+    ASSERT_TRUE(KxFeedRecorded(*engine, kItsConnection, CString((page("1/1") + reply).c_str()), 10000));
+    EXPECT_EQ(cutReports(), 2 * c.reports) << "a first page starts a reply whose cut is reported again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, CutReplyReports, ::testing::ValuesIn(kCutReplyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Families, PagedRowCountTest,
