@@ -23,12 +23,15 @@ int CCustomQueryParser::Parse(const CString& message) {
     return KxScanTagged(text, head.position, kCustomQueryTags, *this) ? 0 : 1;
 }
 
-// A ratio of a contract already kept is replaced; a new one needs room.
+// A ratio of a contract already kept is replaced; a new one needs room. The
+// map is searched only at the cap (or while its cap is logged, which a new
+// ratio with room clears): below it every ratio has room.
 bool CCustomQueryParser::RoomFor(const CMapStringToString& ratios, IStoreNotes* notes) {
+    const int cap = KxStoreCaps().keyedRows.load(std::memory_order_relaxed);
+    if (ratios.GetCount() < cap && !m_capLogged) return true;
     CString known;
     if (ratios.Lookup(m_key.GetString(), known)) return true;
-    return KxRoomForRow(ratios.GetCount(), KxStoreCaps().keyedRows.load(std::memory_order_relaxed), m_capLogged,
-                        "the margin ratio map", notes);
+    return KxRoomForRow(ratios.GetCount(), cap, m_capLogged, "the margin ratio map", notes);
 }
 
 int CCustomQueryParser::Apply(CDataStore& store, CStoreRows& storeRows) {
