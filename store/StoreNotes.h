@@ -17,14 +17,16 @@ enum KxPagedFamily {
 // What the parsers on a worker thread tell the engine beside the store,
 // for what the store itself does not keep: told on the worker thread, one
 // message at a time (one item may hold several, and the store keeps only the
-// last error), with the lock of the family concerned held, so a listener
+// last error). Every note but ErrorReply is told with the lock of the family
+// concerned held, ErrorReply with no store lock held; either way a listener
 // takes only leaf locks of its own. The parsers find the listener beside the
 // rows they write (CStoreRows::notes).
 class IStoreNotes {
 public:
     // An order image was applied to the book (a replaced row kept its number).
     virtual void OrderImage(const CString& orderNo) = 0;
-    // An error reply was applied: its request kind (tag 9) and code.
+    // An error reply was applied: its request kind (tag 9) and code. No
+    // store lock is held.
     virtual void ErrorReply(const CString& requestKind, const CString& code) = 0;
     // A rejected-order image was applied (storeLock held): the values that
     // message carried itself (a tag it lacked: empty, where the store's
