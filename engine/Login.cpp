@@ -130,7 +130,7 @@ int KxLoginUntil(CKestrix& engine, CAction_CreatSession& action, const CLoginTar
         if (line.IsEmpty()) return 0;
         CDataStore& store = CKestrixInternals::Data(engine);
         const uint64_t since = KxReplyMark(store);  // only replies from here on answer the login
-        if (!KxSendOrRefuse(engine, action.GetActionType(), ssm, line)) {
+        if (!KxSendOrRefuse(engine, context.get(), action.GetActionType(), ssm, line)) {
             // Online for a moment, then the handshake failed under the send.
             if (cipherFailed()) KxLogEvent(kCipherFailedLine);
             return 0;

@@ -55,11 +55,14 @@ KxRefusalReason KxSendRefusal(int taken) {
 }
 
 bool KxSendOrRefuse(CKestrix& engine, int type, CNetConnection& connection, CString& line) {
-    if (KxIsOrderRequest(type)) {
-        // Counted as sent before it goes: an answer may come before SendChecked returns.
-        if (CEngineContextPtr context = g_engineContexts.Find(&engine))
-            context->orderFlight.Sent(KxReplyMark(CKestrixInternals::Data(engine)));
-    }
+    const CEngineContextPtr context = KxIsOrderRequest(type) ? g_engineContexts.Find(&engine) : nullptr;
+    return KxSendOrRefuse(engine, context.get(), type, connection, line);
+}
+
+bool KxSendOrRefuse(CKestrix& engine, CEngineContext* context, int type, CNetConnection& connection, CString& line) {
+    // Counted as sent before it goes: an answer may come before SendChecked returns.
+    if (context != nullptr && KxIsOrderRequest(type))
+        context->orderFlight.Sent(KxReplyMark(CKestrixInternals::Data(engine)));
     const KxRefusalReason why = KxSendRefusal(connection.SendChecked(line));
     if (why == KX_REFUSAL_NONE) return true;
     KxRecordRefusal(engine, type, why);

@@ -2,6 +2,7 @@
 
 #include "kestrix/Outcome.h"
 
+class CEngineContext;
 class CKestrix;
 class CNetConnection;
 class CString;
@@ -26,5 +27,8 @@ void KxRecordRefusal(CKestrix& engine, int type, KxRefusalReason reason);
 KxRefusalReason KxSendRefusal(int taken);
 
 // Sends line for an action of type on connection. False when the connection
-// refused it whole, after recording the refusal as KxRecordRefusal does.
+// refused it whole, after recording the refusal as KxRecordRefusal does. An
+// order request is counted in the flight of context (null: none, nothing is
+// counted); the first form looks the context up for an order request.
 bool KxSendOrRefuse(CKestrix& engine, int type, CNetConnection& connection, CString& line);
+bool KxSendOrRefuse(CKestrix& engine, CEngineContext* context, int type, CNetConnection& connection, CString& line);
