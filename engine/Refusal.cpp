@@ -59,11 +59,19 @@ bool KxSendOrRefuse(CKestrix& engine, int type, CNetConnection& connection, CStr
     return KxSendOrRefuse(engine, context.get(), type, connection, line);
 }
 
-bool KxSendOrRefuse(CKestrix& engine, CEngineContext* context, int type, CNetConnection& connection, CString& line) {
-    // Counted as sent before it goes: an answer may come before SendChecked returns.
-    if (context != nullptr && KxIsOrderRequest(type))
-        context->orderFlight.Sent(KxReplyMark(CKestrixInternals::Data(engine)));
+KxRefusalReason KxSendCounted(CEngineContext* context, int type, uint64_t mark, CNetConnection& connection,
+                              CString& line) {
+    // Counted before it goes: an answer may come before SendChecked returns.
+    COrderSend counted(context != nullptr && KxIsOrderRequest(type) ? &context->orderFlight : nullptr, mark);
     const KxRefusalReason why = KxSendRefusal(connection.SendChecked(line));
+    if (why != KX_REFUSAL_NONE) counted.Refused();
+    return why;
+}
+
+bool KxSendOrRefuse(CKestrix& engine, CEngineContext* context, int type, CNetConnection& connection, CString& line) {
+    const uint64_t mark =
+        context != nullptr && KxIsOrderRequest(type) ? KxReplyMark(CKestrixInternals::Data(engine)) : 0;
+    const KxRefusalReason why = KxSendCounted(context, type, mark, connection, line);
     if (why == KX_REFUSAL_NONE) return true;
     KxRecordRefusal(engine, type, why);
     return false;
