@@ -62,11 +62,15 @@ int KxCLoginCall(kx_engine& handle, const kx_login& login, KxCCallInfo& info) {
     if (KxRefusedInsideHook("kx_engine_login", &handle.engine)) return info.Refuse(KX_REFUSED, KxLastRefusal(), KX_REASON_BUSY);
     if (login.ssm_host == nullptr || login.its_host == nullptr || login.user == nullptr || login.user[0] == '\0')
         return info.Refuse(KX_REFUSED, "a server host or the user is missing", KX_REASON_MISSING_VALUE);
+    const char* password = login.password != nullptr ? login.password : "";
+    // No login request can be made without it: refused before anything connects.
+    if (password[0] == '\0')
+        return info.Refuse(KX_REFUSED, "field 'password' is empty: a login needs its user and password",
+                           KX_REASON_MISSING_VALUE);
     const bool currUsed = login.curr_host != nullptr && login.curr_host[0] != '\0' && login.curr_port != 0;
     if (!KxCPortInRange(login.ssm_port) || !KxCPortInRange(login.its_port) ||
         (currUsed && !KxCPortInRange(login.curr_port)))
         return info.Refuse(KX_REFUSED, "a server port is outside 1-65535", KX_REASON_UNSAFE_VALUE);
-    const char* password = login.password != nullptr ? login.password : "";
     if (KxCCheckValue("user", login.user) != KX_OK || KxCCheckValue("password", password) != KX_OK)
         return info.Refuse(KX_REFUSED, "the user or password holds a '|', CR or LF, or is too long",
                            KX_REASON_UNSAFE_VALUE);

@@ -33,12 +33,13 @@ int KxSendComposed(CKestrix& engine, CAction& action, CString& line) {
 
 int CKestrix::DoAction(CAction& action) {
     try {
+        const CEngineContextPtr context = g_engineContexts.Find(this);
         // The compose has checked that the request can be answered now.
-        CString line = KxComposeWhileOnline(*this, g_engineContexts.Find(this).get(), action);
+        CString line = KxComposeWhileOnline(*this, context.get(), action);
         if (line.IsEmpty()) return 0;
         const int type = action.GetActionType();
         // A connection failure shows only in its status and log; a full send queue refuses.
-        return KxSendOrRefuse(*this, type, KxConnectionFor(*this, type), line) ? 1 : 0;
+        return KxSendOrRefuse(*this, context.get(), type, KxConnectionFor(*this, type), line) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -93,7 +94,7 @@ int CKestrix::DoBlockAction(CAction& action) {
         // Only replies applied from here on can answer this request.
         const uint64_t since = KxReplyMark(m_data);
         CAwaitedOrder awaited(context.get(), m_data, type);
-        if (!KxSendOrRefuse(*this, type, KxConnectionFor(*this, type), line)) return 0;
+        if (!KxSendOrRefuse(*this, context.get(), type, KxConnectionFor(*this, type), line)) return 0;
         if (KxWaitForReply(*this, context.get(), code, since, deadline) != 0) return 0;
         // Only a rejection that can be this order's alone; the return value stays 0 for orders.
         if (awaited.Alone()) KxCopyOwnRejection(action, m_data, context->storeRows, context->parserNotes, since, line);

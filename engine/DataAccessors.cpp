@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/EngineContext.h"
 #include "kestrix/Kestrix.h"
@@ -33,10 +36,15 @@ namespace {
 
 // The book's rows that keep passes, as the host's copy of the order family.
 template <class Keep>
+int CopyOrders(CStoreRows& rows, USER_QX_DATA::order& family, USER_QX_DATA::order& out, Keep keep) {
+    return KxCopySharedRows(family.lock, rows.orderRows, family, out, kKxRowsOnly, keep);
+}
+
+template <class Keep>
 int CopyOrders(const CKestrix* engine, USER_QX_DATA::order& family, USER_QX_DATA::order& out, Keep keep) {
     const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(engine);
     if (!rows) return 0;
-    return KxCopySharedRows(family.lock, rows->orderRows, family, out, kKxRowsOnly, keep);
+    return CopyOrders(*rows, family, out, keep);
 }
 
 }  // namespace
@@ -58,12 +66,16 @@ int CKestrix::GetDoneOrder(USER_QX_DATA::order& out) {
 }
 
 int CKestrix::GetUnconfirmedOrder(USER_QX_DATA::order& out) try {
-    CEngineContextPtr context = g_engineContexts.Find(this);
-    const std::unordered_set<std::string> unconfirmed =
-        context ? context->reloadWatch.Unconfirmed() : std::unordered_set<std::string>{};
+    const CEngineContextPtr context = g_engineContexts.Find(this);
+    if (!context) return 0;
+    const std::unordered_set<std::string> unconfirmed = context->reloadWatch.Unconfirmed();
+    // Sorted views of the set's numbers: a row's own number is looked up as it
+    // stands, with no string made per row.
+    std::vector<std::string_view> numbers(unconfirmed.begin(), unconfirmed.end());
+    std::sort(numbers.begin(), numbers.end());
     // Still live: an order settled since is done, whatever the set says.
-    return CopyOrders(this, m_data.order, out, [&](const USER_QX_DATA::orderItem& row) {
-        return KxIsLiveStatus(row.status) && unconfirmed.count(row.orderNo.ToStdString()) != 0;
+    return CopyOrders(context->storeRows, m_data.order, out, [&](const USER_QX_DATA::orderItem& row) {
+        return KxIsLiveStatus(row.status) && std::binary_search(numbers.begin(), numbers.end(), row.orderNo.View());
     });
 } catch (...) {  // out of memory
     return 0;

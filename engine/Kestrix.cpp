@@ -93,7 +93,6 @@ int CKestrix::Start(int mode) {
     if (m_hWorker != nullptr) Stop();
     KxCutOffAbandonedWorkers(*context);
     InitData();
-    context->reloadWatch.Clear();  // a new book: no order of it is unconfirmed
     {
         CLockGuard contextGuard(context->contextLock);  // contextLock before queueLock
         CLockGuard queueGuard(context->queueLock);
@@ -133,9 +132,12 @@ void CKestrix::StopNet() {
 }
 
 void CKestrix::InitData() {
-    if (const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this)) KxResetDataStore(m_data, *rows);
+    const CEngineContextPtr context = g_engineContexts.Find(this);
+    if (!context) return;
+    KxResetDataStore(m_data, context->storeRows);
     // What the parsers noted of the replies it emptied: rows dropped, the latest rejection.
-    if (CEngineContextPtr context = g_engineContexts.Find(this)) context->parserNotes.Reset();
+    context->parserNotes.Reset();
+    context->reloadWatch.Clear();  // a new book: no order of it is unconfirmed
 }
 
 int CKestrix::GetSSMStatu() { return m_ssm.GetStatu(); }

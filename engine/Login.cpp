@@ -130,7 +130,7 @@ int KxLoginUntil(CKestrix& engine, CAction_CreatSession& action, const CLoginTar
         if (line.IsEmpty()) return 0;
         CDataStore& store = CKestrixInternals::Data(engine);
         const uint64_t since = KxReplyMark(store);  // only replies from here on answer the login
-        if (!KxSendOrRefuse(engine, action.GetActionType(), ssm, line)) {
+        if (!KxSendOrRefuse(engine, context.get(), action.GetActionType(), ssm, line)) {
             // Online for a moment, then the handshake failed under the send.
             if (cipherFailed()) KxLogEvent(kCipherFailedLine);
             return 0;
@@ -139,8 +139,7 @@ int KxLoginUntil(CKestrix& engine, CAction_CreatSession& action, const CLoginTar
         const KxWaitEnd end = KxWaitUntil(engine, context.get(), deadline, [&](CDataStore& applied) {
             // The answer cannot come over a session that failed (e.g. a reply over the frame limit).
             if (cipherFailed()) return failedBeforeAnswer = true;
-            CLockGuard guard(applied.storeLock);
-            return KxLatestReplySince(applied, since, {kReplySession, kReplyError, kReplyRejectedOrder}) != 0;
+            return KxAnsweredSince(applied, kReplySession, since);
         });
         if (failedBeforeAnswer) {
             KxLogEvent("Login: the cipher session with the SSM or ITS server failed before the answer");

@@ -13,10 +13,21 @@ constexpr int kLastOrderType = 29;
 
 bool KxIsOrderRequest(int type) { return type >= kFirstOrderType && type <= kLastOrderType; }
 
-void COrderFlight::Sent(uint64_t mark) {
+void COrderFlight::Sending() {
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_sends;
-    m_lastSendMark = mark;
+    ++m_sending;
+}
+
+void COrderFlight::Settled(uint64_t mark, bool went) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    --m_sending;
+    if (!went) {
+        --m_sends;
+        return;
+    }
+    // Sends settle in any order: the latest mark stays.
+    m_lastSendMark = std::max(m_lastSendMark, mark);
     m_anySent = true;
 }
 
@@ -25,14 +36,18 @@ COrderFlight::CTicket COrderFlight::Begin(CDataStore& store) {
     {
         CLockGuard storeGuard(store.storeLock);
         const CAppliedReplies& applied = store.applied;
-        lastOrderReply = std::max(applied.lastOfKind[kReplyOrderImage], applied.lastOfKind[kReplyRejectedOrder]);
+        // What answers an order: its image, its rejection or an error reply.
+        lastOrderReply = std::max({applied.lastOfKind[kReplyOrderImage], applied.lastOfKind[kReplyRejectedOrder],
+                                   applied.lastOfKind[kReplyError]});
     }
     std::lock_guard<std::mutex> guard(m_lock);
     CTicket ticket;
     ticket.sendsBefore = m_sends;
-    // An earlier order still in flight: a blocking call on it, or one sent
-    // without waiting that nothing has answered since.
-    const bool earlierUnanswered = m_anySent && lastOrderReply <= m_lastSendMark;
+    // An earlier order still in flight: a blocking call on it, one being
+    // handed to its connection, or one sent without waiting that nothing has
+    // answered since. With none being handed over, every line counted in
+    // m_sends from here on went out after this ticket began.
+    const bool earlierUnanswered = m_sending > 0 || (m_anySent && lastOrderReply <= m_lastSendMark);
     ticket.aloneAtSend = m_awaited == 0 && !earlierUnanswered;
     ++m_awaited;
     return ticket;
@@ -42,4 +57,12 @@ bool COrderFlight::End(const CTicket& ticket) {
     std::lock_guard<std::mutex> guard(m_lock);
     --m_awaited;
     return ticket.aloneAtSend && m_sends == ticket.sendsBefore + 1;
+}
+
+COrderSend::COrderSend(COrderFlight* flight, uint64_t mark) : m_flight(flight), m_mark(mark) {
+    if (m_flight != nullptr) m_flight->Sending();
+}
+
+COrderSend::~COrderSend() {
+    if (m_flight != nullptr) m_flight->Settled(m_mark, m_went);
 }

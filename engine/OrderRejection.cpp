@@ -4,7 +4,7 @@
 
 #include "engine/OrderFlight.h"
 #include "engine/ParserNotes.h"
-#include "platform/LeadingNumber.h"
+#include "parsing/ReplyScan.h"
 #include "store/OrderBook.h"
 
 namespace {
@@ -15,44 +15,34 @@ struct COrderKey {
     std::string_view orderNo;  // tag 6, when the line names an order
 };
 
-// The key of one request line "ORD|verb|tag|value|...": its tag/value pairs
-// after the first two tokens.
+// The key of one request line "ORD|verb|tag|value|...|": its tag/value pairs
+// after the verb, read as every message is.
 COrderKey KeyOfLine(std::string_view line) {
     COrderKey key;
-    size_t start = 0;
-    int token = 0;
-    int tag = -1;
-    while (start <= line.size()) {
-        size_t bar = line.find('|', start);
-        if (bar == std::string_view::npos) bar = line.size();
-        const std::string_view text = line.substr(start, bar - start);
-        start = bar + 1;
-        if (token++ < 2) continue;
-        if (tag < 0) {
-            tag = text.empty() ? -2 : KxLeadingInt(text);
-            continue;
-        }
+    KxMessageHead head;
+    if (!KxScanHead(line, nullptr, true, head)) return key;
+    // A pair left unclosed ends the scan; the pairs before it are the key's.
+    KxScanPairs(line, head.position, [&key](int tag, std::string_view value) {
         switch (tag) {
             case 0:
-                key.contract = text;
+                key.contract = value;
                 break;
             case 11:
-                key.side = text;
+                key.side = value;
                 break;
             case 4:
-                key.quantity = text;
+                key.quantity = value;
                 break;
             case 3:
-                key.price = text;
+                key.price = value;
                 break;
             case 6:
-                key.orderNo = text;
+                key.orderNo = value;
                 break;
             default:
                 break;
         }
-        tag = -1;
-    }
+    });
     return key;
 }
 

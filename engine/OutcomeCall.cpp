@@ -7,7 +7,6 @@
 #include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
-#include "engine/OrderFlight.h"
 #include "engine/OrderWatch.h"
 #include "engine/Refusal.h"
 #include "engine/ReplyWait.h"
@@ -62,8 +61,7 @@ void Run(CKestrix& engine, CEngineContext& context, CAction& action, Clock::time
 
     CDataStore& store = CKestrixInternals::Data(engine);
     COrderWatch watch(action, store, context.storeRows);
-    if (KxIsOrderRequest(type)) context.orderFlight.Sent(watch.Since());
-    const KxRefusalReason full = KxSendRefusal(KxConnectionFor(engine, type).SendChecked(line));
+    const KxRefusalReason full = KxSendCounted(&context, type, watch.Since(), KxConnectionFor(engine, type), line);
     if (full != KX_REFUSAL_NONE) return Refuse(engine, type, full, outcome, false);
     outcome.kind = KX_OUTCOME_NO_ANSWER;  // from here on the request may be on its way
     const KxWaitEnd end = KxWaitUntil(engine, &context, deadline, [&watch](CDataStore& s) { return watch.Ended(s); });

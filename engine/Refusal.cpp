@@ -55,12 +55,23 @@ KxRefusalReason KxSendRefusal(int taken) {
 }
 
 bool KxSendOrRefuse(CKestrix& engine, int type, CNetConnection& connection, CString& line) {
-    if (KxIsOrderRequest(type)) {
-        // Counted as sent before it goes: an answer may come before SendChecked returns.
-        if (CEngineContextPtr context = g_engineContexts.Find(&engine))
-            context->orderFlight.Sent(KxReplyMark(CKestrixInternals::Data(engine)));
-    }
+    const CEngineContextPtr context = KxIsOrderRequest(type) ? g_engineContexts.Find(&engine) : nullptr;
+    return KxSendOrRefuse(engine, context.get(), type, connection, line);
+}
+
+KxRefusalReason KxSendCounted(CEngineContext* context, int type, uint64_t mark, CNetConnection& connection,
+                              CString& line) {
+    // Counted before it goes: an answer may come before SendChecked returns.
+    COrderSend counted(context != nullptr && KxIsOrderRequest(type) ? &context->orderFlight : nullptr, mark);
     const KxRefusalReason why = KxSendRefusal(connection.SendChecked(line));
+    if (why != KX_REFUSAL_NONE) counted.Refused();
+    return why;
+}
+
+bool KxSendOrRefuse(CKestrix& engine, CEngineContext* context, int type, CNetConnection& connection, CString& line) {
+    const uint64_t mark =
+        context != nullptr && KxIsOrderRequest(type) ? KxReplyMark(CKestrixInternals::Data(engine)) : 0;
+    const KxRefusalReason why = KxSendCounted(context, type, mark, connection, line);
     if (why == KX_REFUSAL_NONE) return true;
     KxRecordRefusal(engine, type, why);
     return false;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include "kestrix/Outcome.h"
 
+class CEngineContext;
 class CKestrix;
 class CNetConnection;
 class CString;
@@ -25,6 +28,17 @@ void KxRecordRefusal(CKestrix& engine, int type, KxRefusalReason reason);
 // the connection failed (which its status shows).
 KxRefusalReason KxSendRefusal(int taken);
 
+// Hands line for an action of type to connection and answers the refusal
+// its result stands for (KxSendRefusal). An order request is counted in the
+// flight of context (null: none, nothing is counted) while it is handed over,
+// as sent from mark (the store's KxReplyMark before it goes) when taken, and
+// taken back when refused. Records nothing.
+KxRefusalReason KxSendCounted(CEngineContext* context, int type, uint64_t mark, CNetConnection& connection,
+                              CString& line);
+
 // Sends line for an action of type on connection. False when the connection
-// refused it whole, after recording the refusal as KxRecordRefusal does.
+// refused it whole, after recording the refusal as KxRecordRefusal does. An
+// order request is counted as KxSendCounted counts it; the first form looks
+// the context up for an order request.
 bool KxSendOrRefuse(CKestrix& engine, int type, CNetConnection& connection, CString& line);
+bool KxSendOrRefuse(CKestrix& engine, CEngineContext* context, int type, CNetConnection& connection, CString& line);

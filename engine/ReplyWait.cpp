@@ -91,15 +91,18 @@ int KxWaitForReply(CKestrix& engine, int code, uint64_t since, Clock::time_point
     return KxWaitForReply(engine, g_engineContexts.Find(&engine).get(), code, since, deadline);
 }
 
+bool KxAnsweredSince(CDataStore& store, int code, uint64_t since) {
+    CLockGuard guard(store.storeLock);
+    // Process-wide record only; no wait depends on it: a plain store, not a
+    // fenced one on a line every engine's wake-up writes, made under the
+    // lock the test holds anyway.
+    g_lastDataId.store(store.dataId, std::memory_order_relaxed);
+    return KxLatestReplySince(store, since, {code, kReplyError, kReplyRejectedOrder}) != 0;
+}
+
 int KxWaitForReply(CKestrix& engine, CEngineContext* context, int code, uint64_t since, Clock::time_point deadline) {
-    const KxWaitEnd end = KxWaitUntil(engine, context, deadline, [code, since](CDataStore& store) {
-        CLockGuard guard(store.storeLock);
-        // Process-wide record only; no wait depends on it: a plain store, not a
-        // fenced one on a line every engine's wake-up writes, made under the
-        // lock the test holds anyway.
-        g_lastDataId.store(store.dataId, std::memory_order_relaxed);
-        return KxLatestReplySince(store, since, {code, kReplyError, kReplyRejectedOrder}) != 0;
-    });
+    const KxWaitEnd end = KxWaitUntil(engine, context, deadline,
+                                      [code, since](CDataStore& store) { return KxAnsweredSince(store, code, since); });
     return end == KxWaitEnd::kArrived ? 0 : 1;
 }
 

@@ -45,9 +45,13 @@ std::chrono::steady_clock::time_point KxDeadlineFrom(CKestrix& engine, std::chro
 std::chrono::steady_clock::time_point KxLegacyDeadlineFrom(CKestrix& engine,
                                                            std::chrono::steady_clock::time_point start);
 
+// Whether a request sent after since (a KxReplyMark) is answered: a reply of
+// kind code, an error (1) or a rejected order (12) was applied after since.
+// Takes storeLock; also notes the store's dataId in g_lastDataId.
+bool KxAnsweredSince(CDataStore& store, int code, uint64_t since);
+
 // The wait of DoBlockAction and Login. since is a KxReplyMark noted before the
-// request went out. Ends when a reply of kind code, an error (1) or a
-// rejected order (12) was applied after since. 0 = a reply came, 1 = gave up
+// request went out. Ends when the request is answered (KxAnsweredSince). 0 = a reply came, 1 = gave up
 // (time limit, stop). The first form's deadline is the engine's time limit
 // from now (KxDeadlineFrom).
 int KxWaitForReply(CKestrix& engine, int code, uint64_t since);

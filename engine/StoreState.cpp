@@ -1,7 +1,6 @@
 #include "engine/EngineContext.h"
 #include "kestrix/Kestrix.h"
 
-#include "engine/ContextOps.h"
 #include "store/StoreCaps.h"
 
 namespace {
@@ -11,6 +10,22 @@ template <class Rows>
 bool AtCap(CRecursiveLock& lock, const Rows& rows, int cap) {
     CLockGuard guard(lock);
     return rows.GetSize() >= cap;
+}
+
+// GetStoreState's flags for the store data and its rows.
+int StateOf(CDataStore& data, CStoreRows& rows) {
+    const int orderCap = KxStoreCaps().orders.load();
+    const int rowCap = KxStoreCaps().pagedRows.load();
+    const int keyedCap = KxStoreCaps().keyedRows.load();
+    int state = 0;
+    if (AtCap(data.order.lock, rows.orderRows, orderCap)) state |= CKestrix::kStoreOrderCapReached;
+    if (AtCap(data.position.lock, rows.positionPending, rowCap) || AtCap(data.tradeQuery.lock, rows.tradeRows, rowCap) ||
+        AtCap(data.storeLock, rows.historyRows, rowCap) || AtCap(data.storeLock, rows.bodRows, rowCap))
+        state |= CKestrix::kStoreRowCapReached;
+    if (AtCap(data.accountInfo.lock, rows.currencies, keyedCap) || AtCap(data.storeLock, data.updateList, keyedCap) ||
+        AtCap(data.storeLock, data.ratioMap, keyedCap))
+        state |= CKestrix::kStoreKeyedCapReached;
+    return state;
 }
 
 }  // namespace
@@ -29,32 +44,18 @@ int CKestrix::SetKeyedRowCap(int maxRows) {
 }
 
 int CKestrix::GetStoreState() {
-    const std::shared_ptr<CStoreRows> rows = KxStoreRowsOf(this);
-    if (!rows) return 0;
-    const int orderCap = KxStoreCaps().orders.load();
-    const int rowCap = KxStoreCaps().pagedRows.load();
-    const int keyedCap = KxStoreCaps().keyedRows.load();
-    int state = 0;
-    if (AtCap(m_data.order.lock, rows->orderRows, orderCap)) state |= kStoreOrderCapReached;
-    if (AtCap(m_data.position.lock, rows->positionPending, rowCap) ||
-        AtCap(m_data.tradeQuery.lock, rows->tradeRows, rowCap) ||
-        AtCap(m_data.storeLock, rows->historyRows, rowCap) ||
-        AtCap(m_data.storeLock, rows->bodRows, rowCap))
-        state |= kStoreRowCapReached;
-    if (AtCap(m_data.accountInfo.lock, rows->currencies, keyedCap) || AtCap(m_data.storeLock, m_data.updateList, keyedCap) ||
-        AtCap(m_data.storeLock, m_data.ratioMap, keyedCap))
-        state |= kStoreKeyedCapReached;
-    return state;
+    const CEngineContextPtr context = g_engineContexts.Find(this);
+    return context ? StateOf(m_data, context->storeRows) : 0;
 }
 
 int CKestrix::GetStoreState(KxStoreDrops& dropped) {
     dropped = KxStoreDrops{};
-    if (CEngineContextPtr context = g_engineContexts.Find(this)) {
-        const CParserNotes& notes = context->parserNotes;
-        dropped.positions = notes.Dropped(kPagedPositions);
-        dropped.fills = notes.Dropped(kPagedFills);
-        dropped.history = notes.Dropped(kPagedHistory);
-        dropped.bodPositions = notes.Dropped(kPagedBodPositions);
-    }
-    return GetStoreState();
+    const CEngineContextPtr context = g_engineContexts.Find(this);
+    if (!context) return 0;
+    const CParserNotes& notes = context->parserNotes;
+    dropped.positions = notes.Dropped(kPagedPositions);
+    dropped.fills = notes.Dropped(kPagedFills);
+    dropped.history = notes.Dropped(kPagedHistory);
+    dropped.bodPositions = notes.Dropped(kPagedBodPositions);
+    return StateOf(m_data, context->storeRows);
 }

@@ -88,7 +88,8 @@ public:
         to 0; the account summary's figures become "" except tag607 and tag996, its counter 0;
         the rejected order's fields become "" and the error fields "", "0", ""; changePwd,
         kickOut, the account password, the reply state and dataId are cleared, accountType is -1
-        and netStatus 3 (offline); the rows dropped at the row cap are forgotten (GetStoreState).
+        and netStatus 3 (offline); the rows dropped at the row cap are forgotten (GetStoreState), and so
+        are the orders the last reload left unconfirmed (GetUnconfirmedOrder).
         Kept as they are: the currencies (GetAccount for currencies), the session's counter
         (session.id), the rejected orders' counter (errorder.id), the calculation answer
         (GetCommission, with its counter) and the operating order id. */
@@ -236,7 +237,7 @@ public:
     int GetDoneOrder(USER_QX_DATA::order& out);
     /** The live orders the last reload after a reconnect could not confirm: the server listed them
         neither working nor finished. An image of one (a fill, a cancel, a change) confirms it again;
-        so does a new Start. The rows are the book's own, unchanged. 0 when the book is empty. */
+        so do a new Start and InitData. The rows are the book's own, unchanged. 0 when the book is empty. */
     int GetUnconfirmedOrder(USER_QX_DATA::order& out);
     /** The account summary; always 1. */
     int GetAccount(USER_QX_DATA::accountInfo& out);

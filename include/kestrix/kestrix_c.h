@@ -427,8 +427,10 @@ KX_C_API int KX_CALL kx_engine_server_status(kx_engine* engine, int server);
  * @param info null, or details of the outcome (set its size first).
  * @return ::KX_ANSWERED on a session reply, ::KX_SERVER_ERROR on the server's
  * refusal (e.g. a wrong password), ::KX_OFFLINE when SSM or ITS could not be
- * reached, ::KX_NO_ANSWER, ::KX_REFUSED on bad input (a port outside 1-65535 as
- * ::KX_REASON_UNSAFE_VALUE), ::KX_STOPPED when not started.
+ * reached, ::KX_NO_ANSWER, ::KX_REFUSED on bad input, before anything connects (a
+ * port outside 1-65535 as ::KX_REASON_UNSAFE_VALUE; a host, the user or the
+ * password missing or empty as ::KX_REASON_MISSING_VALUE), ::KX_STOPPED when
+ * not started.
  */
 KX_C_API int KX_CALL kx_engine_login(kx_engine* engine, const kx_login* login, kx_call_info* info);
 

@@ -35,18 +35,39 @@ static void login_gives_the_session_and_a_wrong_password_the_servers_refusal(voi
 
     CHECK(kx_engine_start(other, KX_MODE_PLAIN) == KX_OK);
     {
-        /* a port a socket cannot name; 65536 more would wrap round to the SSM's own */
-        kx_login login;
-        memset(&login, 0, sizeof login);
-        login.size = sizeof login;
-        login.ssm_host = login.its_host = "127.0.0.1";
-        login.ssm_port = sim_port(SIM_SSM) + 65536;
-        login.its_port = sim_port(SIM_ITS);
-        login.user = "trader";
-        login.password = "trader";
-        CHECK(kx_engine_login(other, &login, &info) == KX_REFUSED);
-        CHECK(info.refusal == KX_REASON_UNSAFE_VALUE);
-        CHECK(strstr(info.text, "outside 1-65535") != NULL);
+        /* logins refused before anything connects: the reason, and words of its text */
+        static const struct {
+            int ssm_port_more; /* added to the SSM's port */
+            const char* password;
+            int refusal;
+            const char* words;
+        } refused[] = {
+            /* a port a socket cannot name; 65536 more would wrap round to the SSM's own */
+            {65536, "trader", KX_REASON_UNSAFE_VALUE, "outside 1-65535"},
+            /* no login request can be made: not a login without an answer */
+            {0, "", KX_REASON_MISSING_VALUE, "field 'password' is empty"},
+            {0, NULL, KX_REASON_MISSING_VALUE, "field 'password' is empty"},
+        };
+        size_t i;
+        for (i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
+            kx_login login;
+            int result;
+            memset(&login, 0, sizeof login);
+            login.size = sizeof login;
+            login.ssm_host = login.its_host = "127.0.0.1";
+            login.ssm_port = sim_port(SIM_SSM) + refused[i].ssm_port_more;
+            login.its_port = sim_port(SIM_ITS);
+            login.user = "trader";
+            login.password = refused[i].password;
+            result = kx_engine_login(other, &login, &info);
+            if (result != KX_REFUSED || info.refusal != refused[i].refusal ||
+                strstr(info.text, refused[i].words) == NULL || strcmp(info.text, kx_last_error()) != 0 ||
+                kx_engine_server_status(other, KX_SERVER_SSM) == KX_ONLINE) {
+                ++g_failures;
+                fprintf(stderr, "refused login %u: %s, refusal %d (%s)\n", (unsigned)i, kx_outcome_name(result),
+                        (int)info.refusal, info.text);
+            }
+        }
         CHECK(sim_received(SIM_SSM, "login|13|trader|") == 0);
     }
     CHECK(log_in(other, "trader", "not-the-password", &info) == KX_SERVER_ERROR);

@@ -72,6 +72,16 @@ def test_a_bar_in_the_login_is_refused_and_not_sent(sim: Simulator) -> None:
         assert sim.received("ssm", "login|") == 1
 
 
+def test_an_empty_password_is_refused_before_anything_connects(sim: Simulator) -> None:
+    with kestrix.Engine() as engine:
+        result = engine.login("demo", "", **sim.servers)
+        assert (result.outcome, result.refusal) == (kestrix.Outcome.REFUSED, kestrix.Refusal.MISSING_VALUE)
+        assert "'password'" in result.text
+        with pytest.raises(kestrix.RefusedError):
+            result.check()
+        assert engine.status(1) != 2  # SSM never connected
+
+
 @pytest.mark.parametrize("ports", [
     {"ssm_port": 65536},  # would wrap round to port 0
     {"its_port": 0},
