@@ -11,7 +11,6 @@
 #include "kestrix/Kestrix.h"
 #include "logging/EventLog.h"
 #include "store/HistorySettle.h"
-#include "store/OrderBook.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 
@@ -43,7 +42,7 @@ struct CBefore {
 
 bool AppliedSince(CDataStore& store, uint64_t mark, int kind) {
     CLockGuard guard(store.storeLock);
-    return store.applied.lastOfKind[kind] > mark;
+    return KxLatestReplySince(store, mark, {kind}) != 0;
 }
 
 // Each query's own answer: data (complete) or an error to its kind.
@@ -78,15 +77,6 @@ private:
     CReloadWatch& m_watch;
     const CBefore& m_before;
 };
-
-std::vector<CString> LiveOrders(CDataStore& store, CStoreRows& rows) {
-    std::vector<CString> live;
-    CLockGuard guard(store.order.lock);
-    rows.orderRows.ForEach([&](const USER_QX_DATA::orderItem& row) {
-        if (KxIsLiveStatus(row.status)) live.push_back(row.orderNo);
-    });
-    return live;
-}
 
 // Ends collecting on every way out but the one that judges.
 class CCollecting {
@@ -154,7 +144,7 @@ KxReloadEnd Run(CKestrix& engine, CEngineContext& context, const char* account, 
         if (end != KxWaitEnd::kArrived) return KxReloadEnd::kNoAnswer;
     }
     KxSettleFromHistory(store, context.storeRows, &counts.dropped);
-    const std::vector<CString> live = LiveOrders(store, context.storeRows);
+    const std::vector<CString> live = KxLiveOrderNumbers(store, context.storeRows);
     counts.live = static_cast<int>(live.size());
     counts.unconfirmed = collecting.Judge(live);
     // A drop while the rows were settled: what was read may be cut short.
