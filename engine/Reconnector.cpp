@@ -266,7 +266,8 @@ bool CReconnector::Recover() {
         CReloadCounts counts;
         const KxReloadEnd end = KxReload(*m_engine, policy.account, dropsAtLogin, counts);
         if (end != KxReloadEnd::kDone) {
-            std::snprintf(line, sizeof line, "Reconnect: attempt %d not reconciled: %s", attempt, KxReloadEndWords(end));
+            std::snprintf(line, sizeof line, "%s %d not reconciled: %s", kReconnectAttemptNote, attempt,
+                          KxReloadEndWords(end));
             KxLogEvent(line);
             // A new drop is a cycle of its own, from the first wait: the
             // reload stops at once instead of waiting out the time limit.
