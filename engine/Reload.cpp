@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/EngineContext.h"
+#include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
 #include "engine/ReloadAnswers.h"
 #include "engine/ReplyWait.h"
@@ -64,7 +65,9 @@ KxReloadEnd Run(CKestrix& engine, CEngineContext& context, const char* account, 
     // the history's the account's (the server answers in order).
     CAction* sent[] = {&orders, &positions, &summary, &history, &fills};
     for (CAction* query : sent) {
-        if (engine.DoAction(*query) != 1) return dropped() ? KxReloadEnd::kDropped : KxReloadEnd::kNoAnswer;
+        // Not through DoAction: the account query goes to ITS, whether or not curr is online.
+        if (KxSendNow(engine, &context, *query, KxCurrCheck::kNone) != 1)
+            return dropped() ? KxReloadEnd::kDropped : KxReloadEnd::kNoAnswer;
     }
     CReloadAnswers answers(store, context.reloadWatch, before);
     using Test = bool (CReloadAnswers::*)();

@@ -165,6 +165,36 @@ TEST_P(ReconcileCycle, DropDuringTheReloadStartsItAgainAtOnce) {
     EXPECT_EQ(Book(), ServerBook());
 }
 
+// A reload the fresh session can answer ends in one login per drop: the account query goes to
+// ITS whether or not a curr server is in use and online.
+TEST_P(ReconcileCycle, ReloadFinishesOnTheSessionOfItsLogin) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int attempt;  // the attempt reconciled
+    };
+    const Case cases[] = {
+        {"curr in use and never connected", [this] { engine->m_useCurr = 1; }, 1},
+    };
+    ASSERT_EQ(engine->SetReconnectPolicy(QuickPolicy()), 1);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(Place(false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t logins = Logins();
+        const size_t reconciled = Reconciliations();
+        c.arrange();
+        sim->CloseConnections(kxsim::kIts);
+        ASSERT_TRUE(WaitUntil([&] { return Reconciliations() > reconciled; }, 10000)) << "not reconciled";
+        KxSleep(300);  // a login after the reconcile, if one were coming, would have begun by now
+        EXPECT_EQ(Logins(), logins + 1);
+        EXPECT_EQ(Reconciliations(), reconciled + 1);
+        EXPECT_EQ(recorder.OfKind(kKxEventReconciled).back().event.attempt, c.attempt);
+        EXPECT_EQ(Book(), ServerBook());
+        engine->m_useCurr = 0;
+    }
+}
+
 // The server forgot the order (a fresh simulator on the same ports): it is neither working nor
 // finished there, so it is kept, marked unconfirmed and counted; an image of it confirms it.
 TEST_P(ReconcileCycle, OrderTheServerNoLongerReportsIsUnconfirmedUntilAnImageArrives) {
