@@ -218,6 +218,12 @@ void CReconnector::Run() {
 
 bool CReconnector::Recover() {
     std::minstd_rand jitter(std::random_device{}());
+    // Set after a login whose reload ended without a drop (busy, unanswered,
+    // refused): the next attempt reloads again on that session while SSM and
+    // ITS stay online and no drop was counted since, instead of logging in
+    // again, which would close the connections that login just opened.
+    bool reloadOnly = false;
+    uint64_t dropsAtLogin = 0;
     for (int attempt = 1;; ++attempt) {
         KxReconnectPolicy policy;
         CAction_CreatSession login;
@@ -253,16 +259,21 @@ bool CReconnector::Recover() {
         Post(kKxEventReconnecting, 0, 0, attempt, delay);
         if (!WaitOrQuit(delay)) return false;
 
-        // Every drop counted up to here (SSM and ITS going together) is
-        // answered by this login; one counted after it stops the reload.
-        const uint64_t dropsAtLogin = TakeTrigger();
         char line[128];
         std::snprintf(line, sizeof line, "%s %d", kReconnectAttemptNote, attempt);  // never the credentials
         KxLogEvent(line);
-        const int loggedIn = m_engine->Login(login, target.ssmHost, target.ssmPort, target.itsHost, target.itsPort,
-                                             target.currHost, target.currPort);
-        if (Quitting()) return false;
-        if (loggedIn != 1 || login.m_retSessionId.IsEmpty()) continue;
+        reloadOnly = reloadOnly && m_drops.load() == dropsAtLogin && CKestrixInternals::SsmAndItsOnline(*m_engine);
+        if (reloadOnly) {
+            KxLogEvent("Reconnect: reloading again on the session of the last login");
+        } else {
+            // Every drop counted up to here (SSM and ITS going together) is
+            // answered by this login; one counted after it stops the reload.
+            dropsAtLogin = TakeTrigger();
+            const int loggedIn = m_engine->Login(login, target.ssmHost, target.ssmPort, target.itsHost,
+                                                 target.itsPort, target.currHost, target.currPort);
+            if (Quitting()) return false;
+            if (loggedIn != 1 || login.m_retSessionId.IsEmpty()) continue;
+        }
         CReloadCounts counts;
         const KxReloadEnd end = KxReload(*m_engine, policy.account, dropsAtLogin, counts);
         if (end != KxReloadEnd::kDone) {
@@ -272,6 +283,7 @@ bool CReconnector::Recover() {
             // A new drop is a cycle of its own, from the first wait: the
             // reload stops at once instead of waiting out the time limit.
             if (end == KxReloadEnd::kDropped) attempt = 0;
+            reloadOnly = end != KxReloadEnd::kDropped;
             continue;
         }
         // The book lacks orders the history has: the host hears it before the reload's end.

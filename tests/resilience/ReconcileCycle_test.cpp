@@ -166,7 +166,9 @@ TEST_P(ReconcileCycle, DropDuringTheReloadStartsItAgainAtOnce) {
 }
 
 // A reload the fresh session can answer ends in one login per drop: the account query goes to
-// ITS whether or not a curr server is in use and online.
+// ITS whether or not a curr server is in use and online, and a reload the server refused once
+// is sent again on the same session after the back-off, with no second login (which would
+// close the connections the first one had just opened).
 TEST_P(ReconcileCycle, ReloadFinishesOnTheSessionOfItsLogin) {
     struct Case {
         const char* name;
@@ -175,6 +177,7 @@ TEST_P(ReconcileCycle, ReloadFinishesOnTheSessionOfItsLogin) {
     };
     const Case cases[] = {
         {"curr in use and never connected", [this] { engine->m_useCurr = 1; }, 1},
+        {"history query refused once", [this] { sim->FailNext(kxsim::kIts, 999, "try again later", "history"); }, 2},
     };
     ASSERT_EQ(engine->SetReconnectPolicy(QuickPolicy()), 1);
     ASSERT_NO_FATAL_FAILURE(LogIn());
