@@ -226,6 +226,9 @@ bool CReconnector::Recover() {
     uint64_t dropsAtLogin = 0;
     for (int attempt = 1;; ++attempt) {
         KxReconnectPolicy policy;
+        // The policy's account points into m_account, which turning the
+        // policy off clears: the reload reads this copy instead.
+        std::string account;
         CAction_CreatSession login;
         CLoginTarget target;
         bool haveLogin;
@@ -233,6 +236,8 @@ bool CReconnector::Recover() {
             std::lock_guard<std::mutex> guard(m_lock);
             if (m_quit) return false;
             policy = m_policy;
+            policy.account = nullptr;
+            account = m_account;
             login.m_userId = m_login.m_userId;
             login.m_password = m_login.m_password;
             login.m_tag115 = m_login.m_tag115;
@@ -275,7 +280,7 @@ bool CReconnector::Recover() {
             if (loggedIn != 1 || login.m_retSessionId.IsEmpty()) continue;
         }
         CReloadCounts counts;
-        const KxReloadEnd end = KxReload(*m_engine, policy.account, dropsAtLogin, counts);
+        const KxReloadEnd end = KxReload(*m_engine, account.c_str(), dropsAtLogin, counts);
         if (end != KxReloadEnd::kDone) {
             std::snprintf(line, sizeof line, "%s %d not reconciled: %s", kReconnectAttemptNote, attempt,
                           KxReloadEndWords(end));
