@@ -274,4 +274,30 @@ TEST_P(ReconcileCycle, PolicyOffInsideTheHookDuringTheLoginDoesNotHoldTheWorker)
     EXPECT_EQ(engine->SetReconnectPolicy(QuickPolicy()), 1);
 }
 
+// Destroying the engine from inside its hook while the reconnect's login waits for the worker
+// returns at once: the login's wait ends when the engine goes, not after a quiet slice (3.5 s).
+TEST_P(ReconcileCycle, EngineDestroyedInsideTheHookDuringTheLoginDoesNotHoldTheWorker) {
+    ASSERT_EQ(engine->SetReconnectPolicy(QuickPolicy()), 1);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    engine->SetTimeOut(30000);
+    std::atomic<bool> dropped{false};
+    std::atomic<bool> destroyed{false};
+    std::atomic<uint32_t> tookMs{0};
+    recorder.SetInside([&](const KxEvent& event) {
+        if (event.kind == kKxEventConnection && event.connection == 2 && event.state == 3) dropped.store(true);
+        // SSM is up again: the login now waits for its session reply, which this worker applies.
+        if (!dropped.load() || event.kind != kKxEventConnection || event.connection != 1 || event.state != 2 ||
+            destroyed.load())
+            return;
+        const uint32_t start = KxTickCount();
+        engine.reset();
+        tookMs.store(KxTickCount() - start);
+        destroyed.store(true);
+    });
+    sim->CloseConnections(kxsim::kIts);
+    ASSERT_TRUE(WaitUntil([&] { return destroyed.load(); }));
+    recorder.SetInside(nullptr);
+    EXPECT_LT(tookMs.load(), 2000u);  // it used to wait out the quiet slice
+}
+
 }  // namespace
