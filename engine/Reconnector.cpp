@@ -62,7 +62,7 @@ int CReconnector::SetPolicy(CKestrix* engine, CEventHookSlot* events, void (*wak
     }
     if (policy.enabled == 0) {
         RequestQuit();  // the credentials go with the policy
-        if (control.owns_lock() && !insideHook) JoinLocked();
+        if (!insideHook) JoinLocked();  // outside the hook control is held
         std::lock_guard<std::mutex> guard(m_lock);
         m_policy = KxReconnectPolicy{};
         m_account.clear();
@@ -198,22 +198,17 @@ void CReconnector::PostReconciled(int attempt, int live, int unconfirmed) {
 }
 
 void CReconnector::Run() {
-    const auto ended = [this] {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_running = false;
-    };
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_wake.wait(lock, [this] { return m_quit || m_triggered; });
-            if (m_quit) {
-                m_running = false;
-                return;
-            }
+            if (m_quit) break;
             m_triggered = false;
         }
-        if (!Recover()) return ended();
+        if (!Recover()) break;
     }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_running = false;
 }
 
 bool CReconnector::Recover() {
