@@ -31,15 +31,22 @@ int KxSendComposed(CKestrix& engine, CAction& action, CString& line) {
     }
 }
 
-int CKestrix::DoAction(CAction& action) {
+int KxSendNow(CKestrix& engine, CEngineContext* context, CAction& action, KxCurrCheck curr) {
     try {
-        const CEngineContextPtr context = g_engineContexts.Find(this);
         // The compose has checked that the request can be answered now.
-        CString line = KxComposeWhileOnline(*this, context.get(), action);
+        CString line = KxComposeWhileOnline(engine, context, action, nullptr, nullptr, curr);
         if (line.IsEmpty()) return 0;
         const int type = action.GetActionType();
         // A connection failure shows only in its status and log; a full send queue refuses.
-        return KxSendOrRefuse(*this, context.get(), type, KxConnectionFor(*this, type), line) ? 1 : 0;
+        return KxSendOrRefuse(engine, context, type, KxConnectionFor(engine, type), line) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CKestrix::DoAction(CAction& action) {
+    try {
+        return KxSendNow(*this, g_engineContexts.Find(this).get(), action, KxCurrCheck::kForAccountQuery);
     } catch (...) {
         return 0;
     }

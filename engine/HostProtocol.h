@@ -4,6 +4,7 @@
 
 #include "kestrix/Actions.h"
 #include "kestrix/CString.h"
+#include "engine/ComposeOnline.h"
 #include "kestrix/Outcome.h"
 
 class CEngineContext;
@@ -31,6 +32,13 @@ int KxCopyReply(CKestrix& engine, CEngineContext* context, CAction& action, uint
 // a caller that composed the line itself (the C interface), so that one
 // request is composed once (a group takes one group identifier).
 int KxSendComposed(CKestrix& engine, CAction& action, CString& line);
+
+// Composes action and sends it now, without waiting: 1 sent, 0 when nothing
+// was (refused, SSM or ITS offline, the connection refused it, or with curr
+// kForAccountQuery an account query while the engine uses the curr server
+// and it is offline). DoAction with kForAccountQuery; the reload with kNone,
+// as DoBlockAction: its account query goes to ITS and is answered there.
+int KxSendNow(CKestrix& engine, CEngineContext* context, CAction& action, KxCurrCheck curr);
 
 // The connection a request of type goes out on: SSM for the session requests
 // (1, 2, 4, 5, 6), ITS for every other type.

@@ -64,10 +64,13 @@ CKestrix::CKestrix() : m_timeOut(kDefaultTimeOutMs), m_hWorker(nullptr), m_useCu
 
 CKestrix::~CKestrix() {
     // Reconnecting ends first: nothing logs in again while the engine goes.
-    // The stop is held meanwhile, so a reconnect's connect gives up at once.
+    // The stop is held meanwhile, so a reconnect's connect gives up at once,
+    // and the reply notice is closed, so its waits end now instead of after
+    // their slice (a hook destroying its engine would hold the worker that long).
     CEngineContextPtr context = g_engineContexts.Find(this);
     if (context) {
         context->HoldStop();
+        context->replyNotice.Close();
         context->reconnector.Shutdown();
         // Destroyed from inside its own hook: the hook is never called again
         // (the worker delivers what is still queued to nobody).

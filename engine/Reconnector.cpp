@@ -62,7 +62,7 @@ int CReconnector::SetPolicy(CKestrix* engine, CEventHookSlot* events, void (*wak
     }
     if (policy.enabled == 0) {
         RequestQuit();  // the credentials go with the policy
-        if (control.owns_lock() && !insideHook) JoinLocked();
+        if (!insideHook) JoinLocked();  // outside the hook control is held
         std::lock_guard<std::mutex> guard(m_lock);
         m_policy = KxReconnectPolicy{};
         m_account.clear();
@@ -198,28 +198,32 @@ void CReconnector::PostReconciled(int attempt, int live, int unconfirmed) {
 }
 
 void CReconnector::Run() {
-    const auto ended = [this] {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_running = false;
-    };
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_wake.wait(lock, [this] { return m_quit || m_triggered; });
-            if (m_quit) {
-                m_running = false;
-                return;
-            }
+            if (m_quit) break;
             m_triggered = false;
         }
-        if (!Recover()) return ended();
+        if (!Recover()) break;
     }
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_running = false;
 }
 
 bool CReconnector::Recover() {
     std::minstd_rand jitter(std::random_device{}());
+    // Set after a login whose reload ended without a drop (busy, unanswered,
+    // refused): the next attempt reloads again on that session while SSM and
+    // ITS stay online and no drop was counted since, instead of logging in
+    // again, which would close the connections that login just opened.
+    bool reloadOnly = false;
+    uint64_t dropsAtLogin = 0;
     for (int attempt = 1;; ++attempt) {
         KxReconnectPolicy policy;
+        // The policy's account points into m_account, which turning the
+        // policy off clears: the reload reads this copy instead.
+        std::string account;
         CAction_CreatSession login;
         CLoginTarget target;
         bool haveLogin;
@@ -227,6 +231,8 @@ bool CReconnector::Recover() {
             std::lock_guard<std::mutex> guard(m_lock);
             if (m_quit) return false;
             policy = m_policy;
+            policy.account = nullptr;
+            account = m_account;
             login.m_userId = m_login.m_userId;
             login.m_password = m_login.m_password;
             login.m_tag115 = m_login.m_tag115;
@@ -253,24 +259,31 @@ bool CReconnector::Recover() {
         Post(kKxEventReconnecting, 0, 0, attempt, delay);
         if (!WaitOrQuit(delay)) return false;
 
-        // Every drop counted up to here (SSM and ITS going together) is
-        // answered by this login; one counted after it stops the reload.
-        const uint64_t dropsAtLogin = TakeTrigger();
         char line[128];
         std::snprintf(line, sizeof line, "%s %d", kReconnectAttemptNote, attempt);  // never the credentials
         KxLogEvent(line);
-        const int loggedIn = m_engine->Login(login, target.ssmHost, target.ssmPort, target.itsHost, target.itsPort,
-                                             target.currHost, target.currPort);
-        if (Quitting()) return false;
-        if (loggedIn != 1 || login.m_retSessionId.IsEmpty()) continue;
+        reloadOnly = reloadOnly && m_drops.load() == dropsAtLogin && CKestrixInternals::SsmAndItsOnline(*m_engine);
+        if (reloadOnly) {
+            KxLogEvent("Reconnect: reloading again on the session of the last login");
+        } else {
+            // Every drop counted up to here (SSM and ITS going together) is
+            // answered by this login; one counted after it stops the reload.
+            dropsAtLogin = TakeTrigger();
+            const int loggedIn = m_engine->Login(login, target.ssmHost, target.ssmPort, target.itsHost,
+                                                 target.itsPort, target.currHost, target.currPort);
+            if (Quitting()) return false;
+            if (loggedIn != 1 || login.m_retSessionId.IsEmpty()) continue;
+        }
         CReloadCounts counts;
-        const KxReloadEnd end = KxReload(*m_engine, policy.account, dropsAtLogin, counts);
+        const KxReloadEnd end = KxReload(*m_engine, account.c_str(), dropsAtLogin, counts);
         if (end != KxReloadEnd::kDone) {
-            std::snprintf(line, sizeof line, "Reconnect: attempt %d not reconciled: %s", attempt, KxReloadEndWords(end));
+            std::snprintf(line, sizeof line, "%s %d not reconciled: %s", kReconnectAttemptNote, attempt,
+                          KxReloadEndWords(end));
             KxLogEvent(line);
             // A new drop is a cycle of its own, from the first wait: the
             // reload stops at once instead of waiting out the time limit.
             if (end == KxReloadEnd::kDropped) attempt = 0;
+            reloadOnly = end != KxReloadEnd::kDropped;
             continue;
         }
         // The book lacks orders the history has: the host hears it before the reload's end.

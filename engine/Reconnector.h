@@ -31,9 +31,12 @@ struct CLoginTarget {
 // with the credentials of the last login that succeeded (kept in memory
 // only, never logged, wiped when the policy is turned off or the engine
 // stopped), waiting a jittered, exponentially growing time before each
-// attempt, then reloads the book (KxReload). It never sends an order, change
-// or cancel. Runs one thread per engine while a policy is enabled; the
-// thread calls the engine as a host thread would.
+// attempt, then reloads the book (KxReload). A reload that ended with no
+// drop (busy, unanswered, refused) is tried again on the same session after
+// the next wait while SSM and ITS stay online and no drop came since: no
+// second login closes the connections the first just opened. It never sends
+// an order, change or cancel. Runs one thread per engine while a policy is
+// enabled; the thread calls the engine as a host thread would.
 //
 // One cycle per drop: drops counted before an attempt's login (SSM and ITS
 // going together, within the back-off) are all answered by that login; a

@@ -5,88 +5,17 @@
 #include <vector>
 
 #include "engine/EngineContext.h"
+#include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
-#include "engine/PagedAnswer.h"
+#include "engine/ReloadAnswers.h"
 #include "engine/ReplyWait.h"
 #include "kestrix/Kestrix.h"
 #include "logging/EventLog.h"
 #include "store/HistorySettle.h"
-#include "store/OrderBook.h"
-#include "store/ReplyKind.h"
-#include "store/ReplyState.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kNoDataCode = 130;
-
-// The request kinds (tag 9) an error answering each query carries.
-constexpr const char* kOrdersKind = "QUERYSUBORDER";
-constexpr const char* kPositionsKind = "POSITION";
-constexpr const char* kAccountKind = "QUERYACCOUNT";
-constexpr const char* kHistoryKind = "HISTORY";
-constexpr const char* kFillsKind = "QUERYTRADE";
-
-// The store as it was before the queries went out.
-struct CBefore {
-    CBefore(CDataStore& store, CStoreRows& rows)
-        : positions(kReplyPosition, store, rows), fills(kReplyFills, store, rows), history(kReplyHistory, store, rows) {
-        CLockGuard guard(store.storeLock);
-        mark = KxReplyMark(store);
-    }
-    CPagedAnswer positions;
-    CPagedAnswer fills;
-    CPagedAnswer history;
-    uint64_t mark = 0;
-};
-
-bool AppliedSince(CDataStore& store, uint64_t mark, int kind) {
-    CLockGuard guard(store.storeLock);
-    return store.applied.lastOfKind[kind] > mark;
-}
-
-// Each query's own answer: data (complete) or an error to its kind.
-class CAnswers {
-public:
-    CAnswers(CDataStore& store, CReloadWatch& watch, const CBefore& before)
-        : m_store(store), m_watch(watch), m_before(before) {}
-
-    bool Errored(const char* kind) { return m_watch.ErrorCodeFor(kind) >= 0; }
-
-    // Each until its last page (CPagedAnswer).
-    bool Positions() { return Errored(kPositionsKind) || m_before.positions.Complete(m_store); }
-    bool Fills() { return Errored(kFillsKind) || Paged(kReplyFills, m_before.fills); }
-    bool History() { return Errored(kHistoryKind) || Paged(kReplyHistory, m_before.history); }
-    bool Account() { return Errored(kAccountKind) || AppliedSince(m_store, m_before.mark, kReplyAccount); }
-
-    // The first query answered by an error other than "no data", or null.
-    const char* Refused() {
-        for (const char* kind : {kOrdersKind, kPositionsKind, kAccountKind, kHistoryKind, kFillsKind}) {
-            const int code = m_watch.ErrorCodeFor(kind);
-            if (code >= 0 && code != kNoDataCode) return kind;
-        }
-        return nullptr;
-    }
-
-private:
-    bool Paged(int kind, const CPagedAnswer& pages) {
-        return AppliedSince(m_store, m_before.mark, kind) && pages.Complete(m_store);
-    }
-
-    CDataStore& m_store;
-    CReloadWatch& m_watch;
-    const CBefore& m_before;
-};
-
-std::vector<CString> LiveOrders(CDataStore& store, CStoreRows& rows) {
-    std::vector<CString> live;
-    CLockGuard guard(store.order.lock);
-    rows.orderRows.ForEach([&](const USER_QX_DATA::orderItem& row) {
-        if (KxIsLiveStatus(row.status)) live.push_back(row.orderNo);
-    });
-    return live;
-}
 
 // Ends collecting on every way out but the one that judges.
 class CCollecting {
@@ -131,16 +60,19 @@ KxReloadEnd Run(CKestrix& engine, CEngineContext& context, const char* account, 
 
     CDataStore& store = CKestrixInternals::Data(engine);
     CCollecting collecting(context.reloadWatch);
-    const CBefore before(store, context.storeRows);
+    const CReloadBefore before(store, context.storeRows);
     // In this order: the positions' answer follows the working orders',
     // the history's the account's (the server answers in order).
     CAction* sent[] = {&orders, &positions, &summary, &history, &fills};
     for (CAction* query : sent) {
-        if (engine.DoAction(*query) != 1) return dropped() ? KxReloadEnd::kDropped : KxReloadEnd::kNoAnswer;
+        // Not through DoAction: the account query goes to ITS, whether or not curr is online.
+        if (KxSendNow(engine, &context, *query, KxCurrCheck::kNone) != 1)
+            return dropped() ? KxReloadEnd::kDropped : KxReloadEnd::kNoAnswer;
     }
-    CAnswers answers(store, context.reloadWatch, before);
-    using Test = bool (CAnswers::*)();
-    for (Test answered : {&CAnswers::Positions, &CAnswers::Account, &CAnswers::History, &CAnswers::Fills}) {
+    CReloadAnswers answers(store, context.reloadWatch, before);
+    using Test = bool (CReloadAnswers::*)();
+    for (Test answered : {&CReloadAnswers::Positions, &CReloadAnswers::Account, &CReloadAnswers::History,
+                         &CReloadAnswers::Fills}) {
         const KxWaitEnd end =
             KxWaitUntil(engine, &context, KxDeadlineFrom(engine, Clock::now()),
                         [&](CDataStore&) { return dropped() || (answers.*answered)() || answers.Refused() != nullptr; });
@@ -154,7 +86,7 @@ KxReloadEnd Run(CKestrix& engine, CEngineContext& context, const char* account, 
         if (end != KxWaitEnd::kArrived) return KxReloadEnd::kNoAnswer;
     }
     KxSettleFromHistory(store, context.storeRows, &counts.dropped);
-    const std::vector<CString> live = LiveOrders(store, context.storeRows);
+    const std::vector<CString> live = KxLiveOrderNumbers(store, context.storeRows);
     counts.live = static_cast<int>(live.size());
     counts.unconfirmed = collecting.Judge(live);
     // A drop while the rows were settled: what was read may be cut short.

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "engine/EngineContext.h"
 #include "engine/LoggedText.h"
+#include "engine/ReloadAnswers.h"
 #include "kestrix/CString.h"
 
 class CKestrix;
@@ -18,19 +21,29 @@ class CKestrix;
 bool KxFeedRecorded(CKestrix& engine, int connectionId, const CString& item, int timeoutMs);
 
 // The part of a reconnect's reload that the reconnect thread does itself,
-// beside the received lines: once the reload's fills query is answered (fills,
-// an error or a rejected order applied after the mark it took before sending
-// the query), the book is settled from the order history
-// (KxSettleFromHistory). The log shows both ends: the attempt's note and the
-// fills query sent. A replay tells it every record in order (Logged) and every
-// item it fed (Applied), and the book is settled at the same point.
+// beside the received lines: once every reload query is answered and none
+// was refused (CReloadAnswers), the book is settled from the order history
+// (KxSettleFromHistory) and the live orders no image confirmed are marked
+// unconfirmed (CReloadWatch). The log shows where a reload begins (its
+// first query sent after an attempt's note) and where one ends unsettled
+// (the attempt's "not reconciled" note). A replay tells it every record in
+// order (Logged) and every item it fed (Applied), and the book is settled at
+// the same point as it was live.
 class CReplayReload {
 public:
+    CReplayReload() = default;
+    ~CReplayReload();
+    CReplayReload(const CReplayReload&) = delete;
+    CReplayReload& operator=(const CReplayReload&) = delete;
+
     void Logged(CKestrix& engine, const KxLoggedText& kind, std::string_view text);
     void Applied(CKestrix& engine);
 
 private:
     enum Step { kIdle, kAttempted, kWaiting };
+    void Abandon();
+
     Step m_step = kIdle;
-    uint64_t m_mark = 0;
+    CEngineContextPtr m_context;            // kWaiting: the replaying engine's
+    std::optional<CReloadBefore> m_before;  // kWaiting: the store before the queries
 };

@@ -7,6 +7,7 @@
 
 #include "store/ChangeCounter.h"
 #include "store/OrderBook.h"
+#include "store/Snapshots.h"
 
 namespace {
 
@@ -69,9 +70,10 @@ int KxSettleFromHistory(CDataStore& store, CStoreRows& storeRows, int* dropped) 
     return settled;
 }
 
-int KxCountLiveOrders(CDataStore& store, CStoreRows& storeRows) {
-    CLockGuard orderGuard(store.order.lock);
-    int live = 0;
-    storeRows.orderRows.ForEach([&](const USER_QX_DATA::orderItem& row) { live += KxIsLiveStatus(row.status) ? 1 : 0; });
+std::vector<CString> KxLiveOrderNumbers(CDataStore& store, CStoreRows& storeRows) {
+    const CSharedRows<USER_QX_DATA::orderItem> book = KxShareRows(store.order.lock, storeRows.orderRows);
+    std::vector<CString> live;
+    for (const USER_QX_DATA::orderItem& row : book)
+        if (KxIsLiveStatus(row.status)) live.push_back(row.orderNo);
     return live;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include "kestrix/CString.h"
 #include "kestrix/DataStore.h"
 #include "store/StoreRows.h"
 
@@ -15,5 +18,7 @@
 // then storeLock.
 int KxSettleFromHistory(CDataStore& store, CStoreRows& storeRows, int* dropped = nullptr);
 
-// The rows of the book whose status is a live one. Takes order.lock.
-int KxCountLiveOrders(CDataStore& store, CStoreRows& storeRows);
+// The order numbers of the book's rows whose status is a live one, in book
+// order. Takes order.lock only for a reference to the rows (copy-on-write)
+// and reads them after it.
+std::vector<CString> KxLiveOrderNumbers(CDataStore& store, CStoreRows& storeRows);

@@ -136,7 +136,7 @@ public:
 
 // ---- queries ----
 
-/** Account query on ITS (type 7): the account summary and each currency (GetAccount). With m_useCurr 1, DoAction and the blocking calls send it only while the curr server is online. */
+/** Account query on ITS (type 7): the account summary and each currency (GetAccount). With m_useCurr 1, DoAction and DoBlockActionOutcome (and the C interface's kx_engine_send and kx_engine_call) send it only while the curr server is online; DoBlockAction sends it whatever curr's state (it goes to ITS). */
 class CAction_QueryAccount : public CAction {
 public:
     int GetActionType() override { return 7; }

@@ -423,6 +423,6 @@ private:
     CNetConnection m_curr;            // id 3
 
 public:
-    int m_useCurr;   ///< 1: DoAction and the blocking calls send an account query (type 7) only while the curr server is online. 0 by default.
+    int m_useCurr;   ///< 1: DoAction and DoBlockActionOutcome (and the C interface's kx_engine_send and kx_engine_call) send an account query (type 7) only while the curr server is online; DoBlockAction sends it whatever curr's state. 0 by default.
     int m_netReady;  ///< 0 after Login's wait for the connections failed, else 1.
 };

@@ -165,6 +165,39 @@ TEST_P(ReconcileCycle, DropDuringTheReloadStartsItAgainAtOnce) {
     EXPECT_EQ(Book(), ServerBook());
 }
 
+// A reload the fresh session can answer ends in one login per drop: the account query goes to
+// ITS whether or not a curr server is in use and online, and a reload the server refused once
+// is sent again on the same session after the back-off, with no second login (which would
+// close the connections the first one had just opened).
+TEST_P(ReconcileCycle, ReloadFinishesOnTheSessionOfItsLogin) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int attempt;  // the attempt reconciled
+    };
+    const Case cases[] = {
+        {"curr in use and never connected", [this] { engine->m_useCurr = 1; }, 1},
+        {"history query refused once", [this] { sim->FailNext(kxsim::kIts, 999, "try again later", "history"); }, 2},
+    };
+    ASSERT_EQ(engine->SetReconnectPolicy(QuickPolicy()), 1);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(Place(false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t logins = Logins();
+        const size_t reconciled = Reconciliations();
+        c.arrange();
+        sim->CloseConnections(kxsim::kIts);
+        ASSERT_TRUE(WaitUntil([&] { return Reconciliations() > reconciled; }, 10000)) << "not reconciled";
+        KxSleep(300);  // a login after the reconcile, if one were coming, would have begun by now
+        EXPECT_EQ(Logins(), logins + 1);
+        EXPECT_EQ(Reconciliations(), reconciled + 1);
+        EXPECT_EQ(recorder.OfKind(kKxEventReconciled).back().event.attempt, c.attempt);
+        EXPECT_EQ(Book(), ServerBook());
+        engine->m_useCurr = 0;
+    }
+}
+
 // The server forgot the order (a fresh simulator on the same ports): it is neither working nor
 // finished there, so it is kept, marked unconfirmed and counted; an image of it confirms it.
 TEST_P(ReconcileCycle, OrderTheServerNoLongerReportsIsUnconfirmedUntilAnImageArrives) {
@@ -239,6 +272,32 @@ TEST_P(ReconcileCycle, PolicyOffInsideTheHookDuringTheLoginDoesNotHoldTheWorker)
     KxSleep(200);
     ASSERT_NO_FATAL_FAILURE(LogIn());
     EXPECT_EQ(engine->SetReconnectPolicy(QuickPolicy()), 1);
+}
+
+// Destroying the engine from inside its hook while the reconnect's login waits for the worker
+// returns at once: the login's wait ends when the engine goes, not after a quiet slice (3.5 s).
+TEST_P(ReconcileCycle, EngineDestroyedInsideTheHookDuringTheLoginDoesNotHoldTheWorker) {
+    ASSERT_EQ(engine->SetReconnectPolicy(QuickPolicy()), 1);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    engine->SetTimeOut(30000);
+    std::atomic<bool> dropped{false};
+    std::atomic<bool> destroyed{false};
+    std::atomic<uint32_t> tookMs{0};
+    recorder.SetInside([&](const KxEvent& event) {
+        if (event.kind == kKxEventConnection && event.connection == 2 && event.state == 3) dropped.store(true);
+        // SSM is up again: the login now waits for its session reply, which this worker applies.
+        if (!dropped.load() || event.kind != kKxEventConnection || event.connection != 1 || event.state != 2 ||
+            destroyed.load())
+            return;
+        const uint32_t start = KxTickCount();
+        engine.reset();
+        tookMs.store(KxTickCount() - start);
+        destroyed.store(true);
+    });
+    sim->CloseConnections(kxsim::kIts);
+    ASSERT_TRUE(WaitUntil([&] { return destroyed.load(); }));
+    recorder.SetInside(nullptr);
+    EXPECT_LT(tookMs.load(), 2000u);  // it used to wait out the quiet slice
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "store/HistorySettle.h"
 #include "store/OrderBook.h"
@@ -56,7 +57,9 @@ TEST(HistorySettle, FinishedOrdersSettleTheBookAndMissingOnesJoinIt) {
                                {"W", "2/0"},  // still working, not in the history
                            }));               // D and E are live by their history rows: not added
     EXPECT_NE(store.order.id, before);
-    EXPECT_EQ(KxCountLiveOrders(store, store.rows), 2);  // W and T
+    std::vector<std::string> live;
+    for (const CString& orderNo : KxLiveOrderNumbers(store, store.rows)) live.push_back(orderNo.ToStdString());
+    EXPECT_EQ(live, (std::vector<std::string>{"W", "T"}));
 
     const int settled = store.order.id;
     EXPECT_EQ(KxSettleFromHistory(store, store.rows), 0);  // a second reload changes nothing

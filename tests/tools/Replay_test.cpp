@@ -455,6 +455,81 @@ TEST_F(HandWrittenLog, EventsAndAnOrderTrailShowEachStepBesideItsRequest) {
     EXPECT_NE(badTime.err.find("--at needs HH:MM:SS or HH:MM:SS.mmm"), std::string::npos) << badTime.err;
 }
 
+namespace {
+
+// A reconnect's reload as the log shows it: the attempt's note, the login,
+// the five queries sent at once, then the answers in the order the server
+// gives them. Order 100001 was working; the history lists it cancelled.
+std::vector<std::string> ReloadSent() {
+    return {"ITS|querysuborder|10|DESK701|", "ITS|position|10|DESK701|", "ITS|queryaccount|10|DESK701|",
+            "ITS|history|4|0|10|DESK701|", "ITS|querytrade|10|DESK701|"};
+}
+
+constexpr const char* kPositions = "position|1/1|0|FUTA|4|1|\r\n";
+constexpr const char* kAccountSummary = "queryaccount|155|464000.00|156|1000000.00|\r\nimage|ACCT1|23|USD|155|1.00|\r\n";
+constexpr const char* kHistory = "history|1/1|0|FUTA|6|100001|5|4|\r\n";
+constexpr const char* kFills = "querytrade|1/1|0|FUTA|3|4480.00|4|1|11|0|\r\n";
+constexpr const char* kNoOrders = "error|9|QUERYSUBORDER|39|130|25|no data|\r\n";
+constexpr const char* kFillsRefused = "error|9|QUERYTRADE|39|131|25|busy|\r\n";
+
+}  // namespace
+
+// The replay settles the book where the live reload did: once every query
+// has its own answer ("no data" answers only its own) and none was refused;
+// an attempt that ended unreconciled settles nothing, the next one may.
+TEST(ReplayedReload, SettlesOnlyOnceEveryQueryIsAnsweredAndNoneRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers;  // after the queries were sent
+        const char* status;                // order 100001's at the end
+    };
+    std::vector<std::string> retried = {kNoOrders, kPositions, kAccountSummary, kHistory, kFillsRefused,
+                                        "Reconnect: attempt 1 not reconciled: the server refused a reload query",
+                                        "Reconnect: attempt 2"};
+    for (const std::string& line : ReloadSent()) retried.push_back(line);
+    for (const char* line : {kNoOrders, kPositions, kAccountSummary, kHistory, kFills}) retried.push_back(line);
+    const Case cases[] = {
+        // The old rule settled at the "no data", before the history came: the order stayed working.
+        {"no working orders, then the rest", {kNoOrders, kPositions, kAccountSummary, kHistory, kFills}, "4"},
+        {"the history's answer still missing", {kNoOrders, kPositions, kAccountSummary}, "1"},
+        // The old rule settled at any error after the fills query went out.
+        {"the fills query refused",
+         {Image("100002", "1", "accepted"), kPositions, kAccountSummary, kHistory, kFillsRefused},
+         "1"},
+        {"the attempt ended before the answers",
+         {"Reconnect: attempt 1 not reconciled: a reload query went unanswered", kNoOrders, kPositions, kAccountSummary,
+          kHistory, kFills},
+         "1"},
+        {"refused, then the same session's reload again", retried, "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        FixedLogClock clock{KxLocalTime{2026, 1, 2, 3, 4, 5, 0}, 7};
+        const std::string path = folder.Path() + "20260102.mrs";
+        CCipherLog log;
+        log.Init(path.c_str(), 0);
+        std::vector<std::string> lines = {
+            "login|13|desk7|21|***|157|Internet|115|",
+            "session|39|0|0|S1|13|desk7|191|DESK701|\r\n",
+            "ORD|add|0|FUTA|10|DESK701|11|0|4|1|3|4480.00|40|2|191||400|Z|510||",
+            Image("100001", "1", "accepted"),
+            "Reconnect: attempt 1",
+            "login|13|desk7|21|***|157|Internet|115|",
+            "session|39|0|0|S2|13|desk7|191|DESK701|\r\n",
+        };
+        for (const std::string& line : ReloadSent()) lines.push_back(line);
+        lines.insert(lines.end(), c.answers.begin(), c.answers.end());
+        for (const std::string& line : lines) ASSERT_EQ(log.Write(line.c_str()), 1) << line;
+        RunResult r = RunToEnd(kReplay, {path}, folder.Path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("order_no=100001 contract=FUTA side=0 quantity=1 price=4480.00 status=") +
+                             c.status),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
 #ifdef KESTRIX_CLI_PATH
 // The demo, with its logs in a folder of its own: it reads its log back from
 // there, and the log replays to the orders as the demo last showed them.
