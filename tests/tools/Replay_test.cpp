@@ -455,6 +455,51 @@ TEST_F(HandWrittenLog, EventsAndAnOrderTrailShowEachStepBesideItsRequest) {
     EXPECT_NE(badTime.err.find("--at needs HH:MM:SS or HH:MM:SS.mmm"), std::string::npos) << badTime.err;
 }
 
+// The order numbers under each family of the replay's text output.
+std::map<std::string, std::vector<std::string>> OrdersByFamily(const std::string& out) {
+    std::map<std::string, std::vector<std::string>> families;
+    const std::regex heading("([a-z_]+) \\(\\d+\\):");
+    const std::regex row("  order_no=(\\d+) .*");
+    std::smatch found;
+    std::string family;
+    for (const std::string& line : StateLines(out)) {
+        if (std::regex_match(line, found, heading)) family = found[1];
+        else if (std::regex_match(line, found, row)) families[family].push_back(found[1]);
+    }
+    return families;
+}
+
+// Every order family the C interface has is reported, each by its own rule:
+// a waiting order is live (and, by the legacy rule, finished, not working).
+TEST_F(HandWrittenLog, EveryOrderFamilyOfTheCInterfaceIsReported) {
+    const std::string books = folder.Path() + "20260103.mrs";
+    CCipherLog book;
+    book.Init(books.c_str(), 0);
+    for (const std::string& text : std::vector<std::string>{
+             "login|13|desk7|21|***|157|Internet|115|", "session|39|0|0|S1|13|desk7|191|DESK701|\r\n",
+             Image("100001", "0", "waiting"), Image("100002", "1", "accepted"), Image("100003", "3", "filled"),
+             Image("100004", "4", "cancelled")})
+        ASSERT_EQ(book.Write(text.c_str()), 1);
+    RunResult r = Replay({books});
+    ASSERT_EQ(r.status, 0) << r.err;
+    using Numbers = std::vector<std::string>;
+    const std::map<std::string, Numbers> expected = {
+        {"orders", {"100001", "100002", "100003", "100004"}},
+        {"working_orders", {"100002"}},
+        {"finished_orders", {"100001", "100003", "100004"}},
+        {"live_orders", {"100001", "100002"}},
+        {"done_orders", {"100003", "100004"}},
+    };
+    EXPECT_EQ(OrdersByFamily(r.out), expected) << r.out;
+    EXPECT_NE(r.out.find(" live_orders=4 done_orders=4 unconfirmed_orders=4\n"), std::string::npos)
+        << "the order counter under each order family:\n" << r.out;
+
+    RunResult json = Replay({"--json", books});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"unconfirmed_orders\":{\"family\":21,"), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("log_state"), std::string::npos) << "the replaying process's own";
+}
+
 #ifdef KESTRIX_CLI_PATH
 // The demo, with its logs in a folder of its own: it reads its log back from
 // there, and the log replays to the orders as the demo last showed them.

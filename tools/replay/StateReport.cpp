@@ -35,11 +35,6 @@ Snapshot Take(CKestrix& engine, int code) {
     return snapshot;
 }
 
-int Counter(CKestrix& engine, int code) {
-    const KxCFamily* family = KxCFindFamily(code);
-    return family != nullptr ? family->counter(engine) : 0;
-}
-
 std::string RowText(const Snapshot& snapshot, int row) {
     std::string text;
     for (int column = 0; column < snapshot.Columns(); ++column) {
@@ -65,26 +60,13 @@ std::string RowJson(const Snapshot& snapshot, int row) {
 
 }  // namespace
 
-const std::vector<ReportFamily>& ReportFamilies() {
-    static const std::vector<ReportFamily> families = {
-        {KX_ORDERS, "orders"},
-        {KX_WORKING_ORDERS, "working_orders"},
-        {KX_FINISHED_ORDERS, "finished_orders"},
-        {KX_POSITIONS, "positions"},
-        {KX_FILLS, "fills"},
-        {KX_HISTORY, "history"},
-        {KX_BOD_POSITIONS, "bod_positions"},
-        {KX_ACCOUNT, "account"},
-        {KX_CURRENCIES, "currencies"},
-        {KX_SESSION, "session"},
-        {KX_SESSION_ORDER_TYPES, "session_order_types"},
-        {KX_ERRORS, "errors"},
-        {KX_REJECTED_ORDER, "rejected_order"},
-        {KX_RATIOS, "ratios"},
-        {KX_CALCULATION, "calculation"},
-        {KX_SUMMARY_WORKING, "summary_working"},
-        {KX_SUMMARY_FILLS, "summary_fills"},
-    };
+const std::vector<const KxCFamily*>& ReportFamilies() {
+    static const std::vector<const KxCFamily*> families = [] {
+        std::vector<const KxCFamily*> list;
+        for (const KxCFamily& family : KxCFamilies())
+            if (family.family != KX_LOG_STATE) list.push_back(&family);
+        return list;
+    }();
     return families;
 }
 
@@ -99,13 +81,13 @@ std::vector<std::string> FamilyRowTexts(CKestrix& engine, int family) {
 std::string StateText(CKestrix& engine) {
     std::string text;
     std::string counters;
-    for (const ReportFamily& family : ReportFamilies()) {
-        counters += std::string(counters.empty() ? "" : " ") + family.key + "=" +
-                    std::to_string(Counter(engine, family.code));
-        std::vector<std::string> rows = FamilyRowTexts(engine, family.code);
+    for (const KxCFamily* family : ReportFamilies()) {
+        counters += std::string(counters.empty() ? "" : " ") + family->name + "=" +
+                    std::to_string(family->counter(engine));
+        std::vector<std::string> rows = FamilyRowTexts(engine, family->family);
         // A one-row family whose every value is empty was never filled.
         if (rows.empty() || (rows.size() == 1 && rows[0].empty())) continue;
-        text += std::string(family.key) + " (" + std::to_string(rows.size()) + "):\n";
+        text += std::string(family->name) + " (" + std::to_string(rows.size()) + "):\n";
         for (const std::string& row : rows) text += "  " + row + "\n";
     }
     return text + "counters: data_id=" + std::to_string(engine.GetDataId()) + " " + counters + "\n";
@@ -114,10 +96,10 @@ std::string StateText(CKestrix& engine) {
 std::string StateJsonMembers(CKestrix& engine) {
     std::string json = "\"data_id\":" + std::to_string(engine.GetDataId()) + ",\"families\":{";
     bool firstFamily = true;
-    for (const ReportFamily& family : ReportFamilies()) {
-        Snapshot snapshot = Take(engine, family.code);
-        json += std::string(firstFamily ? "" : ",") + JsonQuoted(family.key) + ":{\"family\":" +
-                std::to_string(family.code) + ",\"counter\":" + std::to_string(Counter(engine, family.code)) +
+    for (const KxCFamily* family : ReportFamilies()) {
+        Snapshot snapshot = Take(engine, family->family);
+        json += std::string(firstFamily ? "" : ",") + JsonQuoted(family->name) + ":{\"family\":" +
+                std::to_string(family->family) + ",\"counter\":" + std::to_string(family->counter(engine)) +
                 ",\"rows\":[";
         firstFamily = false;
         const int rows = snapshot.Rows();
