@@ -337,3 +337,9 @@ const KxCFamily* KxCFindFamily(int family) {
 }
 
 std::span<const KxCFamily> KxCFamilies() { return kFamilies; }
+
+void KxCCopyFamily(const KxCFamily& family, CKestrix& engine, kx_snapshot& out) {
+    out.columns.reserve(family.columnCount);
+    for (size_t i = 0; i < family.columnCount; ++i) out.columns.push_back(family.columns[i].name);
+    family.copy(engine, out);
+}

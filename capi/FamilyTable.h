@@ -28,3 +28,6 @@ const KxCFamily* KxCFindFamily(int family);
 
 // Every family, in the order of their codes.
 std::span<const KxCFamily> KxCFamilies();
+
+// The family's column names, then its cells and id, into out (empty before).
+void KxCCopyFamily(const KxCFamily& family, CKestrix& engine, kx_snapshot& out);

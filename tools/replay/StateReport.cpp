@@ -30,8 +30,7 @@ Snapshot Take(CKestrix& engine, int code) {
     Snapshot snapshot;
     snapshot.family = KxCFindFamily(code);
     if (snapshot.family == nullptr) return snapshot;
-    for (size_t i = 0; i < snapshot.family->columnCount; ++i) snapshot.cells->columns.push_back(snapshot.family->columns[i].name);
-    snapshot.family->copy(engine, *snapshot.cells);
+    KxCCopyFamily(*snapshot.family, engine, *snapshot.cells);
     return snapshot;
 }
 
