@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -48,7 +49,9 @@ private:
     std::vector<std::string> TakeHeard();
     void Follow(const LogRecord& record, const std::string& time);
     void PrintLine(const LogRecord& record, const std::string& time);
-    void PrintJson(const std::vector<LogRecord>& records, size_t from, size_t to, const std::string& reached);
+    // times: the records' times of day (RecordTimesOfDay).
+    void PrintJson(const std::vector<LogRecord>& records, const std::vector<int64_t>& times, size_t from, size_t to,
+                   const std::string& reached);
 
     const ReplayOptions& m_options;
     FILE* m_out;
@@ -62,6 +65,7 @@ private:
     std::vector<std::string> m_eventsJson;  // one object per event
     std::vector<std::string> m_orderJson;   // one object per step of the followed order
     std::string m_lastOrderText;
+    int m_lastOrderId = -1;  // the order counter when the followed order was last looked up
     size_t m_counts[3] = {};  // by KxLoggedText::Direction
     size_t m_cut = 0;
 };
