@@ -309,11 +309,12 @@ TEST_F(RecordedSession, DamagedRecordsAndAWrongKeyAreReportedAndSkipped) {
 
     WriteFileBytes(scratch.Path() + "key", "not the key\n");
     RunResult wrongKey = Replay({"--key-file", scratch.Path() + "key", log});
-    EXPECT_EQ(wrongKey.status, 1);
+    EXPECT_EQ(wrongKey.status, 2) << "nothing to replay is no replay";
     EXPECT_NE(wrongKey.err.find("kestrix-replay: " + log + ": wrong key or damaged record at byte 0"),
               std::string::npos)
         << wrongKey.err;
-    EXPECT_EQ(Lines(wrongKey.out).at(0), "replayed 0 records (0 received, 0 sent, 0 notes) up to -");
+    EXPECT_EQ(Lines(wrongKey.err).back(), "kestrix-replay: no record reads under the key") << wrongKey.err;
+    EXPECT_EQ(wrongKey.out, "") << "no empty state is reported as replayed";
 }
 
 // The times of records: whole-second stamps refined by the writer's tick.
@@ -470,7 +471,8 @@ std::map<std::string, std::vector<std::string>> OrdersByFamily(const std::string
 }
 
 // Every order family the C interface has is reported, each by its own rule:
-// a waiting order is live (and, by the legacy rule, finished, not working).
+// a waiting order is live (and, by the legacy rule, finished, not working);
+// a family with nothing in it is not listed.
 TEST_F(HandWrittenLog, EveryOrderFamilyOfTheCInterfaceIsReported) {
     const std::string books = folder.Path() + "20260103.mrs";
     CCipherLog book;
@@ -491,6 +493,7 @@ TEST_F(HandWrittenLog, EveryOrderFamilyOfTheCInterfaceIsReported) {
         {"done_orders", {"100003", "100004"}},
     };
     EXPECT_EQ(OrdersByFamily(r.out), expected) << r.out;
+    EXPECT_EQ(r.out.find("errors ("), std::string::npos) << "error code 0 is no server error:\n" << r.out;
     EXPECT_NE(r.out.find(" live_orders=4 done_orders=4 unconfirmed_orders=4\n"), std::string::npos)
         << "the order counter under each order family:\n" << r.out;
 

@@ -45,8 +45,8 @@ const char* const kReplayUsage =
     "Options take their value as --opt VALUE or --opt=VALUE; \"--\" ends the options.\n"
     "Exit status: 0 replayed, every record whole; 1 replayed, but damaged records,\n"
     "records that are not text under the key or the rest of cut lines were\n"
-    "skipped; 2 a usage error, a file that cannot be opened or read, or an engine\n"
-    "that could not replay.\n";
+    "skipped; 2 a usage error, a file that cannot be opened or read, no record\n"
+    "that reads under the key (a wrong key), or an engine that could not replay.\n";
 
 bool ParseReplayOptions(int argc, char** argv, ReplayOptions& options, std::string& error) {
     using Value = LongOption::Value;

@@ -71,6 +71,7 @@ ReadOutcome ReadLogRecords(const std::vector<std::string>& files, const std::str
         checked.FinishFile();
     }
     outcome.skipped = damage || checked.UnreadableFound();
+    outcome.noneReadable = checked.NoneReadable();
     return outcome;
 }
 

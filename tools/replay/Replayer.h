@@ -18,6 +18,7 @@
 struct ReadOutcome {
     bool filesRead = true;
     bool skipped = false;  // damaged records, or records that are not text under the key
+    bool noneReadable = false;  // records found, none of them text under the key
 };
 ReadOutcome ReadLogRecords(const std::vector<std::string>& files, const std::string& key, FILE* out, FILE* err,
                            std::vector<LogRecord>& records);

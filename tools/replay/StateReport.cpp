@@ -57,6 +57,13 @@ std::string RowJson(const Snapshot& snapshot, int row) {
     return json + "}";
 }
 
+// A one-row family whose every value is empty was never filled; nor was the
+// errors row of error code 0 (no server error yet).
+bool NeverFilled(int family, const std::vector<std::string>& rows) {
+    if (rows.empty()) return true;
+    return rows.size() == 1 && (rows[0].empty() || (family == KX_ERRORS && rows[0] == "code=0"));
+}
+
 }  // namespace
 
 const std::vector<const KxCFamily*>& ReportFamilies() {
@@ -84,8 +91,7 @@ std::string StateText(CKestrix& engine) {
         counters += std::string(counters.empty() ? "" : " ") + family->name + "=" +
                     std::to_string(family->counter(engine));
         std::vector<std::string> rows = FamilyRowTexts(engine, family->family);
-        // A one-row family whose every value is empty was never filled.
-        if (rows.empty() || (rows.size() == 1 && rows[0].empty())) continue;
+        if (NeverFilled(family->family, rows)) continue;
         text += std::string(family->name) + " (" + std::to_string(rows.size()) + "):\n";
         for (const std::string& row : rows) text += "  " + row + "\n";
     }

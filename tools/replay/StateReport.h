@@ -17,7 +17,8 @@ struct KxCFamily;
 const std::vector<const KxCFamily*>& ReportFamilies();
 
 // One row per line under each family that has rows ("orders (7):", then
-// "  column=value ..." with empty values left out), then the change counters.
+// "  column=value ..." with empty values left out; a family's one row with no
+// value, or the errors row of code 0, is no row), then the change counters.
 std::string StateText(CKestrix& engine);
 
 // The families as JSON members (no braces around them): "data_id": N,
