@@ -24,6 +24,7 @@
 #include "tests/support/TempFolder.h"
 #include "tools/replay/RecordTimes.h"
 #include "tools/replay/Replayer.h"
+#include "tools/replay/Sessions.h"
 #include "tools/replay/StateReport.h"
 
 namespace {
@@ -364,6 +365,41 @@ TEST(RecordTimes, TimesOfDayAreReadWithOrWithoutMilliseconds) {
         if (c.valid) {
             EXPECT_EQ(ms, c.ms) << c.text;
         }
+    }
+}
+
+// Where sessions start, from the records' texts as the log holds them.
+TEST(SessionStarts, ALogoutEitherWayEndsASessionAndTheNextStartsAtItsStatusNote) {
+    const std::string status = "ssm(127.0.0.1:7001) net status:OK, its(127.0.0.1:7002) net status:0K, "
+                               "curr(:0) net status:error\r\n";
+    const std::string login = "login|13|desk7|21|***|157|Internet|115|";
+    const std::string session = "session|39|0|0|S1|13|desk7|191|DESK701|\r\n";
+    const std::string logout = "logout|0|S1|13|desk7|";
+    const std::string logoutReply = "logout|39|0|\r\n";
+    const std::string order = "ORD|cancel|6|100001|400|Z|510||";
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        std::vector<size_t> starts;
+    };
+    const Case cases[] = {
+        {"a logout answered", {status, login, session, logout, logoutReply, status, login, session}, {0, 5}},
+        {"kicked out: a logout sent, no reply", {status, login, session, order, logout, status, login}, {0, 5}},
+        {"a reconnect after a drop goes on", {status, login, session, "Reconnect: attempt 1", status, login}, {0}},
+        {"no status note before the login", {login, session, logout, login, session}, {0, 3}},
+        {"a sent line between the note and the login", {login, logout, status, order, login}, {0, 4}},
+        {"an empty log", {}, {}},
+    };
+    CLoggedTextClassifier classifier;
+    for (const Case& c : cases) {
+        std::vector<LogRecord> records;
+        for (const std::string& text : c.texts) {
+            LogRecord record;
+            record.text = text;
+            record.kind = classifier.Classify(text);
+            records.push_back(record);
+        }
+        EXPECT_EQ(SessionStarts(records), c.starts) << c.what;
     }
 }
 
