@@ -100,7 +100,14 @@ void EngineSession::OnEvent(const KxEvent* event, void* context) {
     auto* self = static_cast<EngineSession*>(context);
     if (StartsReconnect(*event)) self->m_reconnecting = true;
     if (EndsReconnect(*event)) self->m_reconnecting = false;
-    const std::string line = SessionNotice(*event);
+    // The hook may read the book: the reload's unconfirmed orders, counted.
+    int unconfirmed = 0;
+    if (event->kind == kKxEventReconciled) {
+        USER_QX_DATA::order book;
+        self->m_engine.GetUnconfirmedOrder(book);
+        unconfirmed = static_cast<int>(book.rows.GetSize());
+    }
+    const std::string line = SessionNotice(*event, unconfirmed);
     if (line.empty()) return;
     // A copy taken under the lock is called after it is released: the sink
     // may write to a slow terminal, or call SetNotices itself.
