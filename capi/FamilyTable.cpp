@@ -299,33 +299,33 @@ int CalculationId(CKestrix& e) {
 // Families without a counter of their own (errors, ratios) move with every
 // dispatched item.
 template <class Columns>
-constexpr KxCFamily FamilyRow(int family, void (*copy)(CKestrix&, kx_snapshot&), int (*counter)(CKestrix&),
-                              const Columns& columns) {
-    return KxCFamily{family, copy, counter, std::data(columns), std::size(columns)};
+constexpr KxCFamily FamilyRow(int family, const char* name, void (*copy)(CKestrix&, kx_snapshot&),
+                              int (*counter)(CKestrix&), const Columns& columns) {
+    return KxCFamily{family, name, copy, counter, std::data(columns), std::size(columns)};
 }
 
 constexpr KxCFamily kFamilies[] = {
-    FamilyRow(KX_ORDERS, &Orders, &OrderId, kDescribed<kOrder>),
-    FamilyRow(KX_WORKING_ORDERS, &Working, &OrderId, kDescribed<kOrder>),
-    FamilyRow(KX_FINISHED_ORDERS, &Finished, &OrderId, kDescribed<kOrder>),
-    FamilyRow(KX_POSITIONS, &Positions, &PositionId, kDescribed<kPosition>),
-    FamilyRow(KX_FILLS, &Fills, &TradeId, kDescribed<kFill>),
-    FamilyRow(KX_HISTORY, &History, &HistoryId, kDescribed<kHistory>),
-    FamilyRow(KX_BOD_POSITIONS, &Bod, &BodId, kDescribed<kBod>),
-    FamilyRow(KX_ACCOUNT, &Account, &AccountId, kDescribed<kAccount>),
-    FamilyRow(KX_CURRENCIES, &Currencies, &AccountId, kDescribed<kCurrency>),
-    FamilyRow(KX_SESSION, &Session, &SessionId, kDescribed<kSession>),
-    FamilyRow(KX_SESSION_ORDER_TYPES, &OrderTypes, &SessionId, kOrderTypeColumns),
-    FamilyRow(KX_ERRORS, &Errors, &DataId, kErrorColumns),
-    FamilyRow(KX_REJECTED_ORDER, &Rejected, &RejectedId, kDescribed<kRejected>),
-    FamilyRow(KX_RATIOS, &Ratios, &DataId, kRatioColumns),
-    FamilyRow(KX_CALCULATION, &Calculation, &CalculationId, kDescribed<kCalculation>),
-    FamilyRow(KX_SUMMARY_WORKING, &SummaryWorking, &PositionId, kDescribed<kSummary>),
-    FamilyRow(KX_SUMMARY_FILLS, &SummaryFills, &PositionId, kDescribed<kSummary>),
-    FamilyRow(KX_LOG_STATE, &LogState, &DataId, kDescribed<kLogState>),
-    FamilyRow(KX_LIVE_ORDERS, &Live, &OrderId, kDescribed<kOrder>),
-    FamilyRow(KX_DONE_ORDERS, &Done, &OrderId, kDescribed<kOrder>),
-    FamilyRow(KX_UNCONFIRMED_ORDERS, &Unconfirmed, &OrderId, kDescribed<kOrder>),
+    FamilyRow(KX_ORDERS, "orders", &Orders, &OrderId, kDescribed<kOrder>),
+    FamilyRow(KX_WORKING_ORDERS, "working_orders", &Working, &OrderId, kDescribed<kOrder>),
+    FamilyRow(KX_FINISHED_ORDERS, "finished_orders", &Finished, &OrderId, kDescribed<kOrder>),
+    FamilyRow(KX_POSITIONS, "positions", &Positions, &PositionId, kDescribed<kPosition>),
+    FamilyRow(KX_FILLS, "fills", &Fills, &TradeId, kDescribed<kFill>),
+    FamilyRow(KX_HISTORY, "history", &History, &HistoryId, kDescribed<kHistory>),
+    FamilyRow(KX_BOD_POSITIONS, "bod_positions", &Bod, &BodId, kDescribed<kBod>),
+    FamilyRow(KX_ACCOUNT, "account", &Account, &AccountId, kDescribed<kAccount>),
+    FamilyRow(KX_CURRENCIES, "currencies", &Currencies, &AccountId, kDescribed<kCurrency>),
+    FamilyRow(KX_SESSION, "session", &Session, &SessionId, kDescribed<kSession>),
+    FamilyRow(KX_SESSION_ORDER_TYPES, "session_order_types", &OrderTypes, &SessionId, kOrderTypeColumns),
+    FamilyRow(KX_ERRORS, "errors", &Errors, &DataId, kErrorColumns),
+    FamilyRow(KX_REJECTED_ORDER, "rejected_order", &Rejected, &RejectedId, kDescribed<kRejected>),
+    FamilyRow(KX_RATIOS, "ratios", &Ratios, &DataId, kRatioColumns),
+    FamilyRow(KX_CALCULATION, "calculation", &Calculation, &CalculationId, kDescribed<kCalculation>),
+    FamilyRow(KX_SUMMARY_WORKING, "summary_working", &SummaryWorking, &PositionId, kDescribed<kSummary>),
+    FamilyRow(KX_SUMMARY_FILLS, "summary_fills", &SummaryFills, &PositionId, kDescribed<kSummary>),
+    FamilyRow(KX_LOG_STATE, "log_state", &LogState, &DataId, kDescribed<kLogState>),
+    FamilyRow(KX_LIVE_ORDERS, "live_orders", &Live, &OrderId, kDescribed<kOrder>),
+    FamilyRow(KX_DONE_ORDERS, "done_orders", &Done, &OrderId, kDescribed<kOrder>),
+    FamilyRow(KX_UNCONFIRMED_ORDERS, "unconfirmed_orders", &Unconfirmed, &OrderId, kDescribed<kOrder>),
 };
 
 }  // namespace
@@ -334,4 +334,12 @@ const KxCFamily* KxCFindFamily(int family) {
     for (const KxCFamily& row : kFamilies)
         if (row.family == family) return &row;
     return nullptr;
+}
+
+std::span<const KxCFamily> KxCFamilies() { return kFamilies; }
+
+void KxCCopyFamily(const KxCFamily& family, CKestrix& engine, kx_snapshot& out) {
+    out.columns.reserve(family.columnCount);
+    for (size_t i = 0; i < family.columnCount; ++i) out.columns.push_back(family.columns[i].name);
+    family.copy(engine, out);
 }

@@ -39,9 +39,7 @@ KX_C_API kx_snapshot* KX_CALL kx_engine_snapshot(kx_engine* engine, int family) 
             return nullptr;
         }
         auto snapshot = std::make_unique<kx_snapshot>();
-        snapshot->columns.reserve(row->columnCount);
-        for (size_t i = 0; i < row->columnCount; ++i) snapshot->columns.push_back(row->columns[i].name);
-        row->copy(engine->engine, *snapshot);
+        KxCCopyFamily(*row, engine->engine, *snapshot);
         return snapshot.release();
     });
 }

@@ -117,13 +117,10 @@ void ExampleSession::PrintBook() {
     USER_QX_DATA::order book, live;
     m_engine.GetOrder(book);
     m_engine.GetLiveOrder(live);  // waiting (0), working (1), partly filled (2): the server may still fill them
-    auto isLive = [&](const CString& orderNo) {
-        for (const USER_QX_DATA::orderItem& row : live.rows)
-            if (row.orderNo == orderNo) return true;
-        return false;
-    };
+    std::set<std::string> liveNumbers;
+    for (const USER_QX_DATA::orderItem& row : live.rows) liveNumbers.insert(row.orderNo.GetString());
     for (const USER_QX_DATA::orderItem& row : book.rows)
         std::printf("%s %s %s %s @ %s status %s (%s)\n", row.orderNo.GetString(), row.contract.GetString(),
                     row.side == "0" ? "buy" : "sell", row.quantity.GetString(), row.price.GetString(),
-                    row.status.GetString(), isLive(row.orderNo) ? "live" : "done");
+                    row.status.GetString(), liveNumbers.count(row.orderNo.GetString()) != 0 ? "live" : "done");
 }

@@ -28,7 +28,9 @@ mkdir -p "$out/bin" "$out/lib/cmake/Kestrix" "$out/include" "$out/example"
 "$target-w64-mingw32-strip" -o "$out/bin/kestrix-logcat.exe" "$logcat"
 cp "$built/kestrix.lib" "$built/libkestrix.dll.a" "$built/kestrix.def" "$out/lib/"
 cp -R "$src/include/." "$out/include/"
-cp "$src/dist/windows/example/first_order.c" "$src/dist/windows/example/CMakeLists.txt" "$out/example/"
+# the C example that the native build runs against the simulator, under the package's name for it
+cp "$src/examples/c_limit_order.c" "$out/example/first_order.c"
+cp "$src/dist/windows/example/CMakeLists.txt" "$out/example/"
 sed -e "s/@VERSION@/$version/g" "$src/dist/windows/KestrixConfigVersion.cmake" \
   >"$out/lib/cmake/Kestrix/KestrixConfigVersion.cmake"
 sed -e "s/@TARGET@/$target/g" "$src/dist/windows/KestrixConfig.cmake" >"$out/lib/cmake/Kestrix/KestrixConfig.cmake"

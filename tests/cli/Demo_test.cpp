@@ -32,7 +32,7 @@ const StepCase kSteps[] = {
     {"query fills", "[1-9]\\d* fill"},
     {"query order history", "\\d+ finished order"},
     {"query beginning-of-day positions", "1 position"},
-    {"print the order book", "7 orders"},
+    {"print the order book", "7 orders \\(5 live, 2 done\\)"},  // the two buys filled
     {"change the stop order to 2", "quantity 2"},
     {"cancel the OCO limit leg", "cancelled \\(4\\), \\d+ cancelled \\(4\\)"},
     {"log out", ""},

@@ -71,8 +71,12 @@ TEST(OrderSyntaxTest, ChangeAndCancelNameTheirOrder) {
     OrderRequest change = Parsed("change 1002 3 @ 4480");
     EXPECT_EQ(change.orderNo, "1002");
     EXPECT_EQ(As<CAction_ChangeOrder>(change).m_tag4, 3);
+    EXPECT_EQ(change.change, &As<CAction_ChangeOrder>(change));  // the shell fills in the price it keeps
     OrderRequest cancel = Parsed("cancel 1002");
     EXPECT_EQ(As<CAction_CancelOrder>(cancel).m_orderId, "1002");
+    EXPECT_EQ(cancel.change, nullptr);
+    for (const char* line : {"buy FUTA 2 @ 4490", "stop sell FUTA 1 4470", "calc buy FUTA 1 @ 4490"})
+        EXPECT_EQ(Parsed(line).change, nullptr) << line;
 }
 
 // Every value ends up inside a "|"-separated request line: anything that

@@ -25,7 +25,8 @@ protected:
     void SetUp() override {
         m_sim = std::make_unique<ChildProcess>(
             KESTRIX_SIM_PATH,
-            std::vector<std::string>{"--ssm-port=0", "--its-port=0", "--curr-port=0", "--control=0", "--tick-ms=0"},
+            std::vector<std::string>{"--ssm-port=0", "--its-port=0", "--curr-port=0", "--control=0",
+                                     "--tick-ms=" + m_tickMs},
             m_folder.Path() + "sim.out", m_folder.Path() + "sim.err");
         ASSERT_TRUE(m_sim->Started());
         const std::regex control("control 127\\.0\\.0\\.1:(\\d+)\\n");
@@ -44,9 +45,16 @@ protected:
         return RunWithInput(kCli, args, m_folder.Path(), input);
     }
 
+    std::string m_tickMs = "0";  // how often the simulator moves prices; 0 = never
     TempFolder m_folder;
     std::unique_ptr<ChildProcess> m_sim;
     std::string m_port;
+};
+
+// The same simulator with prices moving every 20 ms.
+class TickingSimControlTest : public SimControlTest {
+protected:
+    TickingSimControlTest() { m_tickMs = "20"; }
 };
 
 // One command given as arguments: what it prints where, and the exit status.
@@ -171,6 +179,21 @@ TEST_F(SimControlTest, AScriptWaitsUntilNothingIsPendingAndTheControlPortIsReach
               "usage: wait [MS] (1 to 600000)\n"
               "usage: wait [MS] (1 to 600000)\n")
         << run.err;
+}
+
+// Price updates arrive all the time while the market moves; they leave
+// nothing pending, and a wait shorter than the quiet spell can still end.
+TEST_F(TickingSimControlTest, AWaitEndsWhilePricesMove) {
+    RunResult run = RunWithInput(kCli, {"shell", "--sim-control", m_port, "--user", "demo"}, m_folder.Path(),
+                                 "demo\n"  // the password
+                                 "buy FUTA 1 @ 4390.00\n"
+                                 "wait 2000\n"
+                                 "wait 60\n"
+                                 "logout\n");
+    EXPECT_EQ(run.err, "") << run.out;
+    const size_t first = run.out.find("nothing pending\n");
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("nothing pending\n", first + 1), std::string::npos) << run.out;
 }
 
 TEST_F(SimControlTest, WithoutTheControlPortTheSimCommandSaysWhatItNeeds) {

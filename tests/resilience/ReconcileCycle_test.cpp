@@ -205,13 +205,8 @@ TEST_P(ReconcileCycle, OrderTheServerNoLongerReportsIsUnconfirmedUntilAnImageArr
     ASSERT_NO_FATAL_FAILURE(LogIn());
     ASSERT_NO_FATAL_FAILURE(Place(false));
     const std::string orderNo = Book().begin()->first;
-    kxsim::SimOptions options = kxtest::SimOptionsFor(GetParam());
-    options.ssmPort = sim->Port(kxsim::kSsm);
-    options.itsPort = sim->Port(kxsim::kIts);
-    sim.reset();
-    sim = std::make_unique<kxsim::Simulator>(options);
     std::string error;
-    ASSERT_TRUE(sim->Start(&error)) << error;
+    ASSERT_TRUE(kxtest::RestartForgetful(sim, kxtest::SimOptionsFor(GetParam()), &error)) << error;
     ASSERT_TRUE(recorder.WaitForKind(kKxEventReconciled));
     const kxtest::SeenEvent seen = recorder.OfKind(kKxEventReconciled).back();
     EXPECT_EQ(seen.event.count, 1);

@@ -39,4 +39,12 @@ kxsim::SimOptions SimOptionsFor(bool cipher) {
     return options;
 }
 
+bool RestartForgetful(std::unique_ptr<kxsim::Simulator>& sim, kxsim::SimOptions options, std::string* error) {
+    options.ssmPort = sim->Port(kxsim::kSsm);
+    options.itsPort = sim->Port(kxsim::kIts);
+    sim.reset();  // its ports are free once it is gone
+    sim = std::make_unique<kxsim::Simulator>(options);
+    return sim->Start(error);
+}
+
 }  // namespace kxtest

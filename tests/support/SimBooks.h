@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "kestrix/Kestrix.h"
@@ -22,5 +23,9 @@ size_t SimOrderRequests(kxsim::Simulator& sim);
 // Simulator options for plain mode, or cipher mode with the test program's throwaway
 // certificate, which this process then trusts.
 kxsim::SimOptions SimOptionsFor(bool cipher);
+
+// Stops sim and starts a fresh one with options on the same SSM and ITS ports: a server
+// restart that forgot every order. False (error says why) when the new one did not start.
+bool RestartForgetful(std::unique_ptr<kxsim::Simulator>& sim, kxsim::SimOptions options, std::string* error);
 
 }  // namespace kxtest

@@ -24,6 +24,7 @@
 #include "tests/support/TempFolder.h"
 #include "tools/replay/RecordTimes.h"
 #include "tools/replay/Replayer.h"
+#include "tools/replay/Sessions.h"
 #include "tools/replay/StateReport.h"
 
 namespace {
@@ -309,11 +310,12 @@ TEST_F(RecordedSession, DamagedRecordsAndAWrongKeyAreReportedAndSkipped) {
 
     WriteFileBytes(scratch.Path() + "key", "not the key\n");
     RunResult wrongKey = Replay({"--key-file", scratch.Path() + "key", log});
-    EXPECT_EQ(wrongKey.status, 1);
+    EXPECT_EQ(wrongKey.status, 2) << "nothing to replay is no replay";
     EXPECT_NE(wrongKey.err.find("kestrix-replay: " + log + ": wrong key or damaged record at byte 0"),
               std::string::npos)
         << wrongKey.err;
-    EXPECT_EQ(Lines(wrongKey.out).at(0), "replayed 0 records (0 received, 0 sent, 0 notes) up to -");
+    EXPECT_EQ(Lines(wrongKey.err).back(), "kestrix-replay: no record reads under the key") << wrongKey.err;
+    EXPECT_EQ(wrongKey.out, "") << "no empty state is reported as replayed";
 }
 
 // The times of records: whole-second stamps refined by the writer's tick.
@@ -363,6 +365,41 @@ TEST(RecordTimes, TimesOfDayAreReadWithOrWithoutMilliseconds) {
         if (c.valid) {
             EXPECT_EQ(ms, c.ms) << c.text;
         }
+    }
+}
+
+// Where sessions start, from the records' texts as the log holds them.
+TEST(SessionStarts, ALogoutEitherWayEndsASessionAndTheNextStartsAtItsStatusNote) {
+    const std::string status = "ssm(127.0.0.1:7001) net status:OK, its(127.0.0.1:7002) net status:0K, "
+                               "curr(:0) net status:error\r\n";
+    const std::string login = "login|13|desk7|21|***|157|Internet|115|";
+    const std::string session = "session|39|0|0|S1|13|desk7|191|DESK701|\r\n";
+    const std::string logout = "logout|0|S1|13|desk7|";
+    const std::string logoutReply = "logout|39|0|\r\n";
+    const std::string order = "ORD|cancel|6|100001|400|Z|510||";
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        std::vector<size_t> starts;
+    };
+    const Case cases[] = {
+        {"a logout answered", {status, login, session, logout, logoutReply, status, login, session}, {0, 5}},
+        {"kicked out: a logout sent, no reply", {status, login, session, order, logout, status, login}, {0, 5}},
+        {"a reconnect after a drop goes on", {status, login, session, "Reconnect: attempt 1", status, login}, {0}},
+        {"no status note before the login", {login, session, logout, login, session}, {0, 3}},
+        {"a sent line between the note and the login", {login, logout, status, order, login}, {0, 4}},
+        {"an empty log", {}, {}},
+    };
+    CLoggedTextClassifier classifier;
+    for (const Case& c : cases) {
+        std::vector<LogRecord> records;
+        for (const std::string& text : c.texts) {
+            LogRecord record;
+            record.text = text;
+            record.kind = classifier.Classify(text);
+            records.push_back(record);
+        }
+        EXPECT_EQ(SessionStarts(records), c.starts) << c.what;
     }
 }
 
@@ -528,6 +565,53 @@ TEST(ReplayedReload, SettlesOnlyOnceEveryQueryIsAnsweredAndNoneRefused) {
                   std::string::npos)
             << r.out;
     }
+}
+
+// The order numbers under each family of the replay's text output.
+std::map<std::string, std::vector<std::string>> OrdersByFamily(const std::string& out) {
+    std::map<std::string, std::vector<std::string>> families;
+    const std::regex heading("([a-z_]+) \\(\\d+\\):");
+    const std::regex row("  order_no=(\\d+) .*");
+    std::smatch found;
+    std::string family;
+    for (const std::string& line : StateLines(out)) {
+        if (std::regex_match(line, found, heading)) family = found[1];
+        else if (std::regex_match(line, found, row)) families[family].push_back(found[1]);
+    }
+    return families;
+}
+
+// Every order family the C interface has is reported, each by its own rule:
+// a waiting order is live (and, by the legacy rule, finished, not working);
+// a family with nothing in it is not listed.
+TEST_F(HandWrittenLog, EveryOrderFamilyOfTheCInterfaceIsReported) {
+    const std::string books = folder.Path() + "20260103.mrs";
+    CCipherLog book;
+    book.Init(books.c_str(), 0);
+    for (const std::string& text : std::vector<std::string>{
+             "login|13|desk7|21|***|157|Internet|115|", "session|39|0|0|S1|13|desk7|191|DESK701|\r\n",
+             Image("100001", "0", "waiting"), Image("100002", "1", "accepted"), Image("100003", "3", "filled"),
+             Image("100004", "4", "cancelled")})
+        ASSERT_EQ(book.Write(text.c_str()), 1);
+    RunResult r = Replay({books});
+    ASSERT_EQ(r.status, 0) << r.err;
+    using Numbers = std::vector<std::string>;
+    const std::map<std::string, Numbers> expected = {
+        {"orders", {"100001", "100002", "100003", "100004"}},
+        {"working_orders", {"100002"}},
+        {"finished_orders", {"100001", "100003", "100004"}},
+        {"live_orders", {"100001", "100002"}},
+        {"done_orders", {"100003", "100004"}},
+    };
+    EXPECT_EQ(OrdersByFamily(r.out), expected) << r.out;
+    EXPECT_EQ(r.out.find("errors ("), std::string::npos) << "error code 0 is no server error:\n" << r.out;
+    EXPECT_NE(r.out.find(" live_orders=4 done_orders=4 unconfirmed_orders=4\n"), std::string::npos)
+        << "the order counter under each order family:\n" << r.out;
+
+    RunResult json = Replay({"--json", books});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"unconfirmed_orders\":{\"family\":21,"), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("log_state"), std::string::npos) << "the replaying process's own";
 }
 
 #ifdef KESTRIX_CLI_PATH

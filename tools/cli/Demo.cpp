@@ -197,17 +197,14 @@ private:
     }
 
     // A query's outcome with the rows it brought; none is a failure where
-    // the session so far must have made some (noneWhy), and so is a list
-    // with fewer rows than its reply's page total.
+    // the session so far must have made some (noneWhy). A list whose last
+    // page did not come has failed already (the query's outcome says so).
     template <class Family>
     static Outcome Rows(Outcome query, const Family& family, const char* one, const char* many,
                         const char* noneWhy = nullptr) {
         if (!query.ok) return query;
         const size_t rows = family.rows.GetSize();
         if (rows == 0 && noneWhy != nullptr) return Outcome::Failed(noneWhy);
-        if (static_cast<int>(rows) < family.rowCount)
-            return Outcome::Failed("incomplete: " + std::to_string(rows) + " of " + std::to_string(family.rowCount) +
-                                   " " + many);
         return Outcome{true, Counted(rows, one, many)};
     }
 
@@ -241,11 +238,12 @@ private:
 
     Outcome ShowBook() {
         CKestrix& engine = m_session.Engine();
-        USER_QX_DATA::order book, live;
+        USER_QX_DATA::order book, live, done;
         USER_QX_DATA::position positions;
         BookTables::Summary held, traded;
         if (!engine.GetOrder(book) || book.rows.GetSize() == 0) return Outcome::Failed("the order book is empty");
         engine.GetLiveOrder(live);  // waiting, working and partly filled: what the server may still fill
+        engine.GetDoneOrder(done);  // filled, cancelled, expired, rejected
         engine.GetPosition(positions);
         engine.GetUserPosition(held);
         engine.GetUserPosition_usertrade(traded, 0);
@@ -255,7 +253,7 @@ private:
                              BookTables::TradeSummary(traded).Render();
         return Outcome{true,
                        Counted(book.rows.GetSize(), "order", "orders") + " (" + std::to_string(live.rows.GetSize()) +
-                           " live, " + std::to_string(book.rows.GetSize() - live.rows.GetSize()) + " done), " +
+                           " live, " + std::to_string(done.rows.GetSize()) + " done), " +
                            Counted(traded.GetSize(), "contract held", "contracts held"),
                        tables};
     }

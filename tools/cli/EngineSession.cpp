@@ -2,6 +2,8 @@
 
 #include "tools/cli/SessionNotices.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <iterator>
 #include <thread>
@@ -14,7 +16,8 @@ namespace {
 // How long a call waits after the engine's blocking call for a reply that
 // spans several messages.
 constexpr int kSettleMs = 1500;
-// No reply applied for this long: quiet (WaitQuiet).
+// No order, fill, position or account change for this long: quiet
+// (WaitQuiet); half the wait when that is shorter, so any wait can end quiet.
 constexpr int kQuietMs = 100;
 // Reconnecting: first attempt after half a second, at most every 30 s.
 constexpr int kFirstRetryMs = 500;
@@ -97,7 +100,14 @@ void EngineSession::OnEvent(const KxEvent* event, void* context) {
     auto* self = static_cast<EngineSession*>(context);
     if (StartsReconnect(*event)) self->m_reconnecting = true;
     if (EndsReconnect(*event)) self->m_reconnecting = false;
-    const std::string line = SessionNotice(*event);
+    // The hook may read the book: the reload's unconfirmed orders, counted.
+    int unconfirmed = 0;
+    if (event->kind == kKxEventReconciled) {
+        USER_QX_DATA::order book;
+        self->m_engine.GetUnconfirmedOrder(book);
+        unconfirmed = static_cast<int>(book.rows.GetSize());
+    }
+    const std::string line = SessionNotice(*event, unconfirmed);
     if (line.empty()) return;
     // A copy taken under the lock is called after it is released: the sink
     // may write to a slow terminal, or call SetNotices itself.
@@ -262,12 +272,19 @@ Outcome EngineSession::WaitQuiet(int ms) {
     m_engine.DoBlockActionOutcome(roundTrip, outcome);
     if (outcome.kind != KX_OUTCOME_ANSWERED && outcome.kind != KX_OUTCOME_SERVER_ERROR)
         return FromEngine(outcome, OutcomeSubject::kQuery);
-    int seen = m_engine.GetDataId();
+    // Price updates and other replies that change nothing of the account's
+    // own come all the time while a market moves: they do not count.
+    const auto changes = [this] {
+        return std::array<int, 4>{m_engine.GetOrderID(), m_engine.GetTradeID(), m_engine.GetPositionID(),
+                                  m_engine.GetAccountID()};
+    };
+    const auto spell = std::chrono::milliseconds(std::min(kQuietMs, ms / 2));
+    std::array<int, 4> seen = changes();
     auto quietSince = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - quietSince < std::chrono::milliseconds(kQuietMs)) {
+    while (std::chrono::steady_clock::now() - quietSince < spell) {
         if (left() <= 0) return Outcome::Failed("still pending after " + std::to_string(ms) + " ms: replies arriving");
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const int now = m_engine.GetDataId();
+        std::this_thread::sleep_for(std::min(spell, std::chrono::milliseconds(10)));
+        const std::array<int, 4> now = changes();
         if (now != seen) {
             seen = now;
             quietSince = std::chrono::steady_clock::now();

@@ -65,8 +65,9 @@ public:
     // Waits, for up to ms, until nothing is pending: SSM and ITS online with
     // no reconnect under way, an account query answered (the server answers
     // in order, so what it sent before, such as the image of a fill the
-    // simulator was told to make, is applied), then no reply applied for a
-    // quiet spell. A failure says what was still pending.
+    // simulator was told to make, is applied), then no order, fill, position
+    // or account change for a quiet spell (100 ms, or ms / 2 when shorter;
+    // price updates do not count). A failure says what was still pending.
     Outcome WaitQuiet(int ms);
 
     // Polls until done() holds or ms milliseconds passed; the last done().

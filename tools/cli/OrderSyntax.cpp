@@ -184,6 +184,7 @@ bool Change(const Words& words, const std::string&, OrderRequest& out, std::stri
     action->m_tag4 = std::stoi(quantity.ToStdString());
     action->m_tag3 = price;
     out.orderNo = orderNo.ToStdString();
+    out.change = action.get();
     out.action = std::move(action);
     return true;
 }

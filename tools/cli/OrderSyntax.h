@@ -21,6 +21,7 @@ struct OrderRequest {
     std::unique_ptr<CAction> action;
     int legs = 1;         // orders the request places
     std::string orderNo;  // change and cancel: the order they act on
+    CAction_ChangeOrder* change = nullptr;  // change: action as a change (owned by action); else null
 };
 
 using Words = std::vector<std::string>;

@@ -1,7 +1,5 @@
 #include "tools/cli/SessionNotices.h"
 
-#include <cstdio>
-
 namespace {
 
 struct ReasonText {
@@ -43,15 +41,11 @@ const char* ReasonWords(int reason) {
     return "unknown reason";
 }
 
-std::string SessionNotice(const KxEvent& event) {
+std::string SessionNotice(const KxEvent& event, int unconfirmed) {
     if (IsDrop(event)) return std::string("connection lost (") + ReasonWords(event.reason) + "), reconnecting";
     if (event.kind == kKxEventReconciled) {
         std::string line = "reconnected: book reconciled, " + std::to_string(event.count) + " live orders";
-        int live = 0;
-        int unconfirmed = 0;
-        if (event.text != nullptr && std::sscanf(event.text, "reconciled, %d live orders, %d unconfirmed", &live,
-                                                 &unconfirmed) == 2 && unconfirmed > 0)
-            line += ", " + std::to_string(unconfirmed) + " unconfirmed (see `orders unconfirmed`)";
+        if (unconfirmed > 0) line += ", " + std::to_string(unconfirmed) + " unconfirmed (see `orders unconfirmed`)";
         return line;
     }
     if (event.kind == kKxEventReconnectStopped) return std::string("not reconnecting: ") + ReasonWords(event.reason);

@@ -11,8 +11,6 @@ constexpr int kWatchLimitSeconds = 600;  // watch ends by itself after ten minut
 constexpr int kWaitDefaultMs = 5000;     // wait without a time
 constexpr int kWaitLongestMs = 600000;
 
-constexpr int kChangeType = 22;  // CAction_ChangeOrder
-
 // The value of a condition item ("ACTDOWN=4470.00" in "STOP:ACTDOWN=4470.00,EXEDOWN=4460.00"), or "".
 std::string ConditionValue(const std::string& condition, const std::string& key) {
     const std::string wanted = key + "=";
@@ -241,8 +239,7 @@ void Shell::Order(const Words& words) {
 void Shell::Amend(OrderRequest& request) {
     USER_QX_DATA::orderItem before;
     const bool known = m_session.FindOrder(request.orderNo, before);
-    CAction_ChangeOrder* change =
-        request.action->GetActionType() == kChangeType ? static_cast<CAction_ChangeOrder*>(request.action.get()) : nullptr;
+    CAction_ChangeOrder* change = request.change;  // null: a cancel
     if (change != nullptr && change->m_tag3.IsEmpty() && known) change->m_tag3 = before.price;  // the price it has
     if (!Report(m_session.Amend(*request.action, request.orderNo))) return;
     std::string line = "order " + request.orderNo + ": " +

@@ -42,6 +42,7 @@ void CheckedRecords::OnRecord(uint64_t offset, std::string_view line) {
                      m_unreadableInFile == kListedUnreadable ? " (more such records are counted, not listed)" : "");
         return;
     }
+    ++m_readable;
     m_use(offset, line);
 }
 

@@ -36,6 +36,9 @@ public:
 
     // True once a record was not text under the key.
     bool UnreadableFound() const { return m_unreadable; }
+    // True when records were found and not one of them was text under the
+    // key: the key is wrong (or the files are not logs).
+    bool NoneReadable() const { return m_unreadable && m_readable == 0; }
 
     // A line as the writers make it: "YYYY-MM-DD HH:MM:SS(" first, and no
     // control character but tab, CR and LF.
@@ -48,5 +51,6 @@ private:
     Use m_use;
     std::string m_fileName;
     bool m_unreadable = false;
+    uint64_t m_readable = 0;  // records handed to use
     uint64_t m_unreadableInFile = 0;
 };

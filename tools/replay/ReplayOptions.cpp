@@ -27,8 +27,10 @@ const char* const kReplayUsage =
     "  --orders N       follow order N: the requests that name it and each received\n"
     "                   line that changed it, with the order as it was then\n"
     "  --session N      replay only the Nth session of the logs (1 = the first): a\n"
-    "                   session starts at a login after a logout, or at the start;\n"
-    "                   a login after a dropped connection stays in its session\n"
+    "                   session starts at a login after a logout (sent or\n"
+    "                   answered), with the status note the login wrote, or at the\n"
+    "                   start; a login after a dropped connection stays in its\n"
+    "                   session\n"
     "  -h, --help       this text\n"
     "  --version        the program's version\n"
     "\n"
@@ -45,8 +47,8 @@ const char* const kReplayUsage =
     "Options take their value as --opt VALUE or --opt=VALUE; \"--\" ends the options.\n"
     "Exit status: 0 replayed, every record whole; 1 replayed, but damaged records,\n"
     "records that are not text under the key or the rest of cut lines were\n"
-    "skipped; 2 a usage error, a file that cannot be opened or read, or an engine\n"
-    "that could not replay.\n";
+    "skipped; 2 a usage error, a file that cannot be opened or read, no record\n"
+    "that reads under the key (a wrong key), or an engine that could not replay.\n";
 
 bool ParseReplayOptions(int argc, char** argv, ReplayOptions& options, std::string& error) {
     using Value = LongOption::Value;

@@ -71,6 +71,7 @@ ReadOutcome ReadLogRecords(const std::vector<std::string>& files, const std::str
         checked.FinishFile();
     }
     outcome.skipped = damage || checked.UnreadableFound();
+    outcome.noneReadable = checked.NoneReadable();
     return outcome;
 }
 
@@ -135,7 +136,9 @@ void Replayer::Follow(const LogRecord& record, const std::string& time) {
     const std::string named = "|6|" + m_options.order + "|";
     const bool request = record.kind.direction == KxLoggedText::kSent && record.text.find(named) != std::string::npos;
     OrderRow row;
-    if (record.kind.direction == KxLoggedText::kReceived) {
+    // The book's text is taken only when an order in it changed.
+    if (record.kind.direction == KxLoggedText::kReceived && m_engine->GetOrderID() != m_lastOrderId) {
+        m_lastOrderId = m_engine->GetOrderID();
         row = FindOrderRow(*m_engine, m_options.order);
         if (row.text == m_lastOrderText) row = {};
     }
@@ -192,7 +195,7 @@ bool Replayer::Run(const std::vector<LogRecord>& records, size_t from, size_t to
         if (!m_options.order.empty()) Follow(record, time);
     }
     if (m_options.json) {
-        PrintJson(records, from, to, reached);
+        PrintJson(records, times, from, to, reached);
         return true;
     }
     if (m_options.events || !m_options.order.empty()) std::fputc('\n', m_out);
@@ -203,7 +206,8 @@ bool Replayer::Run(const std::vector<LogRecord>& records, size_t from, size_t to
     return true;
 }
 
-void Replayer::PrintJson(const std::vector<LogRecord>& records, size_t from, size_t to, const std::string& reached) {
+void Replayer::PrintJson(const std::vector<LogRecord>& records, const std::vector<int64_t>& times, size_t from,
+                         size_t to, const std::string& reached) {
     auto joined = [](const std::vector<std::string>& items) {
         std::string text;
         for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;
@@ -212,7 +216,6 @@ void Replayer::PrintJson(const std::vector<LogRecord>& records, size_t from, siz
     std::vector<std::string> files;
     for (const std::string& file : m_options.files) files.push_back(JsonQuoted(file));
     std::vector<std::string> sessions;
-    const std::vector<int64_t> times = RecordTimesOfDay(records);
     const std::vector<size_t> starts = SessionStarts(records);
     for (size_t i = 0; i < starts.size(); ++i)
         sessions.push_back("{\"session\":" + std::to_string(i + 1) + ",\"from\":" +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 struct ReadOutcome {
     bool filesRead = true;
     bool skipped = false;  // damaged records, or records that are not text under the key
+    bool noneReadable = false;  // records found, none of them text under the key
 };
 ReadOutcome ReadLogRecords(const std::vector<std::string>& files, const std::string& key, FILE* out, FILE* err,
                            std::vector<LogRecord>& records);
@@ -48,7 +50,9 @@ private:
     std::vector<std::string> TakeHeard();
     void Follow(const LogRecord& record, const std::string& time);
     void PrintLine(const LogRecord& record, const std::string& time);
-    void PrintJson(const std::vector<LogRecord>& records, size_t from, size_t to, const std::string& reached);
+    // times: the records' times of day (RecordTimesOfDay).
+    void PrintJson(const std::vector<LogRecord>& records, const std::vector<int64_t>& times, size_t from, size_t to,
+                   const std::string& reached);
 
     const ReplayOptions& m_options;
     FILE* m_out;
@@ -62,6 +66,7 @@ private:
     std::vector<std::string> m_eventsJson;  // one object per event
     std::vector<std::string> m_orderJson;   // one object per step of the followed order
     std::string m_lastOrderText;
+    int m_lastOrderId = -1;  // the order counter when the followed order was last looked up
     size_t m_counts[3] = {};  // by KxLoggedText::Direction
     size_t m_cut = 0;
 };

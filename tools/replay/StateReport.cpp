@@ -30,14 +30,8 @@ Snapshot Take(CKestrix& engine, int code) {
     Snapshot snapshot;
     snapshot.family = KxCFindFamily(code);
     if (snapshot.family == nullptr) return snapshot;
-    for (size_t i = 0; i < snapshot.family->columnCount; ++i) snapshot.cells->columns.push_back(snapshot.family->columns[i].name);
-    snapshot.family->copy(engine, *snapshot.cells);
+    KxCCopyFamily(*snapshot.family, engine, *snapshot.cells);
     return snapshot;
-}
-
-int Counter(CKestrix& engine, int code) {
-    const KxCFamily* family = KxCFindFamily(code);
-    return family != nullptr ? family->counter(engine) : 0;
 }
 
 std::string RowText(const Snapshot& snapshot, int row) {
@@ -63,28 +57,22 @@ std::string RowJson(const Snapshot& snapshot, int row) {
     return json + "}";
 }
 
+// A one-row family whose every value is empty was never filled; nor was the
+// errors row of error code 0 (no server error yet).
+bool NeverFilled(int family, const std::vector<std::string>& rows) {
+    if (rows.empty()) return true;
+    return rows.size() == 1 && (rows[0].empty() || (family == KX_ERRORS && rows[0] == "code=0"));
+}
+
 }  // namespace
 
-const std::vector<ReportFamily>& ReportFamilies() {
-    static const std::vector<ReportFamily> families = {
-        {KX_ORDERS, "orders"},
-        {KX_WORKING_ORDERS, "working_orders"},
-        {KX_FINISHED_ORDERS, "finished_orders"},
-        {KX_POSITIONS, "positions"},
-        {KX_FILLS, "fills"},
-        {KX_HISTORY, "history"},
-        {KX_BOD_POSITIONS, "bod_positions"},
-        {KX_ACCOUNT, "account"},
-        {KX_CURRENCIES, "currencies"},
-        {KX_SESSION, "session"},
-        {KX_SESSION_ORDER_TYPES, "session_order_types"},
-        {KX_ERRORS, "errors"},
-        {KX_REJECTED_ORDER, "rejected_order"},
-        {KX_RATIOS, "ratios"},
-        {KX_CALCULATION, "calculation"},
-        {KX_SUMMARY_WORKING, "summary_working"},
-        {KX_SUMMARY_FILLS, "summary_fills"},
-    };
+const std::vector<const KxCFamily*>& ReportFamilies() {
+    static const std::vector<const KxCFamily*> families = [] {
+        std::vector<const KxCFamily*> list;
+        for (const KxCFamily& family : KxCFamilies())
+            if (family.family != KX_LOG_STATE) list.push_back(&family);
+        return list;
+    }();
     return families;
 }
 
@@ -99,13 +87,12 @@ std::vector<std::string> FamilyRowTexts(CKestrix& engine, int family) {
 std::string StateText(CKestrix& engine) {
     std::string text;
     std::string counters;
-    for (const ReportFamily& family : ReportFamilies()) {
-        counters += std::string(counters.empty() ? "" : " ") + family.key + "=" +
-                    std::to_string(Counter(engine, family.code));
-        std::vector<std::string> rows = FamilyRowTexts(engine, family.code);
-        // A one-row family whose every value is empty was never filled.
-        if (rows.empty() || (rows.size() == 1 && rows[0].empty())) continue;
-        text += std::string(family.key) + " (" + std::to_string(rows.size()) + "):\n";
+    for (const KxCFamily* family : ReportFamilies()) {
+        counters += std::string(counters.empty() ? "" : " ") + family->name + "=" +
+                    std::to_string(family->counter(engine));
+        std::vector<std::string> rows = FamilyRowTexts(engine, family->family);
+        if (NeverFilled(family->family, rows)) continue;
+        text += std::string(family->name) + " (" + std::to_string(rows.size()) + "):\n";
         for (const std::string& row : rows) text += "  " + row + "\n";
     }
     return text + "counters: data_id=" + std::to_string(engine.GetDataId()) + " " + counters + "\n";
@@ -114,10 +101,10 @@ std::string StateText(CKestrix& engine) {
 std::string StateJsonMembers(CKestrix& engine) {
     std::string json = "\"data_id\":" + std::to_string(engine.GetDataId()) + ",\"families\":{";
     bool firstFamily = true;
-    for (const ReportFamily& family : ReportFamilies()) {
-        Snapshot snapshot = Take(engine, family.code);
-        json += std::string(firstFamily ? "" : ",") + JsonQuoted(family.key) + ":{\"family\":" +
-                std::to_string(family.code) + ",\"counter\":" + std::to_string(Counter(engine, family.code)) +
+    for (const KxCFamily* family : ReportFamilies()) {
+        Snapshot snapshot = Take(engine, family->family);
+        json += std::string(firstFamily ? "" : ",") + JsonQuoted(family->name) + ":{\"family\":" +
+                std::to_string(family->family) + ",\"counter\":" + std::to_string(family->counter(engine)) +
                 ",\"rows\":[";
         firstFamily = false;
         const int rows = snapshot.Rows();

@@ -10,15 +10,15 @@ class CKestrix;
 // record classes are made from). The log state is left out: it is the
 // replaying process's own.
 
-// One record family: its kx_family code and the key it has in the report.
-struct ReportFamily {
-    int code;
-    const char* key;
-};
-const std::vector<ReportFamily>& ReportFamilies();
+struct KxCFamily;
+
+// The families reported: every family of the C interface's table but the log
+// state, in the order of their codes; each is keyed by its name.
+const std::vector<const KxCFamily*>& ReportFamilies();
 
 // One row per line under each family that has rows ("orders (7):", then
-// "  column=value ..." with empty values left out), then the change counters.
+// "  column=value ..." with empty values left out; a family's one row with no
+// value, or the errors row of code 0, is no row), then the change counters.
 std::string StateText(CKestrix& engine);
 
 // The families as JSON members (no braces around them): "data_id": N,

@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
     std::vector<LogRecord> records;
     const ReadOutcome read = ReadLogRecords(options.files, options.key, stdout, stderr, records);
     if (!read.filesRead) return 2;
+    if (read.noneReadable) {
+        std::fflush(stdout);
+        std::fputs("kestrix-replay: no record reads under the key\n", stderr);
+        return 2;
+    }
     size_t from = 0, to = records.size();
     if (options.session != 0) {
         const std::vector<size_t> starts = SessionStarts(records);
