@@ -256,6 +256,59 @@ class EventReason(enum.IntEnum):
     NO_CREDENTIALS = 9
 
 
+class Result(enum.IntEnum):
+    """Result codes of the calls that are not blocking calls (``kx_result``).
+
+    - ``OK`` (0): done
+    - ``E_ARGUMENT`` (-1): a null handle or pointer, or a value out of range
+    - ``E_UNKNOWN`` (-2): no such action type, field, family or column
+    - ``E_BAD_VALUE`` (-3): a value the request line cannot carry, or not a number
+    - ``E_REFUSED`` (-4): the engine made no request from the action's fields
+    - ``E_OFFLINE`` (-5): the SSM or ITS server (or curr, when needed) is not online
+    - ``E_STOPPED`` (-6): the engine is not started
+    - ``E_NO_MEMORY`` (-7): an allocation failed
+    - ``E_FAILED`` (-8): the engine could not do it (kx_last_error() says why)
+    - ``E_BAD_HANDLE`` (-9): not a live handle: already freed or destroyed, or never made by this library
+    """
+
+    OK = 0
+    E_ARGUMENT = -1
+    E_UNKNOWN = -2
+    E_BAD_VALUE = -3
+    E_REFUSED = -4
+    E_OFFLINE = -5
+    E_STOPPED = -6
+    E_NO_MEMORY = -7
+    E_FAILED = -8
+    E_BAD_HANDLE = -9
+
+
+class FieldFlag(enum.IntFlag):
+    """What the library's table tells of a request field (``kx_field_flag`` bits).
+
+    - ``NUMBER`` (1): a whole number (else text)
+    - ``RESULT`` (2): written from the answer (error_code, error_text, session results), not sent
+    - ``REQUIRED`` (4): a text that must not be empty: the call is refused as KX_REASON_MISSING_VALUE
+    """
+
+    NUMBER = 1
+    RESULT = 2
+    REQUIRED = 4
+
+
+class ColumnType(enum.IntEnum):
+    """What a snapshot column holds (``kx_column_type``).
+
+    - ``TEXT`` (0): text as the server sent it
+    - ``NUMBER`` (1): a number the library computed, as the shortest text that reads back the same double
+    - ``COUNT`` (2): a whole number the library counted
+    """
+
+    TEXT = 0
+    NUMBER = 1
+    COUNT = 2
+
+
 @dataclasses.dataclass
 class Verify(Action):
     """Verifies a session on the SSM server.
@@ -1024,13 +1077,14 @@ RECORD_CLASSES: dict[Family, type] = {
 """The row class of each family."""
 
 __all__ = [
-    'PriceLike', 'ActionType', 'Family', 'Outcome', 'Refusal', 'EventKind', 'EventReason', 'Verify',
-    'ItsVerify', 'CheckPassword', 'ChangePassword', 'QueryAccount', 'QueryPosition', 'QueryHistory',
-    'CustomQuery', 'QuerySubOrder', 'QueryTrade', 'QueryMoneyVoucher', 'CalcOrder', 'AddOrder', 'AddOrder41',
-    'CancelOrder', 'ChangeOrder', 'TtsOrder', 'StopOrder', 'OaoOrder', 'OcoOrder', 'OaoStopOrder',
-    'StopOrder2', 'BodData', 'PlainQueryAccount', 'DdsOpen', 'Ping', 'ItsVerifySession', 'Order', 'Position',
-    'Fill', 'HistoryOrder', 'Account', 'Currency', 'Session', 'Entry', 'LastError', 'RejectedOrder', 'Ratio',
-    'Calculation', 'PositionSummary', 'LogState', 'REQUEST_CLASSES', 'RECORD_CLASSES',
+    'PriceLike', 'ActionType', 'Family', 'Outcome', 'Refusal', 'EventKind', 'EventReason', 'Result',
+    'FieldFlag', 'ColumnType', 'Verify', 'ItsVerify', 'CheckPassword', 'ChangePassword', 'QueryAccount',
+    'QueryPosition', 'QueryHistory', 'CustomQuery', 'QuerySubOrder', 'QueryTrade', 'QueryMoneyVoucher',
+    'CalcOrder', 'AddOrder', 'AddOrder41', 'CancelOrder', 'ChangeOrder', 'TtsOrder', 'StopOrder', 'OaoOrder',
+    'OcoOrder', 'OaoStopOrder', 'StopOrder2', 'BodData', 'PlainQueryAccount', 'DdsOpen', 'Ping',
+    'ItsVerifySession', 'Order', 'Position', 'Fill', 'HistoryOrder', 'Account', 'Currency', 'Session',
+    'Entry', 'LastError', 'RejectedOrder', 'Ratio', 'Calculation', 'PositionSummary', 'LogState',
+    'REQUEST_CLASSES', 'RECORD_CLASSES',
 ]
 
 REQUEST_CLASS_NAMES = (

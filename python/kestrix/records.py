@@ -12,20 +12,18 @@ from __future__ import annotations
 
 from kestrix import _generated
 from kestrix._generated import *  # noqa: F401,F403 - the record classes
-from kestrix._generated import RECORD_CLASSES, Family
+from kestrix._generated import RECORD_CLASSES, ColumnType, Family
 from kestrix._native import lib, text
 from kestrix._values import OrderStatus, Side
 
-_COLUMN_NUMBER = 1  # kx_column_type; text and counts stay str
-
 
 def library_columns(code: int) -> list[tuple[str, type]]:
-    """A family's columns in the library's order, each with its Python type."""
+    """A family's columns in the library's order, each with its Python type (text and counts stay str)."""
     count = lib.kx_family_column_count(code)
     if count < 0:
         raise ImportError(f"libkestrix has no record family {code}: it is older than this package")
     return [(text(lib.kx_family_column_name(code, i)),
-             float if lib.kx_family_column_type(code, i) == _COLUMN_NUMBER else str) for i in range(count)]
+             float if lib.kx_family_column_type(code, i) == ColumnType.NUMBER else str) for i in range(count)]
 
 
 __all__ = ["OrderStatus", "Side", "library_columns"]
