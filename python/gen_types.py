@@ -311,11 +311,7 @@ def generate(header: str, library: Library) -> str:
                                                                    *request_names, *dict.fromkeys(
                                                                        cls for _, cls in family_classes),
                                                                    "REQUEST_CLASSES", "RECORD_CLASSES"]),
-                                 110, "    "), "]", "",
-            "REQUEST_CLASS_NAMES = (", *wrap(" ".join(f"{cls!r}," for cls in request_names), 110, "    "), ")",
-            "RECORD_CLASS_NAMES = (",
-            *wrap(" ".join(f"{cls!r}," for cls in dict.fromkeys(cls for _, cls in family_classes)), 110, "    "), ")",
-            ""]
+                                 110, "    "), "]", ""]
     return "\n".join(line.rstrip() for line in out)
 
 

@@ -1086,14 +1086,3 @@ __all__ = [
     'Entry', 'LastError', 'RejectedOrder', 'Ratio', 'Calculation', 'PositionSummary', 'LogState',
     'REQUEST_CLASSES', 'RECORD_CLASSES',
 ]
-
-REQUEST_CLASS_NAMES = (
-    'Verify', 'ItsVerify', 'CheckPassword', 'ChangePassword', 'QueryAccount', 'QueryPosition', 'QueryHistory',
-    'CustomQuery', 'QuerySubOrder', 'QueryTrade', 'QueryMoneyVoucher', 'CalcOrder', 'AddOrder', 'AddOrder41',
-    'CancelOrder', 'ChangeOrder', 'TtsOrder', 'StopOrder', 'OaoOrder', 'OcoOrder', 'OaoStopOrder',
-    'StopOrder2', 'BodData', 'PlainQueryAccount', 'DdsOpen', 'Ping', 'ItsVerifySession',
-)
-RECORD_CLASS_NAMES = (
-    'Order', 'Position', 'Fill', 'HistoryOrder', 'Account', 'Currency', 'Session', 'Entry', 'LastError',
-    'RejectedOrder', 'Ratio', 'Calculation', 'PositionSummary', 'LogState',
-)

@@ -23,7 +23,7 @@ from typing import Optional
 
 from kestrix import _generated
 from kestrix._generated import *  # noqa: F401,F403 - the request classes
-from kestrix._generated import REQUEST_CLASS_NAMES, REQUEST_CLASSES, ActionType, FieldFlag, PriceLike
+from kestrix._generated import REQUEST_CLASSES, ActionType, FieldFlag, PriceLike
 from kestrix._native import lib, text
 from kestrix._values import Action, OrderType, Side
 
