@@ -3,33 +3,26 @@
 from __future__ import annotations
 
 import ctypes
-import dataclasses
 import threading
 import time
 from collections.abc import Callable, Iterator
 from typing import Any, Optional, TypeVar
 
 from kestrix import _native
-from kestrix._native import lib, text
-from kestrix._values import Action, OrderStatus, Side, is_price, is_quantity, is_side, price_text, quantity_int
 from kestrix._generated import Result
+from kestrix._native import lib, text
+from kestrix._values import Action, Side, is_price, is_quantity, is_side, price_text, quantity_int
 from kestrix.actions import ActionType, field_kinds
 from kestrix.events import Event, EventCallback, EventSink, ReconnectPolicy
 from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineError, Outcome, Refusal,
                              RefusedError, StoppedError, UnknownFieldError)
 from kestrix.records import RECORD_CLASSES, Account, Calculation, Currency, Family, Fill, HistoryOrder, LastError, \
-    LogState, Order, Position, PositionSummary, RejectedOrder, Session
+    LogState, Order, Position, PositionSummary, RejectedOrder, Session, make_row
 
 _INT_MIN = -(2**31)
 _INT_MAX = 2**31 - 1
 
 Record = TypeVar("Record")
-
-# Columns whose texts have a vocabulary: a known text becomes its member (still a str), another stays as it came.
-_COLUMN_VOCABULARIES: dict[str, dict[str, str]] = {
-    "status": {status.value: status for status in OrderStatus},
-    "side": {side.value: side for side in Side},
-}
 
 
 def _field_table(action_type: int) -> dict[str, bool]:
@@ -452,18 +445,11 @@ class Engine:
             raise _failure(Result.E_UNKNOWN, "snapshot")
         try:
             columns = [text(lib.kx_snapshot_column_name(pointer, c)) for c in range(lib.kx_snapshot_columns(pointer))]
-            floats = {f.name for f in dataclasses.fields(cls) if f.type in ("float", float)}
-            vocabularies = [(name, _COLUMN_VOCABULARIES[name]) for name in columns if name in _COLUMN_VOCABULARIES]
             cells = (ctypes.c_char_p * len(columns))()
-            rows = []
+            rows: list[Any] = []
             for r in range(lib.kx_snapshot_rows(pointer)):
                 lib.kx_snapshot_row(pointer, r, cells, len(columns))
-                values: dict[str, Any] = {name: text(cells[c]) for c, name in enumerate(columns)}
-                for name in floats:
-                    values[name] = float(values[name])
-                for name, members in vocabularies:
-                    values[name] = members.get(values[name], values[name])
-                rows.append(cls(**values))
+                rows.append(make_row(cls, {name: text(cells[c]) for c, name in enumerate(columns)}))
             return rows
         finally:
             lib.kx_snapshot_free(pointer)

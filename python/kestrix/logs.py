@@ -218,18 +218,13 @@ class ReplayedState:
 
 def read_replay(output: str) -> ReplayedState:
     """The state a ``kestrix-replay --json`` run printed, its rows as the usual record classes."""
-    from kestrix.records import RECORD_CLASSES, Family  # needs the library's column list
+    from kestrix.records import RECORD_CLASSES, Family, make_row  # needs the library's column list
 
     printed = json.loads(output)
     rows: dict[Any, list[Any]] = {}
     counters: dict[Any, int] = {}
     for entry in printed["families"].values():
         family = Family(entry["family"])
-        cls = RECORD_CLASSES[family]
-        floats = {f.name for f in dataclasses.fields(cls) if f.type in ("float", float)}
-        made = []
-        for values in entry["rows"]:
-            made.append(cls(**{name: float(value) if name in floats else value for name, value in values.items()}))
-        rows[family] = made
+        rows[family] = [make_row(RECORD_CLASSES[family], values) for values in entry["rows"]]
         counters[family] = int(entry["counter"])
     return ReplayedState(printed["replay"], int(printed["data_id"]), rows, counters)

@@ -12,7 +12,7 @@ from pathlib import Path
 import pytest
 
 import kestrix
-from kestrix import Family, LogProblem, read_log, read_replay
+from kestrix import Family, LogProblem, OrderStatus, Side, read_log, read_replay
 from kestrix.sim import Simulator
 
 from conftest import limit_buy
@@ -88,4 +88,7 @@ def test_a_replayed_state_reads_as_the_engines_own_records(traded: tuple[Path, d
             assert [r.session_id for r in state.rows[family]] == [r.session_id for r in rows]
             continue
         assert state.rows[family] == rows, family
-    assert [o.price for o in state.rows[Family.ORDERS]] == ["4470.00"]
+    (order,) = state.rows[Family.ORDERS]
+    assert order.price == "4470.00"
+    # read as a snapshot reads them: a status and a side are their members
+    assert order.status is OrderStatus.WORKING and order.status.live and order.side is Side.BUY
