@@ -253,9 +253,18 @@ def request_source(cls: str, type_name: str, doc: str, fields: list[tuple[str, i
     return out
 
 
+def column_annotation(name: str, kind: int, bits: Bits) -> str:
+    """A record column's annotation: float for a number the library computed; a column with a vocabulary is its
+    enum, or the text as it came when it is none of the enum's (the row builder's rule); every other is str."""
+    if kind == bits.column_number:
+        return "float"
+    vocabulary = _VALUES.COLUMN_VOCABULARIES.get(name)
+    return f"{vocabulary.__name__} | str" if vocabulary else "str"
+
+
 def record_source(cls: str, doc: str, columns: list[tuple[str, int]], bits: Bits) -> list[str]:
     out = ["@dataclasses.dataclass(frozen=True)", f"class {cls}:", *docstring(doc or f"A row of {cls}.", "    "), ""]
-    out += [f"    {name}: {'float' if kind == bits.column_number else 'str'}" for name, kind in columns]
+    out += [f"    {name}: {column_annotation(name, kind, bits)}" for name, kind in columns]
     return out
 
 
@@ -267,7 +276,7 @@ def generate(header: str, library: Library) -> str:
            '"""', "", "# fmt: off", "# The annotations are evaluated (no postponed annotations): each field's type is a type at run time.",
            "import dataclasses", "import enum",
            "from decimal import Decimal", "from typing import ClassVar, Union", "",
-           "from kestrix._values import Action, OrderType, Side", "",
+           "from kestrix._values import Action, OrderStatus, OrderType, Side", "",
            "PriceLike = Union[Decimal, int, float, str]",
            '"""What a price field takes: sent as the exact decimal text of the value."""', ""]
     for spec in _ENUMS:

@@ -10,7 +10,7 @@ import enum
 from decimal import Decimal
 from typing import ClassVar, Union
 
-from kestrix._values import Action, OrderType, Side
+from kestrix._values import Action, OrderStatus, OrderType, Side
 
 PriceLike = Union[Decimal, int, float, str]
 """What a price field takes: sent as the exact decimal text of the value."""
@@ -828,10 +828,10 @@ class Order:
 
     order_no: str
     contract: str
-    side: str
+    side: Side | str
     quantity: str
     price: str
-    status: str
+    status: OrderStatus | str
     tag33: str
     filled_quantity: str
     tag39: str
@@ -868,7 +868,7 @@ class Fill:
     tag7: str
     tag8: str
     account: str
-    side: str
+    side: Side | str
     tag13: str
     tag33: str
 
@@ -881,9 +881,9 @@ class HistoryOrder:
     quantity: str
     price: str
     tag400: str
-    status: str
+    status: OrderStatus | str
     order_no: str
-    side: str
+    side: Side | str
     tag33: str
     filled_quantity: str
     tag134: str
@@ -954,10 +954,10 @@ class RejectedOrder:
     """The last rejected order; tag39 is the code, tag25 the text."""
 
     contract: str
-    side: str
+    side: Side | str
     quantity: str
     price: str
-    status: str
+    status: OrderStatus | str
     tag33: str
     filled_quantity: str
     tag39: str
@@ -981,7 +981,7 @@ class Calculation:
     """The last order calculation's answer."""
 
     contract: str
-    side: str
+    side: Side | str
     quantity: str
     price: str
     tag100: str
