@@ -65,16 +65,25 @@ def test_a_prefix_install_stays_in_the_prefix_and_says_the_line_to_add(tmp_path:
 @needs_build
 def test_an_install_into_a_virtual_environment_is_found_listed_and_removed_by_pip(tmp_path: Path) -> None:
     venv = tmp_path / "venv"
-    subprocess.run([sys.executable, "-m", "venv", "--without-pip", str(venv)], check=True, env=tool_env(),
-                   timeout=120)
+    # No pip of its own: the environment runs the pip of the interpreter it was made from.
+    subprocess.run([sys.executable, "-m", "venv", "--without-pip", "--system-site-packages", str(venv)], check=True,
+                   env=tool_env(), timeout=120)
     said = install(venv)
     assert "PYTHONPATH" not in said  # the environment's own interpreter searches where it went
     python = str(venv / "bin" / "python3")
     package, library, _ = probe(python, bare_env(), tmp_path)
     assert package.startswith(str(venv)) and library.startswith(str(venv))
+    site = Path(probe_site(python))
     listed = subprocess.run([sys.executable, "-m", "pip", "--disable-pip-version-check", "list", "--path",
-                             probe_site(python)], capture_output=True, text=True, env=tool_env(), timeout=120)
+                             str(site)], capture_output=True, text=True, env=tool_env(), timeout=120)
     assert "kestrix" in listed.stdout, listed.stdout + listed.stderr
+
+    pip_env = {k: v for k, v in bare_env().items() if k != "LD_PRELOAD"}
+    removed = subprocess.run([python, "-m", "pip", "--disable-pip-version-check", "uninstall", "-y", "kestrix"],
+                             capture_output=True, text=True, env=pip_env, timeout=120, cwd=tmp_path)
+    assert removed.returncode == 0, removed.stdout + removed.stderr
+    left = [str(path.relative_to(site)) for path in site.iterdir() if path.name.startswith("kestrix")]
+    assert left == [], left  # the package folder, what imports left in it, and its dist-info
 
 
 def probe_site(python: str) -> str:
