@@ -1,8 +1,8 @@
 """Writes kestrix/_generated.py: the package's enums and its request and record classes.
 
 Everything comes from the library itself: the enums (request types, record
-families, outcomes, refusals, event kinds and reasons) with their meanings from
-the C header, and each request type's fields and each family's columns from the
+families, outcomes, refusals, event kinds and reasons, result codes, field
+flags and column types) with their meanings from the C header, and each request type's fields and each family's columns from the
 C interface's tables, asked of the built library through ctypes. A type, a
 family, a field or a column added to the library appears here by itself; the
 tables below only give the existing classes their names and words.
@@ -24,19 +24,13 @@ import sys
 from pathlib import Path
 from typing import Any, NamedTuple
 
-# kx_field_flags bits and kx_column_type values
-_FIELD_NUMBER = 1
-_FIELD_RESULT = 2
-_FIELD_REQUIRED = 4
-_COLUMN_NUMBER = 1
-_COLUMN_COUNT = 2
-
 
 class CEnum(NamedTuple):
     c_name: str  # kx_outcome
     prefix: str  # the part of each member's C name the Python name drops
     py_name: str
     doc: str
+    base: str = "IntEnum"
 
 
 _ENUMS = [
@@ -49,6 +43,10 @@ _ENUMS = [
           "What an event is about (``kx_event_kind``). A kind the library adds later arrives as a plain int."),
     CEnum("kx_event_reason", "KX_EVENT_REASON_", "EventReason",
           "Why a connection changed state, or why reconnecting stopped (``kx_event_reason``)."),
+    CEnum("kx_result", "KX_", "Result", "Result codes of the calls that are not blocking calls (``kx_result``)."),
+    CEnum("kx_field_flag", "KX_FIELD_", "FieldFlag",
+          "What the library's table tells of a request field (``kx_field_flag`` bits).", "IntFlag"),
+    CEnum("kx_column_type", "KX_COLUMN_", "ColumnType", "What a snapshot column holds (``kx_column_type``)."),
 ]
 
 # Request types: the class name and words of each; types with calls of their own have no class.
@@ -165,6 +163,22 @@ def parse_enums(header: str) -> dict[str, list[tuple[str, int, str]]]:
     return found
 
 
+class Bits(NamedTuple):
+    """The header's values the classes are written by: the kx_field_flag bits and the kx_column_type of a
+    number the library computed (a float column; text and counts stay str)."""
+
+    number: int
+    result: int
+    required: int
+    column_number: int
+
+    @classmethod
+    def of(cls, enums: dict[str, list[tuple[str, int, str]]]) -> "Bits":
+        values = {name: value for c_name in ("kx_field_flag", "kx_column_type") for name, value, _ in enums[c_name]}
+        return cls(values["KX_FIELD_NUMBER"], values["KX_FIELD_RESULT"], values["KX_FIELD_REQUIRED"],
+                   values["KX_COLUMN_NUMBER"])
+
+
 class Library:
     """The C interface's tables, asked of the built library."""
 
@@ -213,46 +227,56 @@ def enum_source(spec: CEnum, members: list[tuple[str, int, str]]) -> list[str]:
     for name, value, words in members:
         item = wrap(f"- ``{name[len(spec.prefix):]}`` ({value}){': ' + words if words else ''}", 112)
         doc += [item[0], *["  " + line for line in item[1:]]]
-    out = [f"class {spec.py_name}(enum.IntEnum):", *docstring("\n".join(doc), "    "), ""]
+    out = [f"class {spec.py_name}(enum.{spec.base}):", *docstring("\n".join(doc), "    "), ""]
     out += [f"    {name[len(spec.prefix):]} = {value}" for name, value, _ in members]
     return out
 
 
 def request_source(cls: str, type_name: str, doc: str, fields: list[tuple[str, int]], base: str | None,
-                   inherited: set[str]) -> list[str]:
-    own = [(name, flags) for name, flags in fields if flags & _FIELD_RESULT == 0 and name not in inherited]
+                   inherited: set[str], bits: Bits) -> list[str]:
+    own = [(name, flags) for name, flags in fields if flags & bits.result == 0 and name not in inherited]
     attributes = []
     for name, flags in fields:
-        if flags & _FIELD_RESULT:
+        if flags & bits.result:
             continue
-        kind = value_kind(name, bool(flags & _FIELD_NUMBER))
+        kind = value_kind(name, bool(flags & bits.number))
         words = _KINDS[kind][2]
-        attributes.append(f"    {name}: {words}{'; needed' if flags & _FIELD_REQUIRED else ''}.")
+        attributes.append(f"    {name}: {words}{'; needed' if flags & bits.required else ''}.")
     text = doc + ("\n\nFields (an empty text or a 0 leaves one as the engine's default):\n\n" + "\n".join(attributes)
                   if attributes else "")
     out = ["@dataclasses.dataclass", f"class {cls}({base or 'Action'}):", *docstring(text, "    "), "",
            f"    TYPE: ClassVar[ActionType] = ActionType.{type_name}"]
     for name, flags in own:
-        kind = value_kind(name, bool(flags & _FIELD_NUMBER))
+        kind = value_kind(name, bool(flags & bits.number))
         annotation, default, _ = _KINDS[kind]
         out.append(f"    {name}: {annotation} = {default}")
     return out
 
 
-def record_source(cls: str, doc: str, columns: list[tuple[str, int]]) -> list[str]:
+def column_annotation(name: str, kind: int, bits: Bits) -> str:
+    """A record column's annotation: float for a number the library computed; a column with a vocabulary is its
+    enum, or the text as it came when it is none of the enum's (the row builder's rule); every other is str."""
+    if kind == bits.column_number:
+        return "float"
+    vocabulary = _VALUES.COLUMN_VOCABULARIES.get(name)
+    return f"{vocabulary.__name__} | str" if vocabulary else "str"
+
+
+def record_source(cls: str, doc: str, columns: list[tuple[str, int]], bits: Bits) -> list[str]:
     out = ["@dataclasses.dataclass(frozen=True)", f"class {cls}:", *docstring(doc or f"A row of {cls}.", "    "), ""]
-    out += [f"    {name}: {'float' if kind == _COLUMN_NUMBER else 'str'}" for name, kind in columns]
+    out += [f"    {name}: {column_annotation(name, kind, bits)}" for name, kind in columns]
     return out
 
 
 def generate(header: str, library: Library) -> str:
     enums = parse_enums(header)
+    bits = Bits.of(enums)
     out = ['"""The enums and the request and record classes of the C interface, written by gen_types.py.',
            "", "Do not edit: the build writes it from the library, and a test checks that this copy matches.",
            '"""', "", "# fmt: off", "# The annotations are evaluated (no postponed annotations): each field's type is a type at run time.",
            "import dataclasses", "import enum",
            "from decimal import Decimal", "from typing import ClassVar, Union", "",
-           "from kestrix._values import Action, OrderType, Side", "",
+           "from kestrix._values import Action, OrderStatus, OrderType, Side", "",
            "PriceLike = Union[Decimal, int, float, str]",
            '"""What a price field takes: sent as the exact decimal text of the value."""', ""]
     for spec in _ENUMS:
@@ -268,8 +292,8 @@ def generate(header: str, library: Library) -> str:
             continue
         base = _REQUEST_BASES.get(cls)
         inherited = made_fields.get(base, set()) if base else set()
-        out += ["", *request_source(cls, type_name, doc, fields, base, inherited), ""]
-        made_fields[cls] = {name for name, flags in fields if flags & _FIELD_RESULT == 0}
+        out += ["", *request_source(cls, type_name, doc, fields, base, inherited, bits), ""]
+        made_fields[cls] = {name for name, flags in fields if flags & bits.result == 0}
         request_names.append(cls)
 
     shapes: dict[str, list[tuple[str, int]]] = {}
@@ -284,7 +308,7 @@ def generate(header: str, library: Library) -> str:
                 raise SystemExit(f"family {family} has other columns than {cls}: {columns}")
             continue
         shapes[cls] = columns
-        out += ["", *record_source(cls, doc, columns), ""]
+        out += ["", *record_source(cls, doc, columns, bits), ""]
 
     out += ["", "REQUEST_CLASSES: dict[ActionType, type[Action]] = {",
             *[f"    {cls}.TYPE: {cls}," for cls in request_names], "}",
@@ -296,11 +320,7 @@ def generate(header: str, library: Library) -> str:
                                                                    *request_names, *dict.fromkeys(
                                                                        cls for _, cls in family_classes),
                                                                    "REQUEST_CLASSES", "RECORD_CLASSES"]),
-                                 110, "    "), "]", "",
-            "REQUEST_CLASS_NAMES = (", *wrap(" ".join(f"{cls!r}," for cls in request_names), 110, "    "), ")",
-            "RECORD_CLASS_NAMES = (",
-            *wrap(" ".join(f"{cls!r}," for cls in dict.fromkeys(cls for _, cls in family_classes)), 110, "    "), ")",
-            ""]
+                                 110, "    "), "]", ""]
     return "\n".join(line.rstrip() for line in out)
 
 

@@ -10,7 +10,7 @@ import enum
 from decimal import Decimal
 from typing import ClassVar, Union
 
-from kestrix._values import Action, OrderType, Side
+from kestrix._values import Action, OrderStatus, OrderType, Side
 
 PriceLike = Union[Decimal, int, float, str]
 """What a price field takes: sent as the exact decimal text of the value."""
@@ -254,6 +254,59 @@ class EventReason(enum.IntEnum):
     POLICY_OFF = 7
     ATTEMPTS_USED = 8
     NO_CREDENTIALS = 9
+
+
+class Result(enum.IntEnum):
+    """Result codes of the calls that are not blocking calls (``kx_result``).
+
+    - ``OK`` (0): done
+    - ``E_ARGUMENT`` (-1): a null handle or pointer, or a value out of range
+    - ``E_UNKNOWN`` (-2): no such action type, field, family or column
+    - ``E_BAD_VALUE`` (-3): a value the request line cannot carry, or not a number
+    - ``E_REFUSED`` (-4): the engine made no request from the action's fields
+    - ``E_OFFLINE`` (-5): the SSM or ITS server (or curr, when needed) is not online
+    - ``E_STOPPED`` (-6): the engine is not started
+    - ``E_NO_MEMORY`` (-7): an allocation failed
+    - ``E_FAILED`` (-8): the engine could not do it (kx_last_error() says why)
+    - ``E_BAD_HANDLE`` (-9): not a live handle: already freed or destroyed, or never made by this library
+    """
+
+    OK = 0
+    E_ARGUMENT = -1
+    E_UNKNOWN = -2
+    E_BAD_VALUE = -3
+    E_REFUSED = -4
+    E_OFFLINE = -5
+    E_STOPPED = -6
+    E_NO_MEMORY = -7
+    E_FAILED = -8
+    E_BAD_HANDLE = -9
+
+
+class FieldFlag(enum.IntFlag):
+    """What the library's table tells of a request field (``kx_field_flag`` bits).
+
+    - ``NUMBER`` (1): a whole number (else text)
+    - ``RESULT`` (2): written from the answer (error_code, error_text, session results), not sent
+    - ``REQUIRED`` (4): a text that must not be empty: the call is refused as KX_REASON_MISSING_VALUE
+    """
+
+    NUMBER = 1
+    RESULT = 2
+    REQUIRED = 4
+
+
+class ColumnType(enum.IntEnum):
+    """What a snapshot column holds (``kx_column_type``).
+
+    - ``TEXT`` (0): text as the server sent it
+    - ``NUMBER`` (1): a number the library computed, as the shortest text that reads back the same double
+    - ``COUNT`` (2): a whole number the library counted
+    """
+
+    TEXT = 0
+    NUMBER = 1
+    COUNT = 2
 
 
 @dataclasses.dataclass
@@ -775,10 +828,10 @@ class Order:
 
     order_no: str
     contract: str
-    side: str
+    side: Side | str
     quantity: str
     price: str
-    status: str
+    status: OrderStatus | str
     tag33: str
     filled_quantity: str
     tag39: str
@@ -815,7 +868,7 @@ class Fill:
     tag7: str
     tag8: str
     account: str
-    side: str
+    side: Side | str
     tag13: str
     tag33: str
 
@@ -828,9 +881,9 @@ class HistoryOrder:
     quantity: str
     price: str
     tag400: str
-    status: str
+    status: OrderStatus | str
     order_no: str
-    side: str
+    side: Side | str
     tag33: str
     filled_quantity: str
     tag134: str
@@ -901,10 +954,10 @@ class RejectedOrder:
     """The last rejected order; tag39 is the code, tag25 the text."""
 
     contract: str
-    side: str
+    side: Side | str
     quantity: str
     price: str
-    status: str
+    status: OrderStatus | str
     tag33: str
     filled_quantity: str
     tag39: str
@@ -928,7 +981,7 @@ class Calculation:
     """The last order calculation's answer."""
 
     contract: str
-    side: str
+    side: Side | str
     quantity: str
     price: str
     tag100: str
@@ -1024,22 +1077,12 @@ RECORD_CLASSES: dict[Family, type] = {
 """The row class of each family."""
 
 __all__ = [
-    'PriceLike', 'ActionType', 'Family', 'Outcome', 'Refusal', 'EventKind', 'EventReason', 'Verify',
-    'ItsVerify', 'CheckPassword', 'ChangePassword', 'QueryAccount', 'QueryPosition', 'QueryHistory',
-    'CustomQuery', 'QuerySubOrder', 'QueryTrade', 'QueryMoneyVoucher', 'CalcOrder', 'AddOrder', 'AddOrder41',
-    'CancelOrder', 'ChangeOrder', 'TtsOrder', 'StopOrder', 'OaoOrder', 'OcoOrder', 'OaoStopOrder',
-    'StopOrder2', 'BodData', 'PlainQueryAccount', 'DdsOpen', 'Ping', 'ItsVerifySession', 'Order', 'Position',
-    'Fill', 'HistoryOrder', 'Account', 'Currency', 'Session', 'Entry', 'LastError', 'RejectedOrder', 'Ratio',
-    'Calculation', 'PositionSummary', 'LogState', 'REQUEST_CLASSES', 'RECORD_CLASSES',
+    'PriceLike', 'ActionType', 'Family', 'Outcome', 'Refusal', 'EventKind', 'EventReason', 'Result',
+    'FieldFlag', 'ColumnType', 'Verify', 'ItsVerify', 'CheckPassword', 'ChangePassword', 'QueryAccount',
+    'QueryPosition', 'QueryHistory', 'CustomQuery', 'QuerySubOrder', 'QueryTrade', 'QueryMoneyVoucher',
+    'CalcOrder', 'AddOrder', 'AddOrder41', 'CancelOrder', 'ChangeOrder', 'TtsOrder', 'StopOrder', 'OaoOrder',
+    'OcoOrder', 'OaoStopOrder', 'StopOrder2', 'BodData', 'PlainQueryAccount', 'DdsOpen', 'Ping',
+    'ItsVerifySession', 'Order', 'Position', 'Fill', 'HistoryOrder', 'Account', 'Currency', 'Session',
+    'Entry', 'LastError', 'RejectedOrder', 'Ratio', 'Calculation', 'PositionSummary', 'LogState',
+    'REQUEST_CLASSES', 'RECORD_CLASSES',
 ]
-
-REQUEST_CLASS_NAMES = (
-    'Verify', 'ItsVerify', 'CheckPassword', 'ChangePassword', 'QueryAccount', 'QueryPosition', 'QueryHistory',
-    'CustomQuery', 'QuerySubOrder', 'QueryTrade', 'QueryMoneyVoucher', 'CalcOrder', 'AddOrder', 'AddOrder41',
-    'CancelOrder', 'ChangeOrder', 'TtsOrder', 'StopOrder', 'OaoOrder', 'OcoOrder', 'OaoStopOrder',
-    'StopOrder2', 'BodData', 'PlainQueryAccount', 'DdsOpen', 'Ping', 'ItsVerifySession',
-)
-RECORD_CLASS_NAMES = (
-    'Order', 'Position', 'Fill', 'HistoryOrder', 'Account', 'Currency', 'Session', 'Entry', 'LastError',
-    'RejectedOrder', 'Ratio', 'Calculation', 'PositionSummary', 'LogState',
-)

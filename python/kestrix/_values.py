@@ -1,5 +1,5 @@
-"""The values requests carry: the vocabularies of sides, statuses and order types, and the one rule for each kind
-of field.
+"""The values requests carry and records hold: the vocabularies of sides, statuses and order types (and which
+record columns read as them), and the one rule for each kind of field.
 
 - Quantities are ints (a text of digits is taken too, as older scripts gave it).
 - Prices take ``Decimal``, ``int``, ``float`` or ``str`` and go out as the exact decimal text of the value:
@@ -40,6 +40,11 @@ class OrderStatus(enum.StrEnum):
     def live(self) -> bool:
         """Whether the server may still fill the order (waiting, working, partly filled)."""
         return self in (OrderStatus.WAITING, OrderStatus.WORKING, OrderStatus.PARTLY_FILLED)
+
+
+COLUMN_VOCABULARIES: dict[str, type[enum.StrEnum]] = {"status": OrderStatus, "side": Side}
+"""Record columns whose texts have a vocabulary: a known text reads as its member (still a ``str``), another
+stays as it came."""
 
 
 class OrderType(enum.IntEnum):

@@ -23,12 +23,9 @@ from typing import Optional
 
 from kestrix import _generated
 from kestrix._generated import *  # noqa: F401,F403 - the request classes
-from kestrix._generated import REQUEST_CLASS_NAMES, REQUEST_CLASSES, ActionType, PriceLike
+from kestrix._generated import REQUEST_CLASSES, ActionType, FieldFlag, PriceLike
 from kestrix._native import lib, text
 from kestrix._values import Action, OrderType, Side
-
-_FIELD_NUMBER = 1  # kx_field_flag
-_FIELD_RESULT = 2
 
 ACTION_CLASSES: dict[ActionType, type[Action]] = REQUEST_CLASSES
 """The dataclass of each request type (login and logout have calls of their own)."""
@@ -54,14 +51,15 @@ def library_fields(code: int) -> list[tuple[str, type]]:
     table = _library_table(code)
     if table is None:
         raise ImportError(f"libkestrix has no request type {code}: it is older than this package")
-    return [(name, int if flags & _FIELD_NUMBER else str) for name, flags in table if flags & _FIELD_RESULT == 0]
+    return [(name, int if flags & FieldFlag.NUMBER else str) for name, flags in table
+            if flags & FieldFlag.RESULT == 0]
 
 
 def field_kinds(code: int) -> Optional[dict[str, bool]]:
     """Every field kx_action_set takes for a request type (those the engine fills from the answer too),
     each with whether it is a number; None when the library has no such type."""
     table = _library_table(code)
-    return None if table is None else {name: flags & _FIELD_NUMBER != 0 for name, flags in table}
+    return None if table is None else {name: flags & FieldFlag.NUMBER != 0 for name, flags in table}
 
 
 __all__ = ["ACTION_CLASSES", "Action", "OrderType", "Side", "field_kinds", "library_fields"]

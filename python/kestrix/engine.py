@@ -3,41 +3,26 @@
 from __future__ import annotations
 
 import ctypes
-import dataclasses
 import threading
 import time
 from collections.abc import Callable, Iterator
 from typing import Any, Optional, TypeVar
 
 from kestrix import _native
+from kestrix._generated import Result
 from kestrix._native import lib, text
-from kestrix._values import Action, OrderStatus, Side, is_price, is_quantity, is_side, price_text, quantity_int
+from kestrix._values import Action, Side, is_price, is_quantity, is_side, price_text, quantity_int
 from kestrix.actions import ActionType, field_kinds
 from kestrix.events import Event, EventCallback, EventSink, ReconnectPolicy
 from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineError, Outcome, Refusal,
                              RefusedError, StoppedError, UnknownFieldError)
 from kestrix.records import RECORD_CLASSES, Account, Calculation, Currency, Family, Fill, HistoryOrder, LastError, \
-    LogState, Order, Position, PositionSummary, RejectedOrder, Session
-
-# kx_result codes
-_OK = 0
-_E_ARGUMENT = -1
-_E_UNKNOWN = -2
-_E_BAD_VALUE = -3
-_E_REFUSED = -4
-_E_OFFLINE = -5
-_E_STOPPED = -6
+    LogState, Order, Position, PositionSummary, RejectedOrder, Session, make_row
 
 _INT_MIN = -(2**31)
 _INT_MAX = 2**31 - 1
 
 Record = TypeVar("Record")
-
-# Columns whose texts have a vocabulary: a known text becomes its member (still a str), another stays as it came.
-_COLUMN_VOCABULARIES: dict[str, dict[str, str]] = {
-    "status": {status.value: status for status in OrderStatus},
-    "side": {side.value: side for side in Side},
-}
 
 
 def _field_table(action_type: int) -> dict[str, bool]:
@@ -48,19 +33,19 @@ def _field_table(action_type: int) -> dict[str, bool]:
     return table
 
 
-_NOT_SENT = {
-    _E_REFUSED: (Outcome.REFUSED, RefusedError),
-    _E_OFFLINE: (Outcome.OFFLINE, OfflineError),
-    _E_STOPPED: (Outcome.STOPPED, StoppedError),
+_NOT_SENT: dict[int, tuple[Outcome, type[KestrixError]]] = {
+    Result.E_REFUSED: (Outcome.REFUSED, RefusedError),
+    Result.E_OFFLINE: (Outcome.OFFLINE, OfflineError),
+    Result.E_STOPPED: (Outcome.STOPPED, StoppedError),
 }
 
 
 def _failure(result: int, what: str) -> KestrixError:
     """The exception for a failed kx_result, with the library's reason."""
     reason = _native.last_error()
-    if result == _E_BAD_VALUE:
+    if result == Result.E_BAD_VALUE:
         return BadValueError(f"{what}: {reason}")
-    if result == _E_UNKNOWN:
+    if result == Result.E_UNKNOWN:
         return UnknownFieldError(f"{what}: {reason}")
     if result in _NOT_SENT:
         outcome, error = _NOT_SENT[result]
@@ -95,7 +80,7 @@ class _ActionHandle:
             if "\0" in value:
                 raise BadValueError(f"field {name!r}: a NUL in the value")
             result = lib.kx_action_set(self._pointer, name.encode(), value.encode("utf-8"))
-        if result != _OK:
+        if result != Result.OK:
             raise _failure(result, f"field {name!r}")
 
     def get(self, name: str) -> str:
@@ -223,7 +208,7 @@ class Engine:
     def start(self) -> None:
         """Starts the engine's worker (plain or cipher mode as made)."""
         result = lib.kx_engine_start(self._live(), 1 if self._cipher else 0)
-        if result != _OK:
+        if result != Result.OK:
             raise _failure(result, "start")
         self._started = True
 
@@ -235,7 +220,7 @@ class Engine:
         """
         if self._pointer:
             result = lib.kx_engine_stop(self._pointer)
-            if result != _OK:
+            if result != Result.OK:
                 raise _failure(result, "stop")
         self._started = False
         self._logged_in = False
@@ -320,7 +305,7 @@ class Engine:
             return
         hook = self._events.hook if wanted else _native.null_hook()
         result = lib.kx_engine_set_event_hook(self._live(), hook, None)
-        if result != _OK:
+        if result != Result.OK:
             raise _failure(result, "event hook")
         self._hooked = wanted
 
@@ -375,7 +360,7 @@ class Engine:
             raise TypeError(f"a policy is a ReconnectPolicy or None, not {type(policy).__name__}")
         native = (policy or ReconnectPolicy(account="", enabled=False)).to_c()
         result = lib.kx_engine_set_reconnect_policy(self._live(), ctypes.byref(native))
-        if result != _OK:
+        if result != Result.OK:
             raise _failure(result, "reconnect policy")
 
     # ---- session ----
@@ -418,7 +403,7 @@ class Engine:
         """Sends the logout request of the current session; does not wait."""
         self._logged_in = False
         result = lib.kx_engine_logout(self._live())
-        if result != _OK:
+        if result != Result.OK:
             raise _failure(result, "logout")
 
     # ---- requests ----
@@ -440,7 +425,7 @@ class Engine:
         action_type, values = _request(action, fields)
         with _ActionHandle(action_type, values) as handle:
             result = lib.kx_engine_send(self._live(), handle.pointer)
-            if result != _OK:
+            if result != Result.OK:
                 raise _failure(result, "send")
 
     # ---- the store ----
@@ -457,21 +442,14 @@ class Engine:
         cls = RECORD_CLASSES[Family(family)]
         pointer = lib.kx_engine_snapshot(self._live(), int(family))
         if not pointer:
-            raise _failure(_E_UNKNOWN, "snapshot")
+            raise _failure(Result.E_UNKNOWN, "snapshot")
         try:
             columns = [text(lib.kx_snapshot_column_name(pointer, c)) for c in range(lib.kx_snapshot_columns(pointer))]
-            floats = {f.name for f in dataclasses.fields(cls) if f.type in ("float", float)}
-            vocabularies = [(name, _COLUMN_VOCABULARIES[name]) for name in columns if name in _COLUMN_VOCABULARIES]
             cells = (ctypes.c_char_p * len(columns))()
-            rows = []
+            rows: list[Any] = []
             for r in range(lib.kx_snapshot_rows(pointer)):
                 lib.kx_snapshot_row(pointer, r, cells, len(columns))
-                values: dict[str, Any] = {name: text(cells[c]) for c, name in enumerate(columns)}
-                for name in floats:
-                    values[name] = float(values[name])
-                for name, members in vocabularies:
-                    values[name] = members.get(values[name], values[name])
-                rows.append(cls(**values))
+                rows.append(make_row(cls, {name: text(cells[c]) for c, name in enumerate(columns)}))
             return rows
         finally:
             lib.kx_snapshot_free(pointer)

@@ -131,15 +131,16 @@ class EventSink:
         self._unraised = 0  # errors not yet raised by a read of the queue
         self._first_unraised: Optional[BaseException] = None
         self.dropped = 0
-        self._worker: Optional[int] = None  # the thread the engine calls the hook on
+        self._delivering = threading.local()  # .active: this thread is in this engine's hook now
         self.hook = _native.EVENT_HOOK(self._deliver)
 
     def on_worker(self) -> bool:
-        """Whether this is the engine's own thread, the one the callback runs on."""
-        return self._worker == threading.get_ident()
+        """Whether this thread is in the engine's call of the hook (the callback runs there): the engine's own
+        thread, which cannot free the engine."""
+        return getattr(self._delivering, "active", False)
 
     def _deliver(self, pointer: object, _context: object) -> None:
-        self._worker = threading.get_ident()
+        outer, self._delivering.active = self.on_worker(), True
         try:
             event = Event.from_c(pointer.contents)  # type: ignore[attr-defined]
             with self._lock:
@@ -160,6 +161,8 @@ class EventSink:
                     self._first_unraised = error
                 self._unraised += 1
                 self._arrived.notify_all()
+        finally:
+            self._delivering.active = outer
 
     # ---- set up ----
 

@@ -15,17 +15,16 @@ methods raise :class:`SimulatorError`.
 from __future__ import annotations
 
 import ctypes
-import importlib
 import os
 import re
-import shutil
 import signal
 import socket
 import subprocess
 import sys
 import threading
-from pathlib import Path
 from typing import TextIO, TypedDict
+
+from kestrix import _programs
 
 _PORTS_LINE = re.compile(r"SSM 127\.0\.0\.1:(\d+), ITS 127\.0\.0\.1:(\d+), curr 127\.0\.0\.1:(\d+)"
                          r"(?:, \w+ mode)?(?:, control 127\.0\.0\.1:(\d+))?")
@@ -62,19 +61,10 @@ class SimulatorError(Exception):
 
 def find_program() -> str:
     """The kestrix-sim program to run."""
-    explicit = os.environ.get("KESTRIX_SIM")
-    if explicit:
-        return explicit
     try:
-        beside = Path(importlib.import_module("kestrix._install").BINDIR) / "kestrix-sim"
-        if beside.exists():
-            return str(beside)
-    except ImportError:
-        pass
-    found = shutil.which("kestrix-sim")
-    if not found:
-        raise SimulatorError("kestrix-sim was not found (set KESTRIX_SIM to the program)")
-    return found
+        return _programs.find_program("kestrix-sim", "KESTRIX_SIM")
+    except FileNotFoundError as error:
+        raise SimulatorError(str(error)) from None
 
 
 class Servers(TypedDict):

@@ -179,9 +179,8 @@ def test_live_orders_and_orders_the_server_no_longer_reports() -> None:
             gone = engine.call(limit_buy(price="4470.00")).check().orders[0]
             first.fill(part, 1)
             first.cancel(gone)
-            deadline = time.monotonic() + 5
-            while time.monotonic() < deadline and (engine.order(part).status, engine.order(gone).status) != ("2", "4"):
-                time.sleep(0.01)
+            assert engine.wait_until(lambda: (engine.order(part).status, engine.order(gone).status) == ("2", "4"),
+                                     timeout=5)
             assert [o.order_no for o in engine.live_orders()] == [part]
             assert [o.order_no for o in engine.done_orders()] == [gone]
             assert [o.order_no for o in engine.working_orders()] == [part]  # the legacy rule
@@ -196,9 +195,7 @@ def test_live_orders_and_orders_the_server_no_longer_reports() -> None:
             assert reconciled and reconciled.count == 1 and reconciled.text.endswith("1 unconfirmed")
             assert [o.order_no for o in engine.unconfirmed_orders()] == [part]
             fresh.send("its", f"image|ORD_1|6|{part}|0|FUTA|11|0|4|2|3|4480.00|5|4|34|1|39|0|")
-            deadline = time.monotonic() + 5
-            while time.monotonic() < deadline and engine.order(part).status != "4":
-                time.sleep(0.01)
+            assert engine.wait_until(lambda: engine.order(part).status == "4", timeout=5)
             assert engine.unconfirmed_orders() == []
             assert engine.live_orders() == []
     finally:

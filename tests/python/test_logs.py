@@ -7,12 +7,13 @@ from __future__ import annotations
 import json
 import os
 import subprocess
+import tempfile
 from pathlib import Path
 
 import pytest
 
 import kestrix
-from kestrix import Family, LogProblem, read_log, read_replay
+from kestrix import Family, LogProblem, OrderStatus, Side, read_log, read_replay
 from kestrix.sim import Simulator
 
 from conftest import limit_buy
@@ -76,6 +77,49 @@ def test_a_damaged_record_and_a_wrong_key_are_skipped_with_a_warning(traded: tup
     assert "more records that are not text under the key" in str(seen[-1].message)
 
 
+@pytest.mark.parametrize("key", ["key\r", b"k\x00ey", " spaced key ", "--key", "k" * 56],
+                         ids=["a last CR", "a NUL", "spaces", "an option's name", "56 bytes"])
+def test_a_log_under_any_key_reads_back_with_that_key_only(key: str | bytes, sim: Simulator, tmp_path: Path,
+                                                           monkeypatch: pytest.MonkeyPatch) -> None:
+    keys = tmp_path / "keys"  # where the key file for kestrix-logcat goes
+    keys.mkdir()
+    monkeypatch.setattr(tempfile, "tempdir", str(keys))
+    kestrix.set_log_folder(str(tmp_path))
+    kestrix.set_log_key(key)
+    try:
+        with kestrix.Engine() as engine:
+            engine.login("demo", PASSWORD, **sim.servers).check()
+    finally:
+        kestrix.set_log_key(kestrix.logs.DEFAULT_KEY)
+        kestrix.set_log_folder(None)
+    (log,) = tmp_path.glob("*.mrs")
+    assert any(r.text.startswith("login|") for r in read_log(log, key=key))
+    with pytest.warns(LogProblem, match="wrong key"):
+        assert read_log(log) == []
+    assert list(keys.iterdir()) == [], "the key file is gone"
+
+
+@pytest.mark.parametrize("paths, key, error, match", [
+    (["missing.mrs"], kestrix.logs.DEFAULT_KEY, FileNotFoundError, "missing.mrs"),
+    ([], "line\nbreak", kestrix.BadValueError, "line break"),
+    ([], "", kestrix.BadValueError, "1 to 56 bytes"),
+    ([], "k" * 57, ValueError, "1 to 56 bytes"),
+])
+def test_a_file_that_cannot_be_read_and_a_key_logcat_cannot_take_raise(
+        paths: list[str], key: str, error: type[Exception], match: str, tmp_path: Path) -> None:
+    with pytest.raises(error, match=match):
+        read_log([tmp_path / path for path in paths], key=key)
+
+
+def test_without_kestrix_logcat_reading_a_log_says_where_it_is_looked_for(traded: tuple[Path, dict],
+                                                                         monkeypatch: pytest.MonkeyPatch) -> None:
+    log, _ = traded
+    monkeypatch.setenv("KESTRIX_LOGCAT", "")
+    monkeypatch.setenv("PATH", "")
+    with pytest.raises(OSError, match="set KESTRIX_LOGCAT"):
+        read_log(log)
+
+
 def test_a_replayed_state_reads_as_the_engines_own_records(traded: tuple[Path, dict]) -> None:
     log, book = traded
     run = subprocess.run([_tool("kestrix-replay"), "--json", str(log)], capture_output=True, text=True)
@@ -88,4 +132,7 @@ def test_a_replayed_state_reads_as_the_engines_own_records(traded: tuple[Path, d
             assert [r.session_id for r in state.rows[family]] == [r.session_id for r in rows]
             continue
         assert state.rows[family] == rows, family
-    assert [o.price for o in state.rows[Family.ORDERS]] == ["4470.00"]
+    (order,) = state.rows[Family.ORDERS]
+    assert order.price == "4470.00"
+    # read as a snapshot reads them: a status and a side are their members
+    assert order.status is OrderStatus.WORKING and order.status.live and order.side is Side.BUY

@@ -20,11 +20,13 @@ WRONG = '''import kestrix
 kestrix.AddOrder(side=0, quantity=1.5)
 kestrix.CalcOrder(quantity="1")
 kestrix.Engine().order("100001").status
+count: int = kestrix.Engine().orders()[0].status
 '''
 WRONG_ERRORS = [(2, 'Argument "side" to "AddOrder" has incompatible type "int"'),
                 (2, 'Argument "quantity" to "AddOrder" has incompatible type "float"'),
                 (3, 'Argument "quantity" to "CalcOrder" has incompatible type "str"'),
-                (4, 'Item "None" of "Optional[Order]" has no attribute "status"')]
+                (4, 'Item "None" of "Optional[Order]" has no attribute "status"'),
+                (5, 'Incompatible types in assignment (expression has type "Union[OrderStatus, str]"')]
 
 
 def mypy(program: str, *paths: str) -> subprocess.CompletedProcess[str]:

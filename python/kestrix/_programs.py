@@ -1,0 +1,30 @@
+"""Where the package finds the programs it runs (kestrix-sim, kestrix-logcat): the file an environment variable
+names, else the program installed with the library (the install's program folder), else the one on the PATH."""
+
+from __future__ import annotations
+
+import importlib
+import os
+import shutil
+import sys
+from pathlib import Path
+
+
+def find_program(name: str, variable: str) -> str:
+    """The program to run; FileNotFoundError, saying which variable names it, when it is nowhere."""
+    explicit = os.environ.get(variable)
+    if explicit:
+        return explicit
+    try:  # written by the library's install step
+        bindir = getattr(importlib.import_module("kestrix._install"), "BINDIR", None)
+    except ImportError:
+        bindir = None
+    if bindir:
+        for file_name in (f"{name}.exe", name) if sys.platform == "win32" else (name,):
+            beside = Path(bindir) / file_name
+            if beside.is_file():
+                return str(beside)
+    found = shutil.which(name)
+    if not found:
+        raise FileNotFoundError(f"{name} was not found (set {variable} to the program)")
+    return found
