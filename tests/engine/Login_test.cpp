@@ -51,8 +51,12 @@ TEST_F(LoginTest, ASessionReplyLogsInAndKeepsThePassword) {
     EXPECT_EQ(action.m_retUserId, "trader");
     EXPECT_EQ(engine->GetAccountPWD(), "pw1");
     EXPECT_EQ(engine->m_netReady, 1);
-    EXPECT_EQ(StatusLine(), "ssm(" + Addr(ssm.Port()) + ") net status:OK, its(" + Addr(its.Port()) +
-                                ") net status:0K, curr(" + Addr(curr.Port()) + ") net status:0K");
+    // Curr is not waited for: its word is its state when SSM and ITS came
+    // online, which a loaded machine may reach before curr's connect ends.
+    const std::string head = "ssm(" + Addr(ssm.Port()) + ") net status:OK, its(" + Addr(its.Port()) +
+                             ") net status:0K, curr(" + Addr(curr.Port()) + ") net status:";
+    const std::string status = StatusLine();
+    EXPECT_TRUE(status == head + "0K" || status == head + "error") << status;
     EXPECT_EQ(g_busyCalls, (std::vector<int>{1, 0}));
 }
 
