@@ -26,8 +26,11 @@ DEMO_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE
   -DKESTRIX_BUILD_TESTS=OFF -DKESTRIX_BUILD_BENCH=OFF -DKESTRIX_BUILD_EXAMPLES=OFF -DKESTRIX_BUILD_MAN=OFF
 # Everything make install copies: the demo's programs, the log replay and the manual pages.
 INSTALL_TARGETS = $(DEMO_TARGETS) kestrix-replay kestrix_man
+# The interpreter make wheel builds with: Debian's, which has the setuptools and
+# wheel make deps installs.
+WHEEL_PYTHON ?= $(firstword $(wildcard /usr/bin/python3) python3)
 
-.PHONY: all deps configure build test abi-check test-asan test-tsan demo bench fuzz soak install docs clean \
+.PHONY: all deps configure build test abi-check test-asan test-tsan demo bench fuzz soak install wheel docs clean \
   windows-deps test-windows dist-windows
 
 all: build
@@ -132,6 +135,14 @@ dist-windows: windows-deps
 install: configure
 	cmake --build build -j$(JOBS) --target $(INSTALL_TARGETS)
 	cmake --install build $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# dist/kestrix-VERSION-py3-none-PLATFORM.whl: the Python package with the
+# library, kestrix-sim and kestrix-logcat of build/ inside it (python/build_wheel.py);
+# pip install it into any environment and python3 -m kestrix.demo runs.
+wheel: configure
+	cmake --build build -j$(JOBS) --target kestrix kestrix-sim kestrix-logcat kestrix_python_types
+	$(WHEEL_PYTHON) python/build_wheel.py --library build/libkestrix.so --program build/kestrix-sim \
+	  --program build/tools/logcat/kestrix-logcat --generated build/python/kestrix/_generated.py -o dist
 
 # The API reference of the public headers, in build-docs/html. Fails on any
 # Doxygen warning, such as an exported call or record field left undocumented.

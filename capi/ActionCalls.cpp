@@ -1,6 +1,8 @@
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "capi/Handles.h"
 #include "capi/LastError.h"
@@ -102,8 +104,9 @@ KX_C_API const char* KX_CALL kx_action_get(kx_action* action, const char* name) 
         const KxCField* field = FieldFor(action, name, result);
         if (field == nullptr) return nullptr;
         if (field->text != nullptr) return field->text(*action->action)->GetString();
-        action->numberText = std::to_string(*field->number(*action->action));
-        return action->numberText.c_str();
+        std::string& kept = action->numberTexts[field];
+        if (std::string now = std::to_string(*field->number(*action->action)); now != kept) kept = std::move(now);
+        return kept.c_str();
     });
 }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "capi/LastError.h"
+#include "capi/SizedStruct.h"
 
 namespace {
 
@@ -37,24 +38,16 @@ constexpr bool AllSame() {
 }
 static_assert(AllSame(), "a kx_outcome or kx_refusal value differs from the engine's");
 
-// Where each field of kx_call_info after its size ends, in layout order. A
-// host's size that ends inside a field is rounded down to the field before:
-// a host never gets part of a text without its terminator, nor part of a number.
-#define KX_FIELD_END(field) (offsetof(kx_call_info, field) + sizeof(kx_call_info::field))
+// Where each field of kx_call_info after its size ends, in layout order
+// (capi/SizedStruct.h): a host never gets part of a text without its
+// terminator, nor part of a number.
+#define KX_FIELD_END(field) KXC_FIELD_END(kx_call_info, field)
 constexpr size_t kFieldEnds[] = {
     KX_FIELD_END(outcome),     KX_FIELD_END(code),    KX_FIELD_END(text),       KX_FIELD_END(order_count),
     KX_FIELD_END(orders),      KX_FIELD_END(refusal), KX_FIELD_END(elapsed_ms),
 };
 #undef KX_FIELD_END
 static_assert(kFieldEnds[std::size(kFieldEnds) - 1] == sizeof(kx_call_info), "a kx_call_info field is not listed");
-
-// The bytes of whole fields within size (the size field's own included).
-size_t WholeFields(size_t size) {
-    size_t whole = sizeof(kx_call_info::size);
-    for (size_t end : kFieldEnds)
-        if (end <= size) whole = end;
-    return whole;
-}
 
 constexpr const char* kNotOnline = "the SSM or ITS server is not online";
 constexpr const char* kNoAnswer = "no answer within the time limit";
@@ -110,7 +103,7 @@ int KxCCallInfo::Take(const KxOutcome& outcome) {
 
 void KxCCallInfo::Publish(kx_call_info* host) const {
     if (host == nullptr) return;
-    const size_t shared = WholeFields(host->size);
+    const size_t shared = KxCWholeFields(kFieldEnds, host->size);
     constexpr size_t kFirst = sizeof host->size;
     if (shared <= kFirst) return;
     std::memcpy(reinterpret_cast<char*>(host) + kFirst, reinterpret_cast<const char*>(&m_info) + kFirst,

@@ -1,14 +1,25 @@
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <thread>
 
 #include "capi/BlockingCall.h"
 #include "capi/LastError.h"
+#include "capi/SizedStruct.h"
 #include "engine/EventHook.h"
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
 
 namespace {
+
+// kx_login's fields after its size, and the end of its first published layout.
+constexpr size_t kLoginFieldEnds[] = {
+    KXC_FIELD_END(kx_login, ssm_host),  KXC_FIELD_END(kx_login, ssm_port), KXC_FIELD_END(kx_login, its_host),
+    KXC_FIELD_END(kx_login, its_port),  KXC_FIELD_END(kx_login, curr_host), KXC_FIELD_END(kx_login, curr_port),
+    KXC_FIELD_END(kx_login, user),      KXC_FIELD_END(kx_login, password),
+};
+constexpr size_t kFirstLoginSize = KXC_FIELD_END(kx_login, password);
+static_assert(kLoginFieldEnds[std::size(kLoginFieldEnds) - 1] == sizeof(kx_login), "a kx_login field is not listed");
 
 // Until every call still inside the engine left it: they end soon, as the
 // engine's stop ends their waits.
@@ -99,10 +110,11 @@ KX_C_API int KX_CALL kx_engine_login(kx_engine* engine, const kx_login* login, k
                                  use.Outcome() == KX_STOPPED ? KX_REASON_NOT_STARTED : KX_REASON_MISSING_VALUE);
     } else if (login == nullptr) {
         outcome = details.Refuse(KX_REFUSED, "null login", KX_REASON_MISSING_VALUE);
-    } else if (login->size < sizeof(kx_login)) {
-        outcome = details.Refuse(KX_REFUSED, "the login's size field is not sizeof(kx_login)", KX_REASON_WRONG_CLASS);
+    } else if (kx_login taken{}; !KxCReadSized(*login, kLoginFieldEnds, kFirstLoginSize, taken)) {
+        outcome = details.Refuse(KX_REFUSED, "the login's size field is below the first kx_login's size",
+                                 KX_REASON_WRONG_CLASS);
     } else {
-        outcome = KxCGuard(static_cast<int>(KX_REFUSED), [&] { return KxCLoginCall(*engine, *login, details); });
+        outcome = KxCGuard(static_cast<int>(KX_REFUSED), [&] { return KxCLoginCall(*engine, taken, details); });
     }
     details.Publish(info);
     return outcome;

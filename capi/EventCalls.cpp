@@ -1,5 +1,8 @@
+#include <iterator>
+
 #include "capi/Handles.h"
 #include "capi/LastError.h"
+#include "capi/SizedStruct.h"
 #include "capi/ValueRules.h"
 #include "engine/Reconnector.h"
 #include "kestrix/Events.h"
@@ -9,6 +12,16 @@
 // the host without a change here.
 
 namespace {
+
+// kx_reconnect_policy's fields after its size, and the end of its first published layout.
+constexpr size_t kPolicyFieldEnds[] = {
+    KXC_FIELD_END(kx_reconnect_policy, enabled),        KXC_FIELD_END(kx_reconnect_policy, initial_backoff_ms),
+    KXC_FIELD_END(kx_reconnect_policy, max_backoff_ms), KXC_FIELD_END(kx_reconnect_policy, jitter_percent),
+    KXC_FIELD_END(kx_reconnect_policy, max_attempts),   KXC_FIELD_END(kx_reconnect_policy, account),
+};
+constexpr size_t kFirstPolicySize = KXC_FIELD_END(kx_reconnect_policy, account);
+static_assert(kPolicyFieldEnds[std::size(kPolicyFieldEnds) - 1] == sizeof(kx_reconnect_policy),
+              "a kx_reconnect_policy field is not listed");
 
 // The kinds and reasons this interface names are the engine's own numbers.
 constexpr int kSameValue[][2] = {
@@ -99,21 +112,22 @@ KX_C_API int KX_CALL kx_engine_set_reconnect_policy(kx_engine* engine, const kx_
     const KxCEngineUse use(engine);
     if (!use) return use.Fail();
     if (policy == nullptr) return KxCFail(KX_E_ARGUMENT, "null policy");
-    if (policy->size < sizeof(kx_reconnect_policy))
-        return KxCFail(KX_E_ARGUMENT, "the policy's size field is not sizeof(kx_reconnect_policy)");
+    kx_reconnect_policy host{};
+    if (!KxCReadSized(*policy, kPolicyFieldEnds, kFirstPolicySize, host))
+        return KxCFail(KX_E_ARGUMENT, "the policy's size field is below the first kx_reconnect_policy's size");
     return KxCGuard(KX_E_FAILED, [&] {
         KxReconnectPolicy taken{};
-        if (policy->enabled != 0) {
+        if (host.enabled != 0) {
             taken.enabled = 1;
-            taken.initialBackoffMs = policy->initial_backoff_ms;
-            taken.maxBackoffMs = policy->max_backoff_ms;
-            taken.jitterPercent = policy->jitter_percent;
-            taken.maxAttempts = policy->max_attempts;
-            taken.account = policy->account;
+            taken.initialBackoffMs = host.initial_backoff_ms;
+            taken.maxBackoffMs = host.max_backoff_ms;
+            taken.jitterPercent = host.jitter_percent;
+            taken.maxAttempts = host.max_attempts;
+            taken.account = host.account;
             if (const char* error = KxReconnectPolicyError(taken)) return KxCFail(KX_E_BAD_VALUE, error);
-            if (policy->account == nullptr || policy->account[0] == '\0')
+            if (host.account == nullptr || host.account[0] == '\0')
                 return KxCFail(KX_E_BAD_VALUE, "the account whose book is reloaded is missing");
-            if (KxCCheckValue("account", policy->account) != KX_OK) return static_cast<int>(KX_E_BAD_VALUE);
+            if (KxCCheckValue("account", host.account) != KX_OK) return static_cast<int>(KX_E_BAD_VALUE);
         }
         if (engine->engine.SetReconnectPolicy(taken) != 1) return KxCFail(KX_E_FAILED, CKestrix::GetRefusalReason());
         return static_cast<int>(KX_OK);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -102,7 +103,9 @@ struct kx_action {
     KxCMark<kKxLiveAction> mark;
     const KxCActionType* type = nullptr;
     std::unique_ptr<CAction> action;
-    std::string numberText;  // the text kx_action_get gave for a number field
+    // The text kx_action_get gave for each number field read, one per field, so
+    // reading one never changes the text given for another.
+    std::map<const KxCField*, std::string> numberTexts;
 };
 
 // A family's rows as text, row after row; the column names are static texts.

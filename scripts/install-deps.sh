@@ -10,7 +10,7 @@
 # With other package names: installs those instead.
 set -euo pipefail
 packages=(cmake g++ make ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libreadline-dev help2man
-  python3 python3-pytest python3-setuptools python3-wheel python3-venv mypy)
+  python3 python3-pytest python3-setuptools python3-wheel python3-venv python3-pip mypy)
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 elif [ "${1:-}" = "windows" ]; then

@@ -129,7 +129,9 @@ enum {
  * size cuts is left as it was), so a program built
  * against an older, shorter layout keeps working (@c refusal and
  * @c elapsed_ms came later: a host that sets the older size does not get
- * them). Texts are always zero-terminated and cut to their array.
+ * them). The struct grows at its end only: a host built against a later,
+ * longer layout gets this library's fields and the rest is left as it was.
+ * Texts are always zero-terminated and cut to their array.
  */
 typedef struct kx_call_info {
     uint32_t size;                 /**< set by the caller: sizeof(kx_call_info) */
@@ -228,6 +230,13 @@ typedef enum kx_family {
  * @brief What kx_engine_login() needs. Set @c size to sizeof(kx_login).
  *
  * curr_host may be null or "" (with curr_port 0) for no curr server.
+ *
+ * The struct grows at its end only. The library takes any size from the
+ * first layout's (up to and including @c password) up: the fields a host's
+ * size covers are read, a field a later header adds takes its default when
+ * the host's size ends before it, and the bytes past the library's own
+ * layout are not read. A smaller size is refused (::KX_REFUSED,
+ * ::KX_REASON_WRONG_CLASS).
  */
 typedef struct kx_login {
     uint32_t size;         /**< sizeof(kx_login) */
@@ -316,6 +325,12 @@ typedef void(KX_CALL* kx_event_hook)(const kx_event* event, void* context);
 /**
  * @brief How an engine reconnects after SSM or ITS dropped; see
  * kx_engine_set_reconnect_policy(). Set @c size to sizeof(kx_reconnect_policy).
+ *
+ * The struct grows at its end only, as ::kx_login does: any size from the
+ * first layout's (up to and including @c account) up is taken, a field a
+ * later header adds takes its default when the host's size ends before it,
+ * bytes past the library's layout are not read; a smaller size is
+ * ::KX_E_ARGUMENT.
  *
  * The wait before attempt n is initial_backoff_ms * 2^(n-1), at most
  * max_backoff_ms, less a random part of up to jitter_percent of it.
@@ -423,7 +438,7 @@ KX_C_API int KX_CALL kx_engine_server_status(kx_engine* engine, int server);
 /**
  * @brief Connects the servers and logs in; blocks until the answer or the time limit.
  * @param engine a started engine
- * @param login the servers and the user (its size field set)
+ * @param login the servers and the user (its size field set; see ::kx_login)
  * @param info null, or details of the outcome (set its size first).
  * @return ::KX_ANSWERED on a session reply, ::KX_SERVER_ERROR on the server's
  * refusal (e.g. a wrong password), ::KX_OFFLINE when SSM or ITS could not be
@@ -520,7 +535,7 @@ KX_C_API int KX_CALL kx_engine_set_event_hook(kx_engine* engine, kx_event_hook h
  * reconnecting (::KX_EVENT_RECONNECT_STOPPED, ::KX_EVENT_REASON_KICKED_OUT).
  * Enabled 0 turns reconnecting off and forgets the credentials.
  * @return ::KX_OK; ::KX_E_ARGUMENT for a null engine or policy, or a size
- * below sizeof(kx_reconnect_policy); ::KX_E_BAD_VALUE for a value out of its
+ * below the first layout's; ::KX_E_BAD_VALUE for a value out of its
  * range or a missing or unsafe account (nothing changes); ::KX_E_FAILED.
  */
 KX_C_API int KX_CALL kx_engine_set_reconnect_policy(kx_engine* engine, const kx_reconnect_policy* policy);
@@ -550,7 +565,8 @@ KX_C_API int KX_CALL kx_action_set_int(kx_action* action, const char* field, int
  * @brief A field's value as text, results included ("error_code", "error_text"
  * and the result fields of session actions).
  * @return A text owned by the action, valid until the action is next changed,
- * called with or freed; null for an unknown field.
+ * called with or freed; null for an unknown field. Each field has its own
+ * text: reading another field leaves a text already read as it was.
  */
 KX_C_API const char* KX_CALL kx_action_get(kx_action* action, const char* field);
 

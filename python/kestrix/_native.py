@@ -2,8 +2,10 @@
 
 Only this module knows the C names and types; the rest of the package speaks
 Python. The library is looked for, in order: the file named by the
-``KESTRIX_LIBRARY`` environment variable, the library folder recorded when the
-package was installed with the library, then the system's search path. On
+``KESTRIX_LIBRARY`` environment variable, the copy a self-contained wheel
+carries inside the package (``kestrix/_bundle/libkestrix.so``), the library
+folder recorded when the package was installed with the library, then the
+system's search path. On
 Windows, after ``KESTRIX_LIBRARY``: ``kestrix.dll`` or ``libkestrix.dll`` in
 the package's folder or the folder holding it, in the program folder recorded
 at install, in each folder of ``PATH``, then by name where Windows looks.
@@ -20,6 +22,8 @@ import sys
 from collections.abc import Callable, Mapping
 from pathlib import Path
 from typing import Any
+
+from kestrix._programs import BUNDLE_FOLDER
 
 KX_CODE_SIZE = 32
 KX_TEXT_SIZE = 512
@@ -186,6 +190,9 @@ def _candidates(platform: str = sys.platform, environ: Mapping[str, str] = os.en
         libdir = bindir = None
     if platform == "win32":
         return found + _windows_candidates(environ, package_dir, bindir, is_file)
+    bundled = str(Path(package_dir) / BUNDLE_FOLDER / "libkestrix.so")
+    if is_file(bundled):
+        found.append(bundled)
     if libdir:
         found.append(str(Path(libdir) / "libkestrix.so"))
     system = ctypes.util.find_library("kestrix")

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -273,6 +274,61 @@ static void a_shorter_call_info_is_written_only_as_far_as_its_size(void) {
     kx_action_free(empty);
 }
 
+/* kx_login as a later header might lay it out: this one's fields, then more. */
+struct later_login {
+    kx_login login;
+    const char* added_host;
+    int added_port;
+};
+
+struct login_size {
+    const char* what;
+    uint32_t size;
+    int outcome;
+};
+
+/* kx_login grows at its end: the first layout's size and a later, longer one
+ * log in (the bytes past this library's layout are not read); a size that
+ * ends before the password is refused before anything connects. */
+static void a_login_of_any_size_from_the_first_layout_up_logs_in(void) {
+    static const struct login_size cases[] = {
+        {"the first layout", (uint32_t)(offsetof(kx_login, password) + sizeof(const char*)), KX_ANSWERED},
+        {"a later, longer layout", (uint32_t)sizeof(struct later_login), KX_ANSWERED},
+        {"a later size that is no field's end", (uint32_t)sizeof(kx_login) + 3, KX_ANSWERED},
+        {"cut inside the password", (uint32_t)(offsetof(kx_login, password) + 2), KX_REFUSED},
+        {"ends before the password", (uint32_t)offsetof(kx_login, password), KX_REFUSED},
+        {"only the size", (uint32_t)sizeof(uint32_t), KX_REFUSED},
+    };
+    size_t i;
+    if (!set_up(0)) return;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        struct later_login later;
+        kx_call_info info = new_info();
+        kx_engine* engine = kx_engine_create();
+        int result;
+        memset(&later, 0x5a, sizeof later); /* what a longer layout holds past this one: never read */
+        later.login.size = cases[i].size;
+        later.login.ssm_host = later.login.its_host = "127.0.0.1";
+        later.login.ssm_port = sim_port(SIM_SSM);
+        later.login.its_port = sim_port(SIM_ITS);
+        later.login.curr_host = NULL;
+        later.login.curr_port = 0;
+        later.login.user = "demo";
+        later.login.password = "demo";
+        CHECK(kx_engine_start(engine, KX_MODE_PLAIN) == KX_OK);
+        result = kx_engine_login(engine, &later.login, &info);
+        if (result != cases[i].outcome ||
+            (result == KX_REFUSED && (info.refusal != KX_REASON_WRONG_CLASS ||
+                                      kx_engine_server_status(engine, KX_SERVER_SSM) == KX_ONLINE))) {
+            ++g_failures;
+            fprintf(stderr, "login of size %u (%s): %s, expected %s (%s)\n", (unsigned)cases[i].size, cases[i].what,
+                    kx_outcome_name(result), kx_outcome_name(cases[i].outcome), info.text);
+        }
+        kx_engine_destroy(engine);
+    }
+    tear_down();
+}
+
 struct cut_size {
     size_t size;  /* ends inside the field that starts at untouched */
     size_t untouched;
@@ -419,6 +475,19 @@ static void fields_read_back_and_are_listed_by_type(void) {
     CHECK_STR(kx_action_get(order, "quantity"), "7");
     CHECK(kx_action_set_int(order, "contract", 42) == KX_OK);
     CHECK_STR(kx_action_get(order, "contract"), "42");
+    kx_action_free(order);
+
+    /* Each number field keeps its own text: reading a second leaves the first as it was. */
+    order = kx_action_create(KX_ACTION_CALC_ORDER);
+    CHECK(kx_action_set_int(order, "quantity", 7) == KX_OK);
+    CHECK(kx_action_set_int(order, "side", 1) == KX_OK);
+    {
+        const char* quantity = kx_action_get(order, "quantity");
+        const char* side = kx_action_get(order, "side");
+        CHECK_STR(quantity, "7");
+        CHECK_STR(side, "1");
+        CHECK(kx_action_get(order, "quantity") == quantity); /* read again unchanged: the same text */
+    }
     kx_action_free(order);
 }
 
@@ -762,6 +831,7 @@ static const struct test_case kCases[] = {
     {"sent_group", a_sent_group_order_goes_out_as_one_group},
     {"short_info", a_shorter_call_info_is_written_only_as_far_as_its_size},
     {"cut_info", a_size_inside_a_field_leaves_that_field_alone},
+    {"login_sizes", a_login_of_any_size_from_the_first_layout_up_logs_in},
     {"bad_values", bad_fields_and_values_are_refused_as_they_are_set},
     {"missing_fields", an_order_lacking_what_it_needs_is_refused_unsent},
     {"fields", fields_read_back_and_are_listed_by_type},

@@ -452,12 +452,56 @@ static void bad_policies_are_refused_with_a_reason(void) {
     kx_engine_destroy(engine);
 }
 
+/* kx_reconnect_policy as a later header might lay it out: this one's fields, then more. */
+struct later_policy {
+    kx_reconnect_policy policy;
+    int added_ms;
+    const char* added_text;
+};
+
+/* The policy grows at its end: the first layout's size and a later, longer
+ * one are taken (the bytes past this library's layout are not read), and the
+ * values read are checked as always. */
+static void a_policy_of_any_size_from_the_first_layout_up_is_taken(void) {
+    static const struct {
+        const char* what;
+        uint32_t size;
+        int jitter_percent;
+        int result;
+    } cases[] = {
+        {"the first layout", (uint32_t)(offsetof(kx_reconnect_policy, account) + sizeof(const char*)), 20, KX_OK},
+        {"a later, longer layout", (uint32_t)sizeof(struct later_policy), 20, KX_OK},
+        {"a later size that is no field's end", (uint32_t)sizeof(kx_reconnect_policy) + 1, 20, KX_OK},
+        {"a later layout, a value out of range", (uint32_t)sizeof(struct later_policy), 101, KX_E_BAD_VALUE},
+        {"cut inside the account", (uint32_t)(offsetof(kx_reconnect_policy, account) + 1), 20, KX_E_ARGUMENT},
+    };
+    size_t i;
+    kx_engine* engine = kx_engine_create();
+    CHECK(kx_engine_start(engine, KX_MODE_PLAIN) == KX_OK);
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        struct later_policy later;
+        int result;
+        memset(&later, 0x5a, sizeof later); /* what a longer layout holds past this one: never read */
+        later.policy = quick_policy();
+        later.policy.size = cases[i].size;
+        later.policy.jitter_percent = cases[i].jitter_percent;
+        result = kx_engine_set_reconnect_policy(engine, &later.policy);
+        if (result != cases[i].result) {
+            ++g_failures;
+            fprintf(stderr, "policy of size %u (%s): result %d, expected %d (%s)\n", (unsigned)cases[i].size,
+                    cases[i].what, result, cases[i].result, kx_last_error());
+        }
+    }
+    kx_engine_destroy(engine);
+}
+
 static const struct test_case kCases[] = {
     {"drop_reconnect", a_drop_and_the_reconnect_reach_the_hook},
     {"live_unconfirmed", live_view_and_unconfirmed_orders},
     {"hook_removed", a_replaced_or_removed_hook_is_never_called_again},
     {"inside_hook", blocking_calls_from_inside_the_hook_are_refused_and_snapshots_work},
     {"bad_policies", bad_policies_are_refused_with_a_reason},
+    {"policy_sizes", a_policy_of_any_size_from_the_first_layout_up_is_taken},
     {"destroy_inside_hook", destroy_from_inside_the_hook_is_safe},
 };
 

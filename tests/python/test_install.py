@@ -1,12 +1,15 @@
-"""The package as its install routes leave it: cmake --install into a prefix, into a virtual environment, and
-pip install of the source folder, each found without the test's settings."""
+"""The package as its install routes leave it: cmake --install into a prefix, into a virtual environment, pip
+install of the source folder, and the self-contained wheel, each found without the test's settings."""
 
 from __future__ import annotations
 
+import importlib.util
 import os
+import platform
 import shutil
 import subprocess
 import sys
+import zipfile
 from pathlib import Path
 
 import pytest
@@ -105,3 +108,59 @@ def test_pip_installs_the_source_folder_offline(tmp_path: Path) -> None:
     env = {**bare_env(), "KESTRIX_LIBRARY": os.environ.get("KESTRIX_LIBRARY", "")}
     package, _, versions = probe(str(venv / "bin" / "python3"), env, tmp_path)
     assert package.startswith(str(venv)) and versions == " ".join([kestrix.__version__] * 3)
+
+
+# The demo's session, then its log read back, from the installed wheel alone.
+WHEEL_RUN = ("import glob, os, kestrix, kestrix.demo, kestrix._native as n, kestrix._programs as p; "
+             "assert kestrix.demo.run(open(os.devnull, 'w')) == 0; print(n.lib._name); "
+             "print(p.find_program('kestrix-sim', 'KESTRIX_SIM')); print(p.find_program('kestrix-logcat', 'KESTRIX_LOGCAT')); "
+             "records = kestrix.read_log(sorted(glob.glob(os.path.join(kestrix.default_log_folder(), '*.mrs')))); "
+             "print(sum('ORD' in record.text for record in records))")
+
+
+def system_pip() -> list[str]:
+    return [sys.executable, "-m", "pip", "--disable-pip-version-check"]
+
+
+@needs_build
+@pytest.mark.skipif(importlib.util.find_spec("pip") is None, reason="needs pip")
+def test_the_wheel_carries_the_library_and_programs_and_runs_the_demo_in_a_fresh_environment(tmp_path: Path) -> None:
+    built = subprocess.run([sys.executable, str(SOURCE / "build_wheel.py"), "--library", os.environ["KESTRIX_LIBRARY"],
+                            "--program", os.environ["KESTRIX_SIM"], "--program", os.environ["KESTRIX_LOGCAT"],
+                            "--generated", str(Path(str(BUILD)) / "python" / "kestrix" / "_generated.py"),
+                            "-o", str(tmp_path / "dist")], capture_output=True, text=True, env=tool_env(), timeout=120)
+    assert built.returncode == 0, built.stdout + built.stderr
+    wheel = Path(built.stdout.strip())
+    tag = f"py3-none-linux_{platform.machine()}"  # any Python 3, this machine's binaries
+    assert wheel.name == f"kestrix-{kestrix.__version__}-{tag}.whl"
+    with zipfile.ZipFile(wheel) as archive:
+        info = f"kestrix-{kestrix.__version__}.dist-info"
+        assert f"Version: {kestrix.__version__}" in archive.read(f"{info}/METADATA").decode().splitlines()
+        assert f"Tag: {tag}" in archive.read(f"{info}/WHEEL").decode().splitlines()
+        modes = {name: archive.getinfo(f"kestrix/_bundle/{name}").external_attr >> 16
+                 for name in ("libkestrix.so", "kestrix-sim", "kestrix-logcat")}
+        assert all(mode & 0o111 for mode in modes.values()), modes
+
+    # A fresh environment: no pip of its own, no system packages, no network.
+    venv = tmp_path / "venv"
+    subprocess.run([sys.executable, "-m", "venv", "--without-pip", str(venv)], check=True, env=tool_env(), timeout=120)
+    python = str(venv / "bin" / "python3")
+    pip = system_pip() + ["--python", python]
+    offline = {**tool_env(), "PIP_NO_INDEX": "1"}
+    run = subprocess.run(pip + ["install", str(wheel)], capture_output=True, text=True, env=offline, timeout=120)
+    assert run.returncode == 0, run.stdout + run.stderr
+
+    site = Path(probe_site(python))
+    env = {**bare_env(), "XDG_STATE_HOME": str(tmp_path / "state")}  # the default log folder, kept in the test's
+    ran = subprocess.run([python, "-c", WHEEL_RUN], capture_output=True, text=True, env=env, timeout=120, cwd=tmp_path)
+    assert ran.returncode == 0, ran.stdout + ran.stderr
+    library, sim, logcat, orders = ran.stdout.splitlines()
+    bundle = site / "kestrix" / "_bundle"
+    assert [library, sim, logcat] == [str(bundle / name) for name in ("libkestrix.so", "kestrix-sim", "kestrix-logcat")]
+    assert int(orders) > 0  # the demo's order lines, read back from its log
+
+    removed = subprocess.run(pip + ["uninstall", "-y", "kestrix"], capture_output=True, text=True, env=tool_env(),
+                             timeout=120)
+    assert removed.returncode == 0, removed.stdout + removed.stderr
+    left = [path.name for path in site.iterdir() if path.name.startswith("kestrix")]
+    assert left == [], left

@@ -57,3 +57,25 @@ def test_linux_search_never_looks_for_a_dll() -> None:
                                 is_file=lambda path: True)
     assert found[-1] == "libkestrix.so"
     assert not any(candidate.endswith(".dll") for candidate in found)
+
+
+@pytest.mark.parametrize(
+    "files, environ, first",
+    [
+        # the copy a wheel carries inside the package, before the system's search
+        ({"/site/kestrix/_bundle/libkestrix.so"}, {}, "/site/kestrix/_bundle/libkestrix.so"),
+        # KESTRIX_LIBRARY still first
+        ({"/site/kestrix/_bundle/libkestrix.so"}, {"KESTRIX_LIBRARY": "/my/libkestrix.so"}, "/my/libkestrix.so"),
+        # no copy in the package (a source install): not listed
+        (set(), {}, None),
+    ],
+)
+def test_linux_search_takes_the_library_bundled_in_the_package(files: set[str], environ: dict[str, str],
+                                                               first: str | None) -> None:
+    found = _native._candidates(platform="linux", environ=environ, package_dir="/site/kestrix",
+                                is_file=lambda path: path in files)
+    if first is None:
+        assert not any("_bundle" in candidate for candidate in found)
+    else:
+        assert found[0] == first
+        assert found.index("/site/kestrix/_bundle/libkestrix.so") < found.index("libkestrix.so")
