@@ -173,6 +173,8 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
     options.controlPort = -1;
     options.tickMs = 1000;
     options.clockStart = 0;
+    options.replayFile.clear();
+    options.replaySpeed = 1.0;
     verbose = false;
     AccountBook custom;
     bool haveCustom = false;

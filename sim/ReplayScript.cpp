@@ -233,7 +233,7 @@ void ReplayScript::Add(const std::string& direction, const std::string& server, 
     ReplayStep step;
     step.kind = sent ? ReplayStep::kAwait : ReplayStep::kSend;
     step.server = server == "ssm" ? kSsm : kIts;
-    step.text = text;
+    step.text = text.ends_with("\r\n") ? text.substr(0, text.size() - 2) : text;  // logcat drops it; a hand may not
     step.key = key;
     step.gapMs = haveTime_ && ms > lastMs_ ? ms - lastMs_ : 0;
     haveTime_ = true;
