@@ -6,9 +6,14 @@
 
 #include <sstream>
 
+#include "cipher/SessionCipher.h"
 #include "sim/EventLoop.h"
 #include "sim/ReplayPlayer.h"
 #include "sim/ReplayScript.h"
+#include "sim/Simulator.h"
+#include "tests/support/CipherClient.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestCertificates.h"
 
 namespace {
 
@@ -216,6 +221,41 @@ TEST(ReplayPlayer, PacesTheGapsByTheSpeedAndHoldsAMessageUntilItsServerHasAConne
         player.RunDue(sentImage + milliseconds(c.dueMs), out);
         EXPECT_EQ(Texts(out, kItsConn), (std::vector<std::string>{kFill + "\r\n"})) << c.speed;
     }
+}
+
+// The whole simulator on a replay file, in cipher mode: the recording answers the login and the
+// order through TLS as the broker's servers would; a file with nothing to play is refused.
+TEST(ReplayPlayer, TheSimulatorPlaysAFileInCipherModeAndRefusesAnEmptyOne) {
+    TempFolder folder;
+    WriteFileBytes(folder.Path() + "session.jsonl", RecordedSession());
+    WriteFileBytes(folder.Path() + "notes.jsonl", Record("2026-01-02 10:00:00", 1, "note", "", "log opened"));
+    const TestCertificates certs = MakeTestCertificates();
+    kxsim::SimOptions options;
+    options.cipher = true;
+    options.certificatePem = certs.serverCertPem;
+    options.keyPem = certs.serverKeyPem;
+    options.replayFile = folder.Path() + "session.jsonl";
+    options.replaySpeed = 0;
+    kxsim::Simulator sim(options);
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    ASSERT_NE(sim.Replay(), nullptr);
+    EXPECT_EQ(sim.Replay()->Count(Step::kAwait), 3u);
+    CipherSetTrustPem(certs.caPem);
+    CipherClient ssm(sim.Port(kxsim::kSsm));
+    CipherClient its(sim.Port(kxsim::kIts));
+    ssm.Send("login|13|desk7|21|pw|157|Internet|115|\n");
+    EXPECT_EQ(ssm.Read(1), (std::vector<std::string>{kSession + "\r\n"})) << ssm.Error();
+    its.Send("ORD|add|0|FUTA|4|1|\n");
+    EXPECT_EQ(its.Read(2), (std::vector<std::string>{kImage + "\r\n", kFill + "\r\n"})) << its.Error();
+    CipherClearTrust();
+    sim.Stop();
+
+    kxsim::SimOptions empty;
+    empty.replayFile = folder.Path() + "notes.jsonl";
+    kxsim::Simulator nothing(empty);
+    EXPECT_FALSE(nothing.Start(&error));
+    EXPECT_EQ(error, folder.Path() + "notes.jsonl: no line sent or received to replay");
 }
 
 }  // namespace
