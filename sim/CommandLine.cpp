@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "kestrix/Version.h"
@@ -35,6 +37,14 @@ bool LoadAccounts(const std::string& path, AccountBook& book, std::string& error
     return true;
 }
 
+// A speed factor: a plain non-negative decimal ("2", "0.5", "0").
+bool ReadSpeed(const std::string& text, double& out) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(out) && out >= 0 && out <= 1e6;
+}
+
 }  // namespace
 
 std::string CommandLine::Help() {
@@ -58,6 +68,10 @@ std::string CommandLine::Help() {
            "      --clock=STAMP       start a hand-set clock at YYYYMMDDHHMMSS (default: local time)\n"
            "      --state=FILE        keep prices, clock, orders, order numbers, positions and fills\n"
            "                          in FILE: read at start, rewritten whole within 0.1 s of a change\n"
+           "      --replay=FILE       play a recorded session to the host that logs in, in place of\n"
+           "                          the broker: FILE is what 'kestrix-logcat --json LOG' prints;\n"
+           "                          each recorded reply goes out once the host has sent its request\n"
+           "      --speed=X           replay at X times the recorded pace, default 1; 0 = no pauses\n"
            "      --verbose           trace every line in and out on standard error\n"
            "  -h, --help              display this help and exit\n"
            "  -V, --version           output version information and exit\n"
@@ -67,11 +81,18 @@ std::string CommandLine::Help() {
            "'help' lists the commands (price, move, fill, cancel, kick, close, reset, pause, resume,\n"
            "fail, send, restart, ...).\n"
            "\n"
+           "A replay answers the host's login with the recorded session reply (naming the host's\n"
+           "user), then sends the recorded received lines at their recorded gaps: a reply once the\n"
+           "host has sent a request of the same kind, a push on its own. It plays the file's first\n"
+           "session only; a request the host sends differently from the recording stops the replay\n"
+           "at that reply (--verbose tells which).\n"
+           "\n"
            "Demo users (without --account): demo/demo (DEMO001, USD and HKD) and trader/trader\n"
            "(DEMO002). Contracts: FUTA (USD, tick 0.25), FUTB (USD, tick 0.5), FUTH (HKD, tick 1).\n"
            "\n"
            "Exit status: 0 when stopped by SIGINT or SIGTERM, 1 when a port cannot be bound, the\n"
-           "cipher set-up fails or the state file cannot be read, 2 for a bad option or value.\n";
+           "cipher set-up fails, the state file or the replay file cannot be read, 2 for a bad\n"
+           "option or value.\n";
 }
 
 std::string CommandLine::Version() {
@@ -97,6 +118,8 @@ enum OptionId : int {
     kTickMs,
     kClock,
     kState,
+    kReplay,
+    kSpeed,
     kVerbose,
 };
 
@@ -114,6 +137,8 @@ const option kOptions[] = {
     {"tick-ms", required_argument, nullptr, kTickMs},
     {"clock", required_argument, nullptr, kClock},
     {"state", required_argument, nullptr, kState},
+    {"replay", required_argument, nullptr, kReplay},
+    {"speed", required_argument, nullptr, kSpeed},
     {"verbose", no_argument, nullptr, kVerbose},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -148,9 +173,12 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
     options.controlPort = -1;
     options.tickMs = 1000;
     options.clockStart = 0;
+    options.replayFile.clear();
+    options.replaySpeed = 1.0;
     verbose = false;
     AccountBook custom;
     bool haveCustom = false;
+    bool haveSpeed = false;
 
     std::vector<std::string> storage;
     storage.reserve(args.size() + 1);
@@ -224,6 +252,14 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
                 ok = !value.empty();
                 options.stateFile = value;
                 break;
+            case kReplay:
+                ok = !value.empty();
+                options.replayFile = value;
+                break;
+            case kSpeed:
+                haveSpeed = true;
+                ok = ReadSpeed(value, options.replaySpeed);
+                break;
             case kClock:
                 ok = ReadNumber(value, 0, INT64_MAX, number) && SimClock().SetManual(number);
                 options.clockStart = number;
@@ -248,6 +284,15 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
         error = "--cert and --key need --mode cipher";  // never let a host believe it is encrypted
         return Outcome::kError;
     }
+    if (haveSpeed && options.replayFile.empty()) {
+        error = "--speed needs --replay";
+        return Outcome::kError;
+    }
+    if (!options.replayFile.empty() && !options.stateFile.empty()) {
+        error = "--replay and --state exclude each other";  // a replay changes no book to keep
+        return Outcome::kError;
+    }
+    if (!options.replayFile.empty()) options.tickMs = 0;  // the recording brings its own quotes
     if (haveCustom) {
         options.accounts = custom;
         options.bod.clear();

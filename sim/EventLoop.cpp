@@ -113,6 +113,7 @@ void EventLoop::SaveIfDue(SimTime now) {
 }
 
 Service& EventLoop::ServiceOf(int server) {
+    if (services_[static_cast<size_t>(server)] != nullptr) return *services_[static_cast<size_t>(server)];
     if (server == kSsm) return broker_.Ssm();
     if (server == kIts) return broker_.Its();
     return broker_.Curr();
@@ -123,6 +124,9 @@ int EventLoop::TimeoutMs(SimTime now) const {
     if (tickMs_ > 0) wake = std::min(wake, nextTick_);
     if (!broker_.Clock().Manual()) wake = std::min(wake, nextClock_);
     if (reopenAt_) wake = std::min(wake, *reopenAt_);
+    if (paced_) {
+        if (auto due = paced_->NextDue()) wake = std::min(wake, *due);
+    }
     if (changed_ && hooks_.save) wake = std::min(wake, nextSave_);
     for (const auto& [id, conn] : conns_) {
         if (faults_[conn->Server()].Paused()) continue;
@@ -190,6 +194,11 @@ void EventLoop::Run() {
             } else if (hooks_.trace) {
                 hooks_.trace("servers listening again");
             }
+        }
+        if (paced_) {
+            Outbox out;
+            paced_->RunDue(now, out);
+            Deliver(out);
         }
         if (tickMs_ > 0 && now >= nextTick_) {
             nextTick_ = now + milliseconds(tickMs_);

@@ -62,6 +62,12 @@ public:
     // Cipher mode: every connection accepted from now on proves itself with `identity`. Called
     // before Run.
     void UseCipher(std::shared_ptr<const CServerIdentity> identity) { identity_ = std::move(identity); }
+    // Gives the three servers' connections to `services` instead of the broker's, and wakes for
+    // `paced` (a replayed session; not owned, may be null). Called before Run.
+    void UseServices(const std::array<Service*, kServerCount>& services, PacedSource* paced) {
+        services_ = services;
+        paced_ = paced;
+    }
     // Polls the control port with the servers from now on. Called before Run.
     void AttachControl(ControlServer* control) { control_ = control; }
     // Runs until RequestStop; tasks still posted when it ends are run before it returns.
@@ -106,6 +112,8 @@ private:
     std::array<FaultPlan, kServerCount> faults_;
     std::shared_ptr<const CServerIdentity> identity_;  // null in plain mode
     ControlServer* control_ = nullptr;                 // not owned; null without a control port
+    std::array<Service*, kServerCount> services_{};    // not owned; null = the broker's servers
+    PacedSource* paced_ = nullptr;                     // not owned; null = nothing sends on its own clock
     std::optional<SimTime> reopenAt_;                  // set while the servers are down for a restart
     std::atomic<std::thread::id> loopThread_{};        // written once by Run, read by any thread
     std::map<int, std::unique_ptr<ClientConnection>> conns_;

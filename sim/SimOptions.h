@@ -35,6 +35,10 @@ struct SimOptions {
     // Problems no request answers for, such as a state file that cannot be written; null = ignored.
     std::function<void(const std::string&)> warn;
     size_t trafficLimit = 0;  // lines and messages kept per server for inspection; 0 = all
+    // A recorded session to play to the host instead of the broker's servers (see ReplayPlayer):
+    // the lines of `kestrix-logcat --json`, read at Start. "" = none.
+    std::string replayFile;
+    double replaySpeed = 1.0;  // the recorded gaps are divided by it; 0 = no gaps
 
     static Market DemoMarket();
     static std::vector<std::pair<std::string, BodRecord>> DemoBod();

@@ -49,6 +49,7 @@ bool Simulator::Start(std::string* error) {
     if (thread_.joinable()) {
         reason = "already started";
     } else if (!options_.stateFile.empty() && !LoadState(reason)) {
+    } else if (!options_.replayFile.empty() && !LoadReplay(reason)) {
     } else if (options_.cipher && !(identity = LoadIdentity(options_, reason))) {
     } else if (!loop_->Listen({options_.ssmPort, options_.itsPort, options_.currPort}, reason)) {
     } else if (options_.controlPort >= 0 && !ListenControl(reason)) {
@@ -77,6 +78,18 @@ bool Simulator::LoadState(std::string& reason) {
     bool found = false;
     if (!StateFile::Load(options_.stateFile, *broker_, reason, &found)) return false;
     if (found) savedState_ = StateFile::Encode(*broker_);
+    return true;
+}
+
+bool Simulator::LoadReplay(std::string& reason) {
+    ReplayScript script;
+    if (!script.ReadFile(options_.replayFile, reason)) return false;
+    if (script.Steps().empty()) {
+        reason = options_.replayFile + ": no line sent or received to replay";
+        return false;
+    }
+    replay_ = std::make_unique<ReplayPlayer>(std::move(script), options_.replaySpeed, options_.trace);
+    loop_->UseServices({&replay_->Face(kSsm), &replay_->Face(kIts), &replay_->Face(kCurr)}, replay_.get());
     return true;
 }
 

@@ -30,6 +30,7 @@
 #include "sim/Broker.h"
 #include "sim/ControlServer.h"
 #include "sim/EventLoop.h"
+#include "sim/ReplayPlayer.h"
 #include "sim/SimOptions.h"
 #include "sim/TrafficRecorder.h"
 
@@ -51,6 +52,9 @@ public:
     int Port(int server) const { return loop_ ? loop_->Port(server) : 0; }
     // The control port (SimOptions::controlPort), 0 when there is none.
     int ControlPort() const { return control_ ? control_->Port() : 0; }
+    // The recorded session being played (SimOptions::replayFile), null without one. Its script
+    // is fixed once Start read it; its progress belongs to the loop's thread.
+    const ReplayScript* Replay() const { return replay_ ? &replay_->Script() : nullptr; }
 
     // --- inspection ---
     std::vector<std::string> Received(int server) const { return log_.Received(server); }
@@ -143,6 +147,8 @@ private:
     bool ListenControl(std::string& reason);
     // Reads the state file, if there is one, into the broker.
     bool LoadState(std::string& reason);
+    // Reads the recorded session, if there is one, and gives the servers to its player.
+    bool LoadReplay(std::string& reason);
     // Writes the state file when the state it records changed (the loop's save hook).
     void SaveState();
 
@@ -153,6 +159,8 @@ private:
     // Null without a control port. Set by Start before the loop thread starts and not changed
     // afterwards; the server itself is used on the loop's thread only.
     std::unique_ptr<ControlServer> control_;
+    // Null without a replay; made by Start before the loop thread starts, then used on it only.
+    std::unique_ptr<ReplayPlayer> replay_;
     std::thread thread_;
     std::string saveError_;  // the last state file failure; used on the loop's thread only
     // What the state file holds as last read or written ("" before either): the loop marks the

@@ -56,6 +56,13 @@ int main(int argc, char** argv) {
     std::printf("kestrix-sim: SSM 127.0.0.1:%d, ITS 127.0.0.1:%d, curr 127.0.0.1:%d, %s mode%s\n",
                 simulator.Port(kxsim::kSsm), simulator.Port(kxsim::kIts), simulator.Port(kxsim::kCurr),
                 cipher ? "cipher" : "plain", control.c_str());
+    if (const kxsim::ReplayScript* replay = simulator.Replay()) {
+        std::printf("kestrix-sim: replaying %zu received lines and %zu requests to wait for",
+                    replay->Count(kxsim::ReplayStep::kSend), replay->Count(kxsim::ReplayStep::kAwait));
+        if (replay->Sessions() > 1)
+            std::printf(" (the first of the file's %d sessions)", replay->Sessions());
+        std::printf("\n");
+    }
     std::fflush(stdout);
     while (!g_stop) {
         struct timespec pause {

@@ -35,11 +35,20 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(options.accounts.FindAccount("A1")->currencies, (std::vector<std::string>{"EUR", "USD"}));
     EXPECT_EQ(options.accounts.FindUser("demo"), nullptr);  // given accounts replace the demo users
 
+    ASSERT_EQ(kxsim::CommandLine::Parse({"--replay", "s.jsonl", "--speed=0.5"}, options, verbose, error),
+              Outcome::kRun)
+        << error;
+    EXPECT_EQ(options.replayFile, "s.jsonl");
+    EXPECT_EQ(options.replaySpeed, 0.5);
+    EXPECT_EQ(options.tickMs, 0) << "the recording brings its own quotes";
+
     // Parsing again starts afresh: no control port unless asked for, defaults back.
     ASSERT_EQ(kxsim::CommandLine::Parse({"--seed=7"}, options, verbose, error), Outcome::kRun) << error;
     EXPECT_EQ(options.seed, 7u);
     EXPECT_EQ(options.itsPort, 7002);
     EXPECT_EQ(options.controlPort, -1);
+    EXPECT_EQ(options.replayFile, "");
+    EXPECT_EQ(options.replaySpeed, 1.0);
     EXPECT_FALSE(verbose);
 }
 
@@ -62,6 +71,12 @@ TEST(CommandLine, RefusesBadInput) {
         {"--mode", "cipher"},
         {"--mode", "cipher", "--cert", "server.pem"},
         {"--cert", "server.pem", "--key", "server.key"},  // plain mode would quietly ignore them
+        {"--speed", "2"},                                  // a speed with nothing to replay
+        {"--replay", "s.jsonl", "--speed", "-1"},
+        {"--replay", "s.jsonl", "--speed", "fast"},
+        {"--replay", "s.jsonl", "--speed", "1e3"},
+        {"--replay", "s.jsonl", "--state", "sim.state"},  // a replay changes no book to keep
+        {"--replay="},
     };
     for (const auto& args : cases) {
         kxsim::SimOptions options;

@@ -67,6 +67,59 @@ void ExpectSameState(const std::string& replayOut, const std::string& engineStat
         EXPECT_EQ(replayed[i], expected[i]) << "row " << i;
 }
 
+// The log file an engine wrote in folder ("" when there is none).
+std::string LogFileIn(const std::string& folder) {
+    std::string found;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.ends_with(".mrs")) found = folder + name;
+        }
+        ::closedir(dir);
+    }
+    return found;
+}
+
+// The simulator of the recorded sessions: a user whose password is not also
+// its name (the log masks the password wherever it stands, and the name must
+// read as it is), with an account of two currencies and a position from the
+// day before.
+kxsim::SimOptions DeskOptions() {
+    kxsim::SimOptions options;
+    kxsim::SimAccount account;
+    account.number = kAccount;
+    account.user = kUser;
+    account.currencies = {"USD", "HKD"};
+    EXPECT_TRUE(options.accounts.AddAccount(account));
+    EXPECT_TRUE(options.accounts.AddUser(kxsim::SimUser{kUser, kPassword, {kAccount}}));
+    options.bod.push_back({kAccount, kxsim::BodRecord{"FUTA", 2, 449000}});
+    return options;
+}
+
+// A buy of 2 FUTA at 4499.00 and a stop to sell 1 at 4480.00.
+CAction_AddOrder LimitBuy() {
+    CAction_AddOrder limit;
+    limit.m_tag0 = "FUTA";
+    limit.m_account = kAccount;
+    limit.m_tag11 = "0";
+    limit.m_tag4 = "2";
+    limit.m_tag3 = "4499.00";
+    limit.m_tag40 = 2;
+    return limit;
+}
+
+CAction_AddStopOrder StopSell() {
+    CAction_AddStopOrder stop;
+    stop.m_tag0 = "FUTA";
+    stop.m_tag3 = "4480.00";
+    stop.m_tag4 = "1";
+    stop.m_account = kAccount;
+    stop.m_tag11 = "1";
+    stop.m_stopDir = "1";
+    stop.m_actPrice = "4480.00";
+    return stop;
+}
+
 // One trading session of every kind of order, recorded in a log folder of
 // its own: the state the engine had is kept at the end and just before the
 // market moved, and the record times are kept to find that moment again.
@@ -74,17 +127,7 @@ class RecordedSession : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(CKestrix::SetLogFolder(folder.Path().c_str()), 1);
-        kxsim::SimOptions options;
-        // A user whose password is not also its name: the log masks the
-        // password wherever it stands, and the name must read as it is.
-        kxsim::SimAccount account;
-        account.number = kAccount;
-        account.user = kUser;
-        account.currencies = {"USD", "HKD"};
-        ASSERT_TRUE(options.accounts.AddAccount(account));
-        ASSERT_TRUE(options.accounts.AddUser(kxsim::SimUser{kUser, kPassword, {kAccount}}));
-        options.bod.push_back({kAccount, kxsim::BodRecord{"FUTA", 2, 449000}});
-        sim = std::make_unique<kxsim::Simulator>(options);
+        sim = std::make_unique<kxsim::Simulator>(DeskOptions());
         std::string error;
         ASSERT_TRUE(sim->Start(&error)) << error;
         engine = std::make_unique<CKestrix>();
@@ -136,23 +179,9 @@ protected:
         account.m_account = kAccount;
         Query(account);
 
-        CAction_AddOrder limit;
-        limit.m_tag0 = "FUTA";
-        limit.m_account = kAccount;
-        limit.m_tag11 = "0";
-        limit.m_tag4 = "2";
-        limit.m_tag3 = "4499.00";
-        limit.m_tag40 = 2;
+        CAction_AddOrder limit = LimitBuy();
         Place(limit, 1);
-
-        CAction_AddStopOrder stop;
-        stop.m_tag0 = "FUTA";
-        stop.m_tag3 = "4480.00";
-        stop.m_tag4 = "1";
-        stop.m_account = kAccount;
-        stop.m_tag11 = "1";
-        stop.m_stopDir = "1";
-        stop.m_actPrice = "4480.00";
+        CAction_AddStopOrder stop = StopSell();
         Place(stop, 1);
 
         CAction_AddOCOOrder oco;
@@ -228,17 +257,7 @@ protected:
         engine.reset();  // every record written and the files closed
     }
 
-    std::string LogFile() {
-        std::string found;
-        if (DIR* dir = ::opendir(folder.Path().c_str())) {
-            while (dirent* entry = ::readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name.size() > 4 && name.ends_with(".mrs")) found = folder.Path() + name;
-            }
-            ::closedir(dir);
-        }
-        return found;
-    }
+    std::string LogFile() { return LogFileIn(folder.Path()); }
 
     RunResult Replay(std::vector<std::string> args) { return RunToEnd(kReplay, args, scratch.Path()); }
 
@@ -651,3 +670,141 @@ TEST(DemoLog, ReplaysToTheBookTheDemoPrinted) {
     EXPECT_EQ(replayed, shown);
 }
 #endif
+
+#ifdef KESTRIX_SIM_PATH
+
+// kestrix-sim --replay: a session recorded as above goes through `kestrix-logcat --json` into the
+// simulator, and a new host that logs in (as another user) and sends the same requests reaches
+// the book the recording's engine had, though nothing in the replaying simulator trades.
+namespace {
+
+const std::string kLogcat = KESTRIX_LOGCAT_PATH;
+const std::string kSim = KESTRIX_SIM_PATH;
+
+// The host's side of the session: the same requests whether a simulator trades or a recording
+// answers. `market` moves the market where a simulator trades; a recording pushes what followed.
+class ReplayHost {
+public:
+    explicit ReplayHost(std::function<void()> market) : market_(std::move(market)) {}
+
+    void Trade(int ssmPort, int itsPort, const char* user, const char* password) {
+        ASSERT_EQ(engine.Start(0), 1);
+        CAction_CreatSession login;
+        login.m_userId = user;
+        login.m_password = password;
+        ASSERT_EQ(engine.Login(login, "127.0.0.1", ssmPort, "127.0.0.1", itsPort, "", 0), 1);
+        ASSERT_FALSE(login.m_retSessionId.IsEmpty()) << login.m_errorText.ToStdString();
+        CAction_QueryAccount account;
+        account.m_account = kAccount;
+        Query(account);
+        CAction_AddOrder limit = LimitBuy();
+        Place(limit);
+        CAction_AddStopOrder stop = StopSell();
+        Place(stop);
+        if (market_) market_();  // the fill is a push: the host only waits for it
+        ASSERT_TRUE(WaitUntil([&] { return OrderHas("100001", "status=3"); }, 5000)) << StateText(engine);
+        CAction_CancelOrder cancel;
+        cancel.m_orderId = "100002";
+        engine.DoBlockAction(cancel);
+        ASSERT_TRUE(WaitUntil([&] { return OrderHas("100002", "status=4"); }, 5000)) << StateText(engine);
+        CAction_QueryPosition positions;
+        positions.m_account = kAccount;
+        Query(positions);
+        CAction_QueryTrade fills;
+        fills.m_account = kAccount;
+        Query(fills);
+    }
+
+    // The families' rows; the change counters count receives, which a replay may join or cut
+    // differently.
+    std::string Book() {
+        std::string book;
+        for (const std::string& line : Lines(StateText(engine)))
+            if (!line.starts_with("counters:")) book += line + "\n";
+        return book;
+    }
+
+    CKestrix engine;
+
+private:
+    void Query(CAction& action) {
+        KxOutcome outcome{};
+        engine.DoBlockActionOutcome(action, outcome);
+        ASSERT_EQ(outcome.kind, KX_OUTCOME_ANSWERED) << "type " << action.GetActionType();
+    }
+    void Place(CAction& action) {
+        const size_t before = FamilyRowTexts(engine, KX_ORDERS).size();
+        engine.DoBlockAction(action);
+        ASSERT_TRUE(WaitUntil([&] { return FamilyRowTexts(engine, KX_ORDERS).size() > before; }, 5000));
+    }
+    bool OrderHas(const std::string& orderNo, const std::string& field) {
+        return FindOrderRow(engine, orderNo).text.find(field) != std::string::npos;
+    }
+
+    std::function<void()> market_;
+};
+
+// A kestrix-sim process replaying a session; the ports and the replay's line come from its
+// start-up output.
+struct ReplayingSim {
+    ReplayingSim(const std::string& folder, const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"--ssm-port=0", "--its-port=0", "--curr-port=0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        child = std::make_unique<ChildProcess>(kSim, args, folder + "sim.out", folder + "sim.err");
+        const std::regex line("SSM 127\\.0\\.0\\.1:(\\d+), ITS 127\\.0\\.0\\.1:(\\d+), .*\\n(kestrix-sim: replaying .*)\\n");
+        std::smatch found;
+        for (int wait = 0; wait < 500 && !std::regex_search(out, found, line); ++wait) {
+            KxSleep(20);
+            out = ReadFileBytes(folder + "sim.out");
+        }
+        if (found.empty()) return;
+        ssmPort = std::stoi(found[1]);
+        itsPort = std::stoi(found[2]);
+        banner = found[3];
+    }
+    std::unique_ptr<ChildProcess> child;
+    std::string out;
+    std::string banner;
+    int ssmPort = 0;
+    int itsPort = 0;
+};
+
+}  // namespace
+
+TEST(SimReplay, ARecordedSessionReplayedToANewHostGivesTheBookTheRecordingHad) {
+    TempFolder recorded, replayed, scratch;
+    std::string before;
+    {
+        ASSERT_EQ(CKestrix::SetLogFolder(recorded.Path().c_str()), 1);
+        kxsim::Simulator sim(DeskOptions());
+        ASSERT_TRUE(sim.Start());
+        ReplayHost host([&sim] { ASSERT_TRUE(sim.SetPrice("FUTA", "4498.00")); });
+        ASSERT_NO_FATAL_FAILURE(host.Trade(sim.Port(kxsim::kSsm), sim.Port(kxsim::kIts), kUser, kPassword));
+        before = host.Book();
+        host.engine.Stop();
+    }
+    RunResult json = RunToEnd(kLogcat, {"--json", LogFileIn(recorded.Path())}, scratch.Path());
+    ASSERT_EQ(json.status, 0) << json.err;
+    const std::string session = scratch.Path() + "session.jsonl";
+    WriteFileBytes(session, json.out);
+
+    ASSERT_EQ(CKestrix::SetLogFolder(replayed.Path().c_str()), 1);
+    ReplayingSim sim(scratch.Path(), {"--replay", session, "--speed=0"});
+    ASSERT_NE(sim.ssmPort, 0) << sim.out << ReadFileBytes(scratch.Path() + "sim.err");
+    EXPECT_NE(sim.banner.find("received lines and"), std::string::npos) << sim.banner;
+    ReplayHost host(nullptr);
+    // Another user than the recording's: the session reply names the host's own.
+    ASSERT_NO_FATAL_FAILURE(host.Trade(sim.ssmPort, sim.itsPort, "desk8", "any password"))
+        << ReadFileBytes(scratch.Path() + "sim.err");
+    std::string book = host.Book();
+    const std::string hostUser = " user_id=desk8 ";
+    const size_t user = book.find(hostUser);
+    ASSERT_NE(user, std::string::npos) << book;
+    book.replace(user, hostUser.size(), std::string(" user_id=") + kUser + " ");
+    EXPECT_EQ(book, before);
+    host.engine.Stop();
+    sim.child->Stop();
+    CKestrix::SetLogFolder(nullptr);
+}
+
+#endif  // KESTRIX_SIM_PATH
