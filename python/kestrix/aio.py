@@ -25,7 +25,7 @@ import threading
 from dataclasses import dataclass, field
 from typing import Any, Callable, Optional, TypeVar
 
-from kestrix.outcome import CallResult
+from kestrix.outcome import CallResult, Outcome, StoppedError
 
 Result = TypeVar("Result")
 
@@ -57,10 +57,13 @@ class CallThreads:
         self._workers = workers
         self._lock = threading.Lock()
         self._pool: Optional[concurrent.futures.ThreadPoolExecutor] = None  # made on first use, under _lock
+        self._closed = False  # under _lock: the engine is closed, no more calls
         self._unawaited: collections.deque[UnawaitedCall] = collections.deque(maxlen=self.KEPT)  # under _lock
 
     def _executor(self) -> concurrent.futures.ThreadPoolExecutor:
         with self._lock:
+            if self._closed:
+                raise StoppedError(CallResult(Outcome.STOPPED, text="the engine is closed"))
             if self._pool is None:
                 self._pool = concurrent.futures.ThreadPoolExecutor(self._workers, thread_name_prefix="kestrix-call")
             return self._pool
@@ -73,13 +76,24 @@ class CallThreads:
         called; cancelled after, work() ends in its thread and its result is
         kept as an :class:`UnawaitedCall` of request and fields.
         """
-        future = self._executor().submit(work)
+        try:
+            future = self._executor().submit(work)
+        except BaseException as error:
+            if never_ran is not None:
+                never_ran()
+            if isinstance(error, RuntimeError):  # the pool shut down between the two
+                raise StoppedError(CallResult(Outcome.STOPPED, text="the engine is closed")) from None
+            raise
         try:
             return await asyncio.wrap_future(future)
         except asyncio.CancelledError:
             if future.cancel():  # still waiting for a thread: it never runs
                 if never_ran is not None:
                     never_ran()
+                task = asyncio.current_task()
+                if task is not None and not task.cancelling():  # not cancelled: the engine closed under it
+                    raise StoppedError(CallResult(Outcome.STOPPED, text="the engine was closed before the call "
+                                                  "started; nothing was sent")) from None
             else:
                 future.add_done_callback(lambda done: self._keep(request, fields or {}, done))
             raise
@@ -99,7 +113,7 @@ class CallThreads:
     def shutdown(self) -> None:
         """Takes no more calls; those under way end in their threads."""
         with self._lock:
-            pool, self._pool = self._pool, None
+            pool, self._pool, self._closed = self._pool, None, True
         if pool is not None:
             pool.shutdown(wait=False, cancel_futures=True)
 

@@ -115,6 +115,25 @@ def test_a_call_cancelled_while_waiting_for_a_thread_is_never_sent(control: Simu
     assert control.received("its", "ORD|add|") == 0
 
 
+def test_closing_the_engine_stops_awaited_calls_not_yet_started(control: Simulator) -> None:
+    async def main() -> None:
+        engine = kestrix.Engine(async_workers=1, time_limit_ms=200)
+        async with engine:
+            (await engine.login_async("demo", "demo", **control.servers)).check()
+            busy = asyncio.create_task(engine.call_async(kestrix.Ping()))
+            placing = asyncio.create_task(engine.call_async(limit_buy()))
+            await asyncio.sleep(0.05)
+            await engine.close_async()
+            with pytest.raises(kestrix.StoppedError, match="nothing was sent"):
+                await placing  # not a bare CancelledError: the task itself was not cancelled
+            await busy
+        with pytest.raises(kestrix.StoppedError):
+            await engine.call_async(limit_buy())
+
+    run(main())
+    assert control.received("its", "ORD|add|") == 0
+
+
 def test_events_wake_an_awaiting_reader_and_iterate(sim: Simulator) -> None:
     async def main() -> None:
         async with kestrix.Engine(events=True) as engine:
