@@ -10,7 +10,7 @@
 # With other package names: installs those instead.
 set -euo pipefail
 packages=(cmake g++ make ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libreadline-dev help2man
-  python3 python3-pytest python3-setuptools python3-wheel python3-venv python3-pip mypy)
+  python3 python3-pytest python3-setuptools python3-wheel python3-venv python3-pip mypy python3-pandas)
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 elif [ "${1:-}" = "windows" ]; then
@@ -40,4 +40,11 @@ if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-ar
   dpkg --add-architecture i386
 fi
 apt-get update -qq
-apt-get install -y -qq "${missing[@]}"
+# pandas (for the Python package's DataFrames, which the tests check) comes without its recommends: those
+# (matplotlib, scipy, numba, ...) would be some 70 packages more; alone it is 5 packages, about 12 MB.
+light=()
+for i in "${!missing[@]}"; do
+  if [ "${missing[$i]}" = python3-pandas ]; then light+=(python3-pandas); unset 'missing[i]'; fi
+done
+[ ${#missing[@]} -eq 0 ] || apt-get install -y -qq "${missing[@]}"
+[ ${#light[@]} -eq 0 ] || apt-get install -y -qq --no-install-recommends "${light[@]}"

@@ -14,6 +14,7 @@ import os as _os
 from kestrix._native import lib as _lib, text as _text
 from kestrix._version import __version__
 from kestrix._generated import *  # noqa: F401,F403 - the enums and the request and record classes
+from kestrix.aio import EventWatcher, UnawaitedCall
 from kestrix.actions import ACTION_CLASSES, Action, ActionType, OrderType, PriceLike, Side
 from kestrix.engine import Engine
 from kestrix.logs import LogProblem, LogRecord, ReplayedState, read_log, read_replay
@@ -22,6 +23,7 @@ from kestrix.outcome import (BadValueError, CallError, CallResult, KestrixError,
                              Outcome, PartialError, Refusal, RefusedError, RejectedError, ServerError,
                              StoppedError, UnknownFieldError)
 from kestrix.records import RECORD_CLASSES, Family, OrderStatus
+from kestrix.tables import Snapshot
 
 
 def version() -> str:

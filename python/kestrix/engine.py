@@ -2,15 +2,17 @@
 
 from __future__ import annotations
 
+import asyncio
 import ctypes
 import threading
 import time
-from collections.abc import Callable, Iterator
+from collections.abc import AsyncIterator, Callable, Iterator
 from typing import Any, Optional, TypeVar
 
 from kestrix import _native
 from kestrix._generated import Result
 from kestrix._native import lib, text
+from kestrix.aio import CallThreads, EventWatcher, UnawaitedCall
 from kestrix._values import Action, Side, is_price, is_quantity, is_side, price_text, quantity_int
 from kestrix.actions import ActionType, field_kinds
 from kestrix.events import Event, EventCallback, EventSink, ReconnectPolicy
@@ -18,6 +20,7 @@ from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineErr
                              RefusedError, StoppedError, UnknownFieldError)
 from kestrix.records import RECORD_CLASSES, Account, Calculation, Currency, Family, Fill, HistoryOrder, LastError, \
     LogState, Order, Position, PositionSummary, RejectedOrder, Session, make_row
+from kestrix.tables import Snapshot
 
 _INT_MIN = -(2**31)
 _INT_MAX = 2**31 - 1
@@ -182,14 +185,22 @@ class Engine:
     Blocking calls return a :class:`CallResult`; call ``.check()`` on it to
     have any outcome but answered raised as an exception. Several threads may
     use one engine at once.
+
+    From a coroutine, ``async with Engine() as engine`` and the ``*_async``
+    calls wait without blocking the event loop (see :mod:`kestrix.aio`); the
+    snapshots never wait on a server and have no async form.
     """
 
-    def __init__(self, *, cipher: bool = False, time_limit_ms: int | None = None, events: bool = False) -> None:
+    def __init__(self, *, cipher: bool = False, time_limit_ms: int | None = None, events: bool = False,
+                 async_workers: int = 4) -> None:
         """Makes the engine; it starts on ``start()`` or on entering a ``with`` block.
 
         With ``events`` the engine's events are queued from the start, so the
         connections coming up at login are among them (see ``next_event``).
+        ``async_workers`` is how many awaited calls run at once; more wait
+        for a thread.
         """
+        self._threads = CallThreads(async_workers)
         self._pointer = lib.kx_engine_create()
         if not self._pointer:
             raise KestrixError(f"no engine: {_native.last_error()}")
@@ -236,6 +247,7 @@ class Engine:
             return
         pointer, logged_in, hooked = self._pointer, self._logged_in, self._hooked
         self._pointer = None
+        self._threads.shutdown()
         self._started = self._logged_in = self._hooked = False
         if self._events.on_worker():
             # Not on the engine's own thread: the thread that frees the engine
@@ -415,7 +427,10 @@ class Engine:
         anything is sent; every other way the call can end is in the result.
         """
         action_type, values = _request(action, fields)
-        with _ActionHandle(action_type, values) as handle:
+        return self._call_with(_ActionHandle(action_type, values))
+
+    def _call_with(self, handle: _ActionHandle) -> CallResult:
+        with handle:
             info = _new_info()
             outcome = lib.kx_engine_call(self._live(), handle.pointer, ctypes.byref(info))
             return _result(info, outcome)
@@ -423,10 +438,91 @@ class Engine:
     def send(self, action: Action | ActionType | int, /, **fields: Any) -> None:
         """Sends a request without waiting; raises RefusedError, OfflineError or StoppedError when nothing went out."""
         action_type, values = _request(action, fields)
-        with _ActionHandle(action_type, values) as handle:
+        self._send_with(_ActionHandle(action_type, values))
+
+    def _send_with(self, handle: _ActionHandle) -> None:
+        with handle:
             result = lib.kx_engine_send(self._live(), handle.pointer)
             if result != Result.OK:
                 raise _failure(result, "send")
+
+    # ---- awaited: the same calls from a coroutine, on the engine's worker threads ----
+
+    async def __aenter__(self) -> "Engine":
+        if not self._started:
+            await self._threads.run(self.start)
+        return self
+
+    async def __aexit__(self, *exc: object) -> None:
+        await self.close_async()
+
+    async def close_async(self) -> None:
+        """As close(), awaited: the loop goes on while the engine logs out and stops."""
+        await asyncio.get_running_loop().run_in_executor(None, self.close)
+
+    async def login_async(self, user: str, password: str, **servers: Any) -> CallResult:
+        """As login(), awaited (the same keyword arguments); a cancelled await lets the login end in its
+        thread and keeps its result in unawaited_calls."""
+        return await self._threads.run(lambda: self.login(user, password, **servers), request=ActionType.LOGIN)
+
+    async def logout_async(self) -> None:
+        """As logout(), awaited."""
+        await self._threads.run(self.logout, request=ActionType.LOGOUT)
+
+    async def call_async(self, action: Action | ActionType | int, /, **fields: Any) -> CallResult:
+        """As call(), awaited: the call waits for its answer on a worker thread while the loop goes on.
+
+        Bad fields raise at once, before anything is sent. Cancelling the
+        await never leaves a request half sent: a call still waiting for a
+        thread is never sent; one under way ends in its thread and its result
+        is kept in :attr:`unawaited_calls`.
+        """
+        action_type, values = _request(action, fields)
+        handle = _ActionHandle(action_type, values)
+        return await self._threads.run(lambda: self._call_with(handle), request=action_type, fields=values,
+                                       never_ran=handle.close)
+
+    async def send_async(self, action: Action | ActionType | int, /, **fields: Any) -> None:
+        """As send(), awaited (a send waits only while the connection takes the line)."""
+        action_type, values = _request(action, fields)
+        handle = _ActionHandle(action_type, values)
+        await self._threads.run(lambda: self._send_with(handle), request=action_type, fields=values,
+                                never_ran=handle.close)
+
+    @property
+    def unawaited_calls(self) -> list[UnawaitedCall]:
+        """Awaited calls that were cancelled while under way, with how each ended: the latest
+        ``CallThreads.KEPT``, oldest first."""
+        return self._threads.unawaited
+
+    async def next_event_async(self, timeout: float | None = 10.0) -> Event | None:
+        """As next_event(), awaited: the loop goes on while it waits."""
+        return await self._events.next_async(timeout)
+
+    async def wait_for_event_async(self, done: Callable[[Event], bool], timeout: float = 10.0) -> Event | None:
+        """As wait_for_event(), awaited."""
+        deadline = time.monotonic() + timeout
+        while True:
+            event = await self._events.next_async(max(0.0, deadline - time.monotonic()))
+            if event is None or done(event):
+                return event
+
+    async def events_async(self, timeout: float | None = None) -> AsyncIterator[Event]:
+        """The queued events as they come, for ``async for``; with a timeout, ends when none came for that
+        many seconds (None: goes on until the loop breaks or the task is cancelled)."""
+        while (event := await self._events.next_async(timeout)) is not None:
+            yield event
+
+    def watch(self, callback: EventCallback) -> EventWatcher:
+        """Calls callback(event) for each event on the running event loop's thread, from a task of that loop,
+        and returns at once: the way to follow events in a Jupyter notebook without blocking the kernel.
+
+        Needs a running loop (a notebook cell has one); turns the event
+        queue on. ``watcher.stop()`` ends it.
+        """
+        if not self._events.queueing:
+            self.watch_events()
+        return EventWatcher(self.events_async(), callback)
 
     # ---- the store ----
 
@@ -437,8 +533,9 @@ class Engine:
             raise _failure(result, "counter")
         return result
 
-    def snapshot(self, family: Family) -> list[Any]:
-        """A copy of a record family as a list of its row dataclass."""
+    def snapshot(self, family: Family) -> Snapshot[Any]:
+        """A copy of a record family: a list of its row dataclass, which also makes a table
+        (``to_records()``, ``to_dataframe()``: see :mod:`kestrix.tables`)."""
         cls = RECORD_CLASSES[Family(family)]
         pointer = lib.kx_engine_snapshot(self._live(), int(family))
         if not pointer:
@@ -446,7 +543,7 @@ class Engine:
         try:
             columns = [text(lib.kx_snapshot_column_name(pointer, c)) for c in range(lib.kx_snapshot_columns(pointer))]
             cells = (ctypes.c_char_p * len(columns))()
-            rows: list[Any] = []
+            rows: Snapshot[Any] = Snapshot(Family(family))
             for r in range(lib.kx_snapshot_rows(pointer)):
                 lib.kx_snapshot_row(pointer, r, cells, len(columns))
                 rows.append(make_row(cls, {name: text(cells[c]) for c, name in enumerate(columns)}))
@@ -457,7 +554,7 @@ class Engine:
     def _one(self, family: Family) -> Any:
         return self.snapshot(family)[0]
 
-    def orders(self) -> list[Order]:
+    def orders(self) -> Snapshot[Order]:
         """The order book."""
         return self.snapshot(Family.ORDERS)
 
@@ -465,42 +562,42 @@ class Engine:
         """One order of the book, or None."""
         return next((o for o in self.orders() if o.order_no == order_no), None)
 
-    def working_orders(self) -> list[Order]:
+    def working_orders(self) -> Snapshot[Order]:
         """Orders at status "1" or "2" (GetModifyOrder's rule). Waiting orders (status "0": stops,
         time-triggered orders, unreleased OCO and OAO legs) are left out: live_orders() has them."""
         return self.snapshot(Family.WORKING_ORDERS)
 
-    def finished_orders(self) -> list[Order]:
+    def finished_orders(self) -> Snapshot[Order]:
         """Orders whose status is not "1" (GetFinishOrder's rule): also partly filled and waiting
         orders. done_orders() has only the orders that are over."""
         return self.snapshot(Family.FINISHED_ORDERS)
 
-    def live_orders(self) -> list[Order]:
+    def live_orders(self) -> Snapshot[Order]:
         """Orders the server may still fill: waiting ("0"), working ("1") and partly filled ("2")."""
         return self.snapshot(Family.LIVE_ORDERS)
 
-    def done_orders(self) -> list[Order]:
+    def done_orders(self) -> Snapshot[Order]:
         """Orders that are over: filled ("3"), cancelled ("4"), expired ("5"), rejected ("6")."""
         return self.snapshot(Family.DONE_ORDERS)
 
-    def unconfirmed_orders(self) -> list[Order]:
+    def unconfirmed_orders(self) -> Snapshot[Order]:
         """Live orders the last reload after a reconnect could not confirm: the server listed them
         neither working nor finished. An image of one confirms it again."""
         return self.snapshot(Family.UNCONFIRMED_ORDERS)
 
-    def positions(self) -> list[Position]:
+    def positions(self) -> Snapshot[Position]:
         """Open positions of the last position reply."""
         return self.snapshot(Family.POSITIONS)
 
-    def fills(self) -> list[Fill]:
+    def fills(self) -> Snapshot[Fill]:
         """Fills of the last fill reply."""
         return self.snapshot(Family.FILLS)
 
-    def history(self) -> list[HistoryOrder]:
+    def history(self) -> Snapshot[HistoryOrder]:
         """Finished orders of the last history reply."""
         return self.snapshot(Family.HISTORY)
 
-    def bod_positions(self) -> list[Position]:
+    def bod_positions(self) -> Snapshot[Position]:
         """Beginning-of-day positions."""
         return self.snapshot(Family.BOD_POSITIONS)
 
@@ -508,7 +605,7 @@ class Engine:
         """The account summary."""
         return self._one(Family.ACCOUNT)
 
-    def currencies(self) -> list[Currency]:
+    def currencies(self) -> Snapshot[Currency]:
         """The account's currencies."""
         return self.snapshot(Family.CURRENCIES)
 
@@ -536,11 +633,11 @@ class Engine:
         """The last order calculation's answer."""
         return self._one(Family.CALCULATION)
 
-    def summary_working(self) -> list[PositionSummary]:
+    def summary_working(self) -> Snapshot[PositionSummary]:
         """Per-contract positions with working orders."""
         return self.snapshot(Family.SUMMARY_WORKING)
 
-    def summary_fills(self) -> list[PositionSummary]:
+    def summary_fills(self) -> Snapshot[PositionSummary]:
         """Per-contract positions from fills."""
         return self.snapshot(Family.SUMMARY_FILLS)
 

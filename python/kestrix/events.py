@@ -8,11 +8,15 @@ engine calls on its own threads:
   (``Engine.callback_errors``, and raised once as :class:`CallbackError` by
   the next read of the queue) instead of reaching the engine;
 - a queue the script reads (``Engine(events=True)`` or ``Engine.watch_events``):
-  ``next_event``, ``wait_for_event`` and the iterator ``events``.
+  ``next_event``, ``wait_for_event`` and the iterator ``events``, or from a
+  coroutine ``next_event_async``, ``wait_for_event_async`` and the async
+  iterator ``events_async``, which wait without blocking the event loop (the
+  hook wakes them with ``call_soon_threadsafe``).
 """
 
 from __future__ import annotations
 
+import asyncio
 import collections
 import ctypes
 import enum
@@ -23,6 +27,7 @@ from typing import Callable, Optional
 from kestrix import _native
 from kestrix._generated import EventKind, EventReason
 from kestrix._native import text
+from kestrix.aio import LoopWaker
 from kestrix.outcome import BadValueError, KestrixError
 
 
@@ -131,6 +136,7 @@ class EventSink:
         self._unraised = 0  # errors not yet raised by a read of the queue
         self._first_unraised: Optional[BaseException] = None
         self.dropped = 0
+        self._wakers: list[LoopWaker] = []  # coroutines waiting for the queue, woken on each event
         self._delivering = threading.local()  # .active: this thread is in this engine's hook now
         self.hook = _native.EVENT_HOOK(self._deliver)
 
@@ -151,6 +157,7 @@ class EventSink:
                         self.dropped += 1
                     self._queue.append(event)
                     self._arrived.notify_all()
+                    self._wake()
             if callback is not None:
                 callback(event)
         except BaseException as error:  # noqa: BLE001 - nothing may reach the engine's thread
@@ -161,6 +168,7 @@ class EventSink:
                     self._first_unraised = error
                 self._unraised += 1
                 self._arrived.notify_all()
+                self._wake()
         finally:
             self._delivering.active = outer
 
@@ -177,6 +185,11 @@ class EventSink:
             self._queueing = on
             if not on:
                 self._queue.clear()
+
+    @property
+    def queueing(self) -> bool:
+        with self._lock:
+            return self._queueing
 
     @property
     def wanted(self) -> bool:
@@ -209,6 +222,37 @@ class EventSink:
             self._arrived.wait_for(lambda: self._queue or self._unraised, timeout)
             self._raise_kept()
             return self._queue.popleft() if self._queue else None
+
+    def _wake(self) -> None:
+        # Called with the lock held; each waker only schedules its coroutine on its loop.
+        for waker in self._wakers:
+            waker.set()
+
+    async def next_async(self, timeout: Optional[float]) -> Optional[Event]:
+        """As next(), awaited: the loop goes on while it waits."""
+        loop = asyncio.get_running_loop()
+        deadline = None if timeout is None else loop.time() + timeout
+        waker = LoopWaker(loop)
+        with self._lock:
+            self._wakers.append(waker)
+        try:
+            waited_out = False
+            while True:
+                with self._lock:
+                    if not self._queueing:
+                        raise KestrixError("the engine's events are not queued: make it with events=True or call "
+                                           "watch_events()")
+                    self._raise_kept()
+                    if self._queue:
+                        return self._queue.popleft()
+                    if waited_out:
+                        return None
+                    waker.clear()  # a wake scheduled before this only makes the loop look again
+                left = None if deadline is None else max(0.0, deadline - loop.time())
+                waited_out = not await waker.wait(left)
+        finally:
+            with self._lock:
+                self._wakers.remove(waker)
 
     def drain(self) -> list[Event]:
         """Every queued event, oldest first, without waiting."""

@@ -1,5 +1,5 @@
-"""Type-checks what users run with mypy: the package, the README's script, and a script with wrong values,
-which mypy must flag (the annotations are no Any in disguise).
+"""Type-checks what users run with mypy: the package, its examples, the README's script, and a script with wrong
+values, which mypy must flag (the annotations are no Any in disguise).
 
     python3 typecheck.py MYPY
 """
@@ -43,9 +43,9 @@ def main(program: str) -> int:
     with tempfile.TemporaryDirectory() as folder:
         readme = Path(folder) / "readme_script.py"
         readme.write_text(script.group(1))
-        clean = mypy(program, "kestrix", str(readme))
+        clean = mypy(program, "kestrix", "examples", str(readme))
         if clean.returncode != 0:
-            print("mypy is not clean on the package and the README script:\n" + clean.stdout + clean.stderr)
+            print("mypy is not clean on the package, the examples and the README script:\n" + clean.stdout + clean.stderr)
             return 1
         wrong = Path(folder) / "wrong.py"
         wrong.write_text(WRONG)
