@@ -35,6 +35,21 @@ bool LoadAccounts(const std::string& path, AccountBook& book, std::string& error
     return true;
 }
 
+// "CONTRACT:LOTS" for a contract the market trades; 0 lots takes the limit away.
+bool ReadPositionLimit(const std::string& value, SimOptions& options) {
+    const size_t colon = value.rfind(':');
+    int64_t lots = 0;
+    if (colon == std::string::npos || !ReadNumber(value.substr(colon + 1), 0, 1000000, lots)) return false;
+    const std::string contract = value.substr(0, colon);
+    if (options.market.Find(contract) == nullptr) return false;
+    if (lots == 0) {
+        options.limits.positionLimits.erase(contract);
+    } else {
+        options.limits.positionLimits[contract] = lots;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string CommandLine::Help() {
@@ -58,6 +73,12 @@ std::string CommandLine::Help() {
            "      --clock=STAMP       start a hand-set clock at YYYYMMDDHHMMSS (default: local time)\n"
            "      --state=FILE        keep prices, clock, orders, order numbers, positions and fills\n"
            "                          in FILE: read at start, rewritten whole within 0.1 s of a change\n"
+           "      --credit-check      refuse an order whose cost would take the trading limit below\n"
+           "                          zero (code 147)\n"
+           "      --max-order=LOTS    refuse an order of more than LOTS lots (code 148)\n"
+           "      --position-limit=CONTRACT:LOTS\n"
+           "                          refuse an order that could take the net position in CONTRACT\n"
+           "                          past LOTS either way (code 149; repeatable)\n"
            "      --verbose           trace every line in and out on standard error\n"
            "  -h, --help              display this help and exit\n"
            "  -V, --version           output version information and exit\n"
@@ -97,6 +118,9 @@ enum OptionId : int {
     kTickMs,
     kClock,
     kState,
+    kCreditCheck,
+    kMaxOrder,
+    kPositionLimit,
     kVerbose,
 };
 
@@ -114,6 +138,9 @@ const option kOptions[] = {
     {"tick-ms", required_argument, nullptr, kTickMs},
     {"clock", required_argument, nullptr, kClock},
     {"state", required_argument, nullptr, kState},
+    {"credit-check", no_argument, nullptr, kCreditCheck},
+    {"max-order", required_argument, nullptr, kMaxOrder},
+    {"position-limit", required_argument, nullptr, kPositionLimit},
     {"verbose", no_argument, nullptr, kVerbose},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -148,6 +175,7 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
     options.controlPort = -1;
     options.tickMs = 1000;
     options.clockStart = 0;
+    options.limits = BrokerLimits();
     verbose = false;
     AccountBook custom;
     bool haveCustom = false;
@@ -179,6 +207,10 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
         }
         if (id == kVerbose) {
             verbose = true;
+            continue;
+        }
+        if (id == kCreditCheck) {
+            options.limits.creditCheck = true;
             continue;
         }
         const std::string value = optarg ? optarg : "";
@@ -223,6 +255,13 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
             case kState:
                 ok = !value.empty();
                 options.stateFile = value;
+                break;
+            case kMaxOrder:
+                ok = ReadNumber(value, 0, 1000000, number);
+                options.limits.maxOrderLots = number;
+                break;
+            case kPositionLimit:
+                ok = ReadPositionLimit(value, options);
                 break;
             case kClock:
                 ok = ReadNumber(value, 0, INT64_MAX, number) && SimClock().SetManual(number);
