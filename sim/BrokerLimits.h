@@ -44,6 +44,11 @@ struct LimitQuery {
     int64_t net = 0;           // the account's net position in the contract
     int64_t sameSideOpen = 0;  // unfilled lots of the account's other live orders on that side
     double tradingLimit = 0;   // the account image's trading limit in the contract's currency
+    // A change: the order as it is (its whole quantity, lots still to fill and price); a new
+    // order has none. A change that lowers what a limit measures is never refused by it.
+    int64_t quantityBefore = 0;
+    int64_t openBefore = 0;
+    int64_t priceBefore = 0;
 };
 
 // True when the order passes every limit that is set; otherwise false with the code and text.

@@ -90,6 +90,11 @@ bool OrderDesk::WithinLimits(const OrderTicket& ticket, const SimOrder* changed,
     if (!reads) return true;
     query.open = query.quantity - (changed ? changed->filled : 0);
     if (query.open <= 0) return true;
+    if (changed) {
+        query.quantityBefore = changed->quantity;
+        query.openBefore = changed->quantity - changed->filled;
+        query.priceBefore = changed->market ? contract->price : changed->price;
+    }
     const auto& holdings = portfolio_.Holdings(ticket.account);
     auto held = holdings.find(ticket.contract);
     query.net = held == holdings.end() ? 0 : held->second.quantity;

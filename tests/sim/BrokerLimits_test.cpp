@@ -61,6 +61,9 @@ const std::vector<LimitCase> kCases = {
      {Set("max-order 10"), {Buy(5), kTaken}, {Change("100001", 11), 148}, {Change("100001", 10), kTaken}},
      0},
     {"order size of a market order", {Set("max-order 10"), {MarketBuy(11), 148}, {MarketBuy(10), kTaken}}, 10},
+    // A limit set after an order was taken refuses only a change that raises it further.
+    {"order size of a change that lowers it",
+     {{Buy(15), kTaken}, Set("max-order 10"), {Change("100001", 12), kTaken}, {Change("100001", 13), 148}}, 0},
     {"order size turned off again", {Set("max-order 10"), Set("max-order 0"), {Buy(11), kTaken}}, 0},
 
     // The position limit: the other live orders on the order's side count as filled.
@@ -82,6 +85,9 @@ const std::vector<LimitCase> kCases = {
     {"position nearer zero is taken",
      {{MarketBuy(8), kTaken}, Set("position-limit FUTA 5"), {Sell(2, "4500.00"), kTaken}, {MarketBuy(1), 149}},
      6},
+    {"position of a change that lowers it",
+     {{Buy(15), kTaken}, Set("position-limit FUTA 10"), {Change("100001", 12), kTaken}, {Change("100001", 13), 149}},
+     0},
     {"position limit is per contract", {Set("position-limit FUTA 10"), {Buy(11, "1845.0", "FUTB"), kTaken}}, 0},
     {"position turned off again", {Set("position-limit FUTA 10"), Set("position-limit FUTA 0"), {Buy(11), kTaken}}, 0},
 
@@ -95,6 +101,12 @@ const std::vector<LimitCase> kCases = {
     {"credit of a market order", {Set("credit-check on"), {MarketBuy(28), 147}, {MarketBuy(27), kTaken}}, 27},
     // 20 lots held take 360000.00 of margin: 140000.00 is left.
     {"credit after a fill", {Set("credit-check on"), {MarketBuy(20), kTaken}, {Buy(8), 147}, {Buy(7), kTaken}}, 20},
+    // 10 lots at 4490.00 cost 179620.00, 9 cost 161658.00: more than the 140000.00 left, but less
+    // than the order took before.
+    {"credit of a change that lowers it",
+     {{MarketBuy(20), kTaken}, {Buy(10), kTaken}, Set("credit-check on"), {Change("100002", 9), kTaken},
+      {Change("100002", 10), 147}},
+     20},
     {"credit turned off again", {Set("credit-check on"), Set("credit-check off"), {Buy(28), kTaken}}, 0},
 };
 
