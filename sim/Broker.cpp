@@ -13,7 +13,7 @@ Broker::Broker(AccountBook accounts, Market market, uint64_t seed)
       rng_(seed),
       book_(market_, clock_),
       ssm_(accounts_, rng_),
-      desk_(accounts_, market_, portfolio_, book_, clock_, ssm_),
+      desk_(accounts_, market_, portfolio_, book_, clock_, ssm_, limits_),
       its_(accounts_, market_, portfolio_, book_, desk_, ssm_),
       curr_(market_, clock_) {
     for (const auto& [number, account] : accounts_.Accounts()) portfolio_.Open(account);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/AccountBook.h"
+#include "sim/BrokerLimits.h"
 #include "sim/CurrService.h"
 #include "sim/ItsService.h"
 #include "sim/Market.h"
@@ -34,6 +35,8 @@ public:
     SimClock& Clock() { return clock_; }
     SimRng& Rng() { return rng_; }
     const OrderMatcher& Orders() const { return book_; }
+    // The limits new orders and changes must pass; all off unless set.
+    BrokerLimits& Limits() { return limits_; }
     // The state file taken up again at start (see OrderMatcher::Restore).
     bool RestoreOrders(const BookState& state, std::string& error) { return book_.Restore(state, error); }
 
@@ -65,6 +68,7 @@ private:
     SimRng rng_;
     SimClock clock_;
     Portfolio portfolio_;
+    BrokerLimits limits_;
     OrderMatcher book_;
     SsmService ssm_;
     OrderDesk desk_;

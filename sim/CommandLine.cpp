@@ -45,6 +45,21 @@ bool ReadSpeed(const std::string& text, double& out) {
     return end == text.c_str() + text.size() && std::isfinite(out) && out >= 0 && out <= 1e6;
 }
 
+// "CONTRACT:LOTS" for a contract the market trades; 0 lots takes the limit away.
+bool ReadPositionLimit(const std::string& value, SimOptions& options) {
+    const size_t colon = value.rfind(':');
+    int64_t lots = 0;
+    if (colon == std::string::npos || !ReadNumber(value.substr(colon + 1), 0, 1000000, lots)) return false;
+    const std::string contract = value.substr(0, colon);
+    if (options.market.Find(contract) == nullptr) return false;
+    if (lots == 0) {
+        options.limits.positionLimits.erase(contract);
+    } else {
+        options.limits.positionLimits[contract] = lots;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string CommandLine::Help() {
@@ -72,6 +87,12 @@ std::string CommandLine::Help() {
            "                          the broker: FILE is what 'kestrix-logcat --json LOG' prints;\n"
            "                          each recorded reply goes out once the host has sent its request\n"
            "      --speed=X           replay at X times the recorded pace, default 1; 0 = no pauses\n"
+           "      --credit-check      refuse an order whose cost would take the trading limit below\n"
+           "                          zero (code 147)\n"
+           "      --max-order=LOTS    refuse an order of more than LOTS lots (code 148)\n"
+           "      --position-limit=CONTRACT:LOTS\n"
+           "                          refuse an order that could take the net position in CONTRACT\n"
+           "                          past LOTS either way (code 149; repeatable)\n"
            "      --verbose           trace every line in and out on standard error\n"
            "  -h, --help              display this help and exit\n"
            "  -V, --version           output version information and exit\n"
@@ -120,6 +141,9 @@ enum OptionId : int {
     kState,
     kReplay,
     kSpeed,
+    kCreditCheck,
+    kMaxOrder,
+    kPositionLimit,
     kVerbose,
 };
 
@@ -139,6 +163,9 @@ const option kOptions[] = {
     {"state", required_argument, nullptr, kState},
     {"replay", required_argument, nullptr, kReplay},
     {"speed", required_argument, nullptr, kSpeed},
+    {"credit-check", no_argument, nullptr, kCreditCheck},
+    {"max-order", required_argument, nullptr, kMaxOrder},
+    {"position-limit", required_argument, nullptr, kPositionLimit},
     {"verbose", no_argument, nullptr, kVerbose},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -175,6 +202,8 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
     options.clockStart = 0;
     options.replayFile.clear();
     options.replaySpeed = 1.0;
+                break;
+    options.limits = BrokerLimits();
     verbose = false;
     AccountBook custom;
     bool haveCustom = false;
@@ -207,6 +236,10 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
         }
         if (id == kVerbose) {
             verbose = true;
+            continue;
+        }
+        if (id == kCreditCheck) {
+            options.limits.creditCheck = true;
             continue;
         }
         const std::string value = optarg ? optarg : "";
@@ -259,6 +292,13 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
             case kSpeed:
                 haveSpeed = true;
                 ok = ReadSpeed(value, options.replaySpeed);
+                break;
+            case kMaxOrder:
+                ok = ReadNumber(value, 0, 1000000, number);
+                options.limits.maxOrderLots = number;
+                break;
+            case kPositionLimit:
+                ok = ReadPositionLimit(value, options);
                 break;
             case kClock:
                 ok = ReadNumber(value, 0, INT64_MAX, number) && SimClock().SetManual(number);

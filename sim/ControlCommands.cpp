@@ -293,6 +293,58 @@ std::string ClearTraffic(Request& r) {
     return Done([&] { r.sim.ClearTraffic(); });
 }
 
+// Reads or sets one of the broker's limits: `value` gives the current setting as text, `set`
+// takes the argument at `at` when there is one.
+template <typename Read, typename Set>
+std::string LimitSetting(Request& r, size_t at, Read&& value, Set&& set) {
+    BrokerLimits limits = r.sim.Limits();
+    if (at < r.args.size()) {
+        std::string answer;
+        if (!set(limits, r.args[at], answer)) return answer;
+        r.sim.SetLimits(limits);
+    }
+    return Ok(value(limits));
+}
+
+std::string CreditCheck(Request& r) {
+    return LimitSetting(
+        r, 0, [](const BrokerLimits& limits) { return std::string(limits.creditCheck ? "on" : "off"); },
+        [](BrokerLimits& limits, const std::string& word, std::string& answer) {
+            const std::string value = SimText::Lower(word);
+            if (value != "on" && value != "off") {
+                answer = Error("bad setting: " + word + " (on or off)");
+                return false;
+            }
+            limits.creditCheck = value == "on";
+            return true;
+        });
+}
+
+std::string MaxOrder(Request& r) {
+    return LimitSetting(
+        r, 0, [](const BrokerLimits& limits) { return std::to_string(limits.maxOrderLots); },
+        [&r](BrokerLimits& limits, const std::string&, std::string& answer) {
+            return Arg(r, 0, "LOTS", 0, 1000000, 0, limits.maxOrderLots, answer);
+        });
+}
+
+std::string PositionLimit(Request& r) {
+    const std::string& contract = r.args[0];
+    if (r.sim.Price(contract).empty()) return Error("unknown contract: " + contract);
+    return LimitSetting(
+        r, 1, [&](const BrokerLimits& limits) { return std::to_string(limits.PositionLimit(contract)); },
+        [&](BrokerLimits& limits, const std::string&, std::string& answer) {
+            int64_t lots = 0;
+            if (!Arg(r, 1, "LOTS", 0, 1000000, 0, lots, answer)) return false;
+            if (lots == 0) {
+                limits.positionLimits.erase(contract);
+            } else {
+                limits.positionLimits[contract] = lots;
+            }
+            return true;
+        });
+}
+
 std::string Restart(Request& r) {
     return WithNumber(r, "MS", 0, kMaxMs, 0, [&](int64_t ms) { r.sim.Restart(static_cast<int>(ms)); });
 }
@@ -313,6 +365,9 @@ const Command kCommands[] = {
     {"status", "status ORDER", "status, filled lots and quantity of an order", 1, 1, false, false, Status},
     {"orders", "orders ACCOUNT", "the account's order numbers", 1, 1, false, false, Orders},
     {"position", "position ACCOUNT CONTRACT", "the net position", 2, 2, false, false, Position},
+    {"credit-check", "credit-check [on|off]", "refuses orders that cost more than the trading limit (147)", 0, 1, false, false, CreditCheck},
+    {"max-order", "max-order [LOTS]", "the most lots one order may carry (148; 0 = no maximum)", 0, 1, false, false, MaxOrder},
+    {"position-limit", "position-limit CONTRACT [LOTS]", "the largest net position an order may reach (149; 0 = none)", 1, 2, false, false, PositionLimit},
     {"kick", "kick USER", "ends the user's session as a second login would", 1, 1, false, false, Kick},
     {"connections", "connections SERVER", "the open client connections", 1, 1, true, false, Connections},
     {"close", "close SERVER", "closes every connection of the server", 1, 1, true, false, Close},

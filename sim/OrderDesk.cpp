@@ -5,6 +5,17 @@
 #include "sim/SimText.h"
 
 namespace kxsim {
+namespace {
+
+// The order as a change asks for it: its ticket with the new quantity and price.
+OrderTicket ChangedTicket(const SimOrder& order, const RequestLine& request) {
+    OrderTicket ticket = order.ticket;
+    ticket.quantity = request.Value(4);
+    ticket.price = request.Value(3);
+    return ticket;
+}
+
+}  // namespace
 
 void OrderDesk::Handle(const RequestLine& request, std::vector<AccountMessage>& out) {
     using Handler = void (OrderDesk::*)(const RequestLine&, std::vector<AccountMessage>&);
@@ -55,11 +66,46 @@ void OrderDesk::Add(const RequestLine& request, std::vector<AccountMessage>& out
     OrderTicket ticket = TicketOf(request);
     Rejection why;
     std::vector<BookEvent> events;
-    if (!AccountUsable(ticket.account, why) || book_.Add(ticket, events, why) == nullptr) {
+    if (!AccountUsable(ticket.account, why) || !WithinLimits(ticket, nullptr, why) ||
+        book_.Add(ticket, events, why) == nullptr) {
         Reject(ticket, nullptr, why, out);
         return;
     }
     Publish(events, out);
+}
+
+bool OrderDesk::WithinLimits(const OrderTicket& ticket, const SimOrder* changed, Rejection& why) const {
+    if (!limits_.Any()) return true;
+    const Contract* contract = market_.Find(ticket.contract);
+    LimitQuery query;
+    query.contract = contract;
+    query.buy = ticket.side == "0";
+    const bool market = changed ? changed->market : ticket.type == "1";
+    query.price = contract ? contract->price : 0;
+    const bool reads = contract != nullptr && (ticket.side == "0" || ticket.side == "1") &&
+                       SimText::ParseInt(ticket.quantity, query.quantity) && query.quantity > 0 &&
+                       query.quantity <= 1000000 &&
+                       (market || (SimText::ParseUnits(ticket.price, contract->decimals, query.price) &&
+                                   query.price > 0 && query.price % contract->tick == 0));
+    if (!reads) return true;
+    query.open = query.quantity - (changed ? changed->filled : 0);
+    if (query.open <= 0) return true;
+    if (changed) {
+        query.quantityBefore = changed->quantity;
+        query.openBefore = changed->quantity - changed->filled;
+        query.priceBefore = changed->market ? contract->price : changed->price;
+    }
+    const auto& holdings = portfolio_.Holdings(ticket.account);
+    auto held = holdings.find(ticket.contract);
+    query.net = held == holdings.end() ? 0 : held->second.quantity;
+    for (const SimOrder* other : book_.OrdersOf(ticket.account)) {
+        if (other != changed && other->Live() && other->ticket.contract == ticket.contract &&
+            other->ticket.side == ticket.side)
+            query.sameSideOpen += other->quantity - other->filled;
+    }
+    if (limits_.creditCheck)
+        query.tradingLimit = std::stod(portfolio_.Figures(ticket.account, contract->currency, market_).tradingLimit);
+    return PassesLimits(limits_, query, why);
 }
 
 void OrderDesk::Cancel(const RequestLine& request, std::vector<AccountMessage>& out) {
@@ -81,16 +127,13 @@ void OrderDesk::Change(const RequestLine& request, std::vector<AccountMessage>& 
     std::vector<BookEvent> events;
     if (order == nullptr) {
         why = {reject::kUnknownOrder, "unknown order"};
-    } else if (AccountUsable(order->ticket.account, why) &&
+    } else if (AccountUsable(order->ticket.account, why) && WithinLimits(ChangedTicket(*order, request), order, why) &&
                book_.Change(order->orderNo, request.Value(4), request.Value(3), request.Has(41), request.Value(41),
                             events, why)) {
         Publish(events, out);
         return;
     }
-    OrderTicket ticket = order ? order->ticket : OrderTicket{};
-    ticket.quantity = request.Value(4);
-    ticket.price = request.Value(3);
-    Reject(ticket, order, why, out);
+    Reject(order ? ChangedTicket(*order, request) : ChangedTicket(SimOrder{}, request), order, why, out);
 }
 
 void OrderDesk::Calculate(const RequestLine& request, std::vector<AccountMessage>& out) {
@@ -109,10 +152,9 @@ void OrderDesk::Calculate(const RequestLine& request, std::vector<AccountMessage
     } else if (!SimText::ParseUnits(ticket.price, contract->decimals, price) || price <= 0) {
         why = {reject::kBadPrice, "price must be positive"};
     } else {
-        double value = static_cast<double>(price) * static_cast<double>(lots) * contract->multiplier;
-        for (int i = 0; i < contract->decimals; ++i) value /= 10.0;
-        double margin = value * contract->marginRatio;
-        double commission = contract->commission * static_cast<double>(lots);
+        const OrderCost cost = CostOf(*contract, price, lots);
+        const double margin = cost.margin;
+        const double commission = cost.commission;
         AccountFigures figures = portfolio_.Figures(ticket.account, contract->currency, market_);
         double limit = std::stod(figures.tradingLimit);
         out.push_back({"", Reply("image")

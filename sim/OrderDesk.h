@@ -1,6 +1,7 @@
 // The order side of the trading server: turns "ORD|..." request lines into order book operations
 // and the book's events into the messages a broker pushes: order images, rejected-order images,
 // calculation answers, and on every fill the position update and the currency's account image.
+// New orders and changes pass the broker's limits (BrokerLimits) before they reach the book.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "sim/AccountBook.h"
+#include "sim/BrokerLimits.h"
 #include "sim/Market.h"
 #include "sim/OrderMatcher.h"
 #include "sim/Portfolio.h"
@@ -26,8 +28,14 @@ struct AccountMessage {
 class OrderDesk {
 public:
     OrderDesk(AccountBook& accounts, Market& market, Portfolio& portfolio, OrderMatcher& book, SimClock& clock,
-              const SsmService& ssm)
-        : accounts_(accounts), market_(market), portfolio_(portfolio), book_(book), clock_(clock), ssm_(ssm) {}
+              const SsmService& ssm, const BrokerLimits& limits)
+        : accounts_(accounts),
+          market_(market),
+          portfolio_(portfolio),
+          book_(book),
+          clock_(clock),
+          ssm_(ssm),
+          limits_(limits) {}
 
     void Handle(const RequestLine& request, std::vector<AccountMessage>& out);
     void OnPrice(const std::string& contract, std::vector<AccountMessage>& out);
@@ -53,6 +61,9 @@ private:
     OrderTicket TicketOf(const RequestLine& request) const;
     // Refuses requests for unknown accounts and accounts whose user has no session.
     bool AccountUsable(const std::string& account, Rejection& why) const;
+    // Refuses a new order (`changed` null) or a change of `changed` that passes a limit; a
+    // ticket whose contract, side, quantity or price does not read is left to the book.
+    bool WithinLimits(const OrderTicket& ticket, const SimOrder* changed, Rejection& why) const;
 
     AccountBook& accounts_;
     Market& market_;
@@ -60,6 +71,7 @@ private:
     OrderMatcher& book_;
     SimClock& clock_;
     const SsmService& ssm_;
+    const BrokerLimits& limits_;
     int64_t imageSequence_ = 0;
 };
 

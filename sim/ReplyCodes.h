@@ -22,4 +22,9 @@ constexpr int kOrderFinished = 144;
 constexpr int kBadCondition = 145;
 constexpr int kBadSide = 146;
 
+// The broker's limits (sim/BrokerLimits.h), each off until set.
+constexpr int kCreditLimit = 147;    // the order's cost would take the trading limit below zero
+constexpr int kOrderTooLarge = 148;  // more lots than one order may carry
+constexpr int kPositionLimit = 149;  // the net position would pass the contract's limit
+
 }  // namespace kxsim::reject

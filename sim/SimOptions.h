@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/AccountBook.h"
+#include "sim/BrokerLimits.h"
 #include "sim/Market.h"
 #include "sim/Portfolio.h"
 
@@ -34,6 +35,7 @@ struct SimOptions {
     std::string stateFile;
     // Problems no request answers for, such as a state file that cannot be written; null = ignored.
     std::function<void(const std::string&)> warn;
+    BrokerLimits limits;      // the broker's checks on orders; all off by default
     size_t trafficLimit = 0;  // lines and messages kept per server for inspection; 0 = all
     // A recorded session to play to the host instead of the broker's servers (see ReplayPlayer):
     // the lines of `kestrix-logcat --json`, read at Start. "" = none.

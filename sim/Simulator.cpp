@@ -32,6 +32,7 @@ std::shared_ptr<const CServerIdentity> LoadIdentity(const SimOptions& options, s
 Simulator::Simulator(SimOptions options) : options_(std::move(options)), log_(options_.trafficLimit) {
     broker_ = std::make_unique<Broker>(options_.accounts, options_.market, options_.seed);
     for (const auto& [account, bod] : options_.bod) broker_->Holdings().AddBod(account, bod);
+    broker_->Limits() = options_.limits;
     if (options_.clockStart != 0) broker_->Clock().SetManual(options_.clockStart);
     LoopHooks hooks;
     hooks.received = [this](int server, const std::string& line) { log_.AddReceived(server, line); };
@@ -292,6 +293,14 @@ void Simulator::Restart(int downMs) {
         loop_->Restart(downMs);
         broker_->Sessions().ForgetSessions();
     });
+}
+
+void Simulator::SetLimits(const BrokerLimits& limits) {
+    Call<void>([&] { broker_->Limits() = limits; });
+}
+
+BrokerLimits Simulator::Limits() {
+    return Call<BrokerLimits>([&] { return broker_->Limits(); });
 }
 
 void Simulator::SplitAt(int server, std::vector<uint64_t> positions, int gapMs) {

@@ -110,6 +110,12 @@ public:
     // fills, prices, the clock and the faults stay as they are.
     void Restart(int downMs = 0);
 
+    // --- the broker's limits (see BrokerLimits); SimOptions::limits sets them at start ---
+    // A rejected order gets a rejected-order image with code 147 (credit), 148 (order size) or
+    // 149 (position); orders already taken and the broker's own fills are left as they are.
+    void SetLimits(const BrokerLimits& limits);
+    BrokerLimits Limits();
+
     // --- faults (per server; `gapMs` is the pause between the pieces of a cut reply) ---
     // In cipher mode the splits, delays, closes and resets act on the encrypted bytes on the wire,
     // garbage and raw bytes go on the wire unencrypted (the client's session must refuse them),

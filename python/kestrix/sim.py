@@ -238,6 +238,19 @@ class Simulator:
         """An account's net position in a contract."""
         return int(self.command(f"position {account} {contract}"))
 
+    def credit_check(self, on: bool | None = None) -> bool:
+        """Whether orders that cost more than the trading limit are refused (code 147); sets it when given."""
+        word = "" if on is None else (" on" if on else " off")
+        return self.command(f"credit-check{word}") == "on"
+
+    def max_order(self, lots: int | None = None) -> int:
+        """The most lots one order may carry (code 148; 0 = no maximum); sets it when given."""
+        return int(self.command("max-order" if lots is None else f"max-order {lots}"))
+
+    def position_limit(self, contract: str, lots: int | None = None) -> int:
+        """The largest net position an order may reach in a contract (code 149; 0 = none); sets it when given."""
+        return int(self.command(f"position-limit {contract}" if lots is None else f"position-limit {contract} {lots}"))
+
     def kick(self, user: str) -> None:
         """Ends a user's session as a second login would."""
         self.command(f"kick {user}")

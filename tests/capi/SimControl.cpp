@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/ControlCommands.h"
 #include "sim/Simulator.h"
 
 namespace {
@@ -66,6 +67,11 @@ void sim_send(int server, const char* messages) { g_sim->SendMessage(server, mes
 
 int sim_wait_received(int server, const char* prefix, int timeout_ms) {
     return g_sim->WaitForReceived(server, prefix, timeout_ms) ? 1 : 0;
+}
+
+int sim_control(const char* command) {
+    bool close = false;
+    return kxsim::ControlCommands::Run(*g_sim, command, close).rfind("ok", 0) == 0 ? 1 : 0;
 }
 
 }  // extern "C"

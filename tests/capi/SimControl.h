@@ -36,6 +36,8 @@ int sim_restart_fresh(void);
 void sim_send(int server, const char* messages);
 /* 1 when such a line arrives within timeout_ms. */
 int sim_wait_received(int server, const char* prefix, int timeout_ms);
+/* Runs one control-port command ("max-order 5"): 1 when it answered "ok ...". */
+int sim_control(const char* command);
 
 #ifdef __cplusplus
 }

@@ -822,6 +822,45 @@ static void a_paged_query_is_complete_or_says_it_is_not(void) {
     tear_down();
 }
 
+/* The simulated broker's limits reach a C host as any rejection: the call's outcome with the
+ * code and text, the rejected order's row, and no order in the book. DEMO001 holds 2 FUTA. */
+static void a_broker_limit_rejects_the_order(void) {
+    static const struct {
+        const char* command;
+        const char* quantity;
+        const char* code;
+        const char* text;
+    } limits[] = {
+        {"max-order 5", "6", "148", "order of 6 lots exceeds the maximum order size of 5"},
+        {"position-limit FUTA 3", "2", "149", "position in FUTA would reach 4 lots, past the limit of 3"},
+        {"credit-check on", "26", "147", "order cost 465972.00 exceeds the trading limit 464000.00"},
+    };
+    size_t i;
+    if (!set_up(1)) return;
+    for (i = 0; i < sizeof limits / sizeof limits[0]; ++i) {
+        kx_call_info info = new_info();
+        kx_action* order = limit_order("0", limits[i].quantity, "4480.00");
+        kx_snapshot* rejected;
+        kx_snapshot* book;
+        CHECK(sim_control(limits[i].command));
+        CHECK(kx_engine_call(g_engine, order, &info) == KX_REJECTED);
+        CHECK_STR(info.code, limits[i].code);
+        CHECK_STR(info.text, limits[i].text);
+        CHECK(info.order_count == 0);
+        rejected = kx_engine_snapshot(g_engine, KX_REJECTED_ORDER);
+        CHECK(kx_snapshot_rows(rejected) == 1);
+        CHECK_STR(kx_snapshot_field(rejected, 0, "status"), "6");
+        CHECK_STR(kx_snapshot_field(rejected, 0, "tag39"), limits[i].code);
+        kx_snapshot_free(rejected);
+        book = kx_engine_snapshot(g_engine, KX_ORDERS);
+        CHECK(kx_snapshot_rows(book) == 0);
+        kx_snapshot_free(book);
+        CHECK(sim_control("max-order 0") && sim_control("position-limit FUTA 0") && sim_control("credit-check off"));
+        kx_action_free(order);
+    }
+    tear_down();
+}
+
 static const struct test_case kCases[] = {
     {"version", version_matches_the_header},
     {"login", login_gives_the_session_and_a_wrong_password_the_servers_refusal},
@@ -842,6 +881,7 @@ static const struct test_case kCases[] = {
     {"destroy_waiting", destroy_ends_every_waiting_call_as_stopped},
     {"bad_handles", handles_that_are_not_live_are_refused},
     {"paged", a_paged_query_is_complete_or_says_it_is_not},
+    {"broker_limits", a_broker_limit_rejects_the_order},
 };
 
 int main(int argc, char** argv) { return run_cases(kCases, sizeof kCases / sizeof kCases[0], argc, argv); }

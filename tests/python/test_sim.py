@@ -9,6 +9,7 @@ import time
 import pytest
 
 import kestrix
+from kestrix import Outcome
 from kestrix.sim import Simulator, SimulatorError
 
 from conftest import ACCOUNT, limit_buy
@@ -70,6 +71,23 @@ def test_a_failed_command_raises_with_the_simulators_reason(control: Simulator) 
     with pytest.raises(ValueError):
         control.command("price FUTA\nkick demo")
     assert control.price("FUTA") == "4500.00"  # the connection goes on after an error
+
+
+def test_broker_limits_refuse_orders_and_read_back(engine: kestrix.Engine, control: Simulator) -> None:
+    assert (control.credit_check(), control.max_order(), control.position_limit("FUTA")) == (False, 0, 0)
+    cases = [  # DEMO001 holds 2 FUTA; one lot at 4480.00 costs 17922.00 of its 464000.00
+        (lambda: control.max_order(5), 6, "148"),
+        (lambda: control.position_limit("FUTA", 3), 2, "149"),
+        (lambda: control.credit_check(True), 26, "147"),
+    ]
+    for set_limit, quantity, code in cases:
+        set_limit()
+        result = engine.call(limit_buy(quantity=quantity))
+        assert (result.outcome, result.code, result.orders) == (Outcome.REJECTED, code, [])
+        assert (control.max_order(0), control.position_limit("FUTA", 0), control.credit_check(False)) == (0, 0, False)
+    assert engine.call(limit_buy(quantity=26)).outcome is Outcome.ANSWERED  # every limit off again
+    with pytest.raises(SimulatorError, match="unknown contract"):
+        control.position_limit("FUTZ", 1)
 
 
 def test_a_kick_ends_the_session(engine: kestrix.Engine, control: Simulator) -> None:

@@ -17,11 +17,13 @@ TEST(CommandLine, ReadsEveryOption) {
     kxsim::SimOptions options;
     bool verbose = false;
     std::string error;
-    ASSERT_EQ(kxsim::CommandLine::Parse(
-                  {"--ssm-port", "0", "--its-port=9002", "--curr-port", "9003", "--control=7100", "--seed", "42",
-                   "--tick-ms=0", "--clock", "20240301101500", "--account=ann:pw:A1:EUR,USD", "--verbose"},
-                  options, verbose, error),
-              Outcome::kRun)
+    ASSERT_EQ(
+        kxsim::CommandLine::Parse(
+            {"--ssm-port", "0", "--its-port=9002", "--curr-port", "9003", "--control=7100", "--seed", "42",
+             "--tick-ms=0", "--clock", "20240301101500", "--account=ann:pw:A1:EUR,USD", "--verbose", "--credit-check",
+             "--max-order=10", "--position-limit", "FUTA:7", "--position-limit=FUTB:3", "--position-limit=FUTB:0"},
+            options, verbose, error),
+        Outcome::kRun)
         << error;
     EXPECT_EQ(options.ssmPort, 0);
     EXPECT_EQ(options.itsPort, 9002);
@@ -34,6 +36,9 @@ TEST(CommandLine, ReadsEveryOption) {
     ASSERT_NE(options.accounts.FindAccount("A1"), nullptr);
     EXPECT_EQ(options.accounts.FindAccount("A1")->currencies, (std::vector<std::string>{"EUR", "USD"}));
     EXPECT_EQ(options.accounts.FindUser("demo"), nullptr);  // given accounts replace the demo users
+    EXPECT_TRUE(options.limits.creditCheck);
+    EXPECT_EQ(options.limits.maxOrderLots, 10);
+    EXPECT_EQ(options.limits.positionLimits, (std::map<std::string, int64_t>{{"FUTA", 7}}));  // FUTB:0 took it away
 
     ASSERT_EQ(kxsim::CommandLine::Parse({"--replay", "s.jsonl", "--speed=0.5"}, options, verbose, error),
               Outcome::kRun)
@@ -50,6 +55,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(options.replayFile, "");
     EXPECT_EQ(options.replaySpeed, 1.0);
     EXPECT_FALSE(verbose);
+    EXPECT_FALSE(options.limits.Any());
 }
 
 TEST(CommandLine, RefusesBadInput) {
@@ -64,6 +70,12 @@ TEST(CommandLine, RefusesBadInput) {
         {"--seed="},
         {"--control", "65536"},
         {"--verbose=1"},
+        {"--credit-check=on"},
+        {"--max-order", "-1"},
+        {"--max-order", "1000001"},
+        {"--position-limit", "FUTA"},
+        {"--position-limit", "FUTZ:5"},  // a contract the market does not trade
+        {"--position-limit", "FUTA:x"},
         {"--nonsense", "1"},
         {"-x"},
         {"stray"},

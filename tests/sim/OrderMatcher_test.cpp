@@ -246,12 +246,7 @@ TEST_P(MatcherScenario, EndsInTheExpectedState) {
     EXPECT_EQ(sim.NetPosition("DEMO001", "FUTA"), scenario.netPosition);
 }
 
-INSTANTIATE_TEST_SUITE_P(Market, MatcherScenario, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Market, MatcherScenario, ::testing::ValuesIn(kScenarios), CaseName());
 
 // The condition an image shows after a change: the execution value is the
 // new price, the rest as placed.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,17 @@ inline std::string WithSession(std::string text, const std::string& sid) {
     for (size_t at = text.find("{sid}"); at != std::string::npos; at = text.find("{sid}")) text.replace(at, 5, sid);
     return text;
 }
+
+// The test name of a case of a table: its own name with every character but letters and digits
+// as '_' (for INSTANTIATE_TEST_SUITE_P over cases that carry a `name`).
+struct CaseName {
+    template <typename Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+        std::string name;
+        for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    }
+};
 
 class SimFixture : public ::testing::Test {
 protected:
