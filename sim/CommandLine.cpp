@@ -202,7 +202,6 @@ CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args, Si
     options.clockStart = 0;
     options.replayFile.clear();
     options.replaySpeed = 1.0;
-                break;
     options.limits = BrokerLimits();
     verbose = false;
     AccountBook custom;
