@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "engine/ForcedUnwind.h"
 #include "kestrix/Kestrix.h"
 
 namespace {
@@ -28,7 +29,7 @@ void CallHook(void (*hook)(int, void*), int busy, void* context) {
     if (hook == nullptr) return;
     try {
         hook(busy, context);
-    } catch (...) {
+    } KX_LET_FORCED_UNWIND_THROUGH catch (...) {
         // The host's indicator failing does not fail the call around it.
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "engine/ForcedUnwind.h"
 #include "engine/Refusal.h"
 #include "logging/EventLog.h"
 #include "store/ReplyKind.h"
@@ -88,7 +89,7 @@ void CEventHookSlot::Deliver(const CPendingEvent& pending) {
     CInsideHook inside;
     try {
         hook(&event, context);
-    } catch (...) {
+    } KX_LET_FORCED_UNWIND_THROUGH catch (...) {
         KxLogEvent("EventHook: the host's hook threw; the exception was dropped");
     }
 }

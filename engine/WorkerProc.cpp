@@ -2,6 +2,7 @@
 
 #include "engine/ConnectionReasons.h"
 #include "engine/EngineContext.h"
+#include "engine/ForcedUnwind.h"
 #include "engine/KestrixInternals.h"
 #include "engine/ProtocolHandler.h"
 #include "platform/SpinBudget.h"
@@ -199,12 +200,16 @@ CWorkerHandle* KxStartWorker(CKestrix* engine) {
         handle->state = std::make_shared<CWorkerState>();
         // The thread holds its own reference to the shared state.
         handle->thread = std::thread([engine, state = handle->state] {
+            // Set on every way out, also when the thread is ended inside the host's hook.
+            struct CSetDone {
+                CEvent& done;
+                ~CSetDone() { done.Set(); }
+            } setDone{*state->done};
             try {
                 WorkerProc(engine, *state);
-            } catch (...) {
+            } KX_LET_FORCED_UNWIND_THROUGH catch (...) {
                 KxLogEvent("WorkerProc: ended by an unexpected failure");
             }
-            state->done->Set();
         });
         return handle.release();
     } catch (...) {
