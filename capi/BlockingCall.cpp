@@ -76,6 +76,7 @@ int KxCLoginCall(kx_engine& handle, const kx_login& login, KxCCallInfo& info) {
                            KX_REASON_UNSAFE_VALUE);
     const CEngineContextPtr context = g_engineContexts.Find(&handle.engine);
     const uint64_t cipherFailures = context ? context->cipherFailures.load() : 0;
+    const uint64_t tooLong = context ? context->ssmMessagesTooLong.load() : 0;
     CAction_CreatSession action;
     action.m_userId = login.user;
     action.m_password = password;
@@ -98,5 +99,9 @@ int KxCLoginCall(kx_engine& handle, const kx_login& login, KxCCallInfo& info) {
                            "handshake failed");
     if (!CKestrixInternals::SsmAndItsOnline(handle.engine))
         return info.Refuse(KX_OFFLINE, "the SSM or ITS server could not be reached in time");
+    if (context && context->ssmMessagesTooLong.load() != tooLong)
+        return info.Set(KX_NO_ANSWER, {},
+                        "the SSM server's answer to the login is longer than the engine reads as one message "
+                        "(1 MiB): it was not read");
     return info.Set(KX_NO_ANSWER, {}, "no answer to the login within the time limit");
 }

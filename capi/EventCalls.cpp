@@ -43,6 +43,7 @@ constexpr int kSameValue[][2] = {
     {KX_EVENT_LOG_FAILURE, kKxEventLogFailure},
     {KX_EVENT_STORE_CAP_REACHED, kKxEventStoreCapReached},
     {KX_EVENT_SEND_STALLED, kKxEventSendStalled},
+    {KX_EVENT_MESSAGE_TOO_LONG, kKxEventMessageTooLong},
     {KX_EVENT_REASON_NONE, kKxReasonNone},
     {KX_EVENT_REASON_CLOSED_BY_SERVER, kKxReasonClosedByServer},
     {KX_EVENT_REASON_RESET, kKxReasonReset},

@@ -41,15 +41,23 @@ void CEngineContext::ConnectionChanged(int connectionId, int state, int cause) {
     if (hLineEvent) hLineEvent->Set();
 }
 
-void CEngineContext::SendStalled(int connectionId, size_t unsent) {
+void CEngineContext::SendStalled(int connectionId, size_t unsent) { PostCounted(kKxEventSendStalled, connectionId, unsent); }
+
+void CEngineContext::MessageTooLong(int connectionId, size_t bytes) {
+    // Counted before the cut message is queued: the wake after it is applied finds the count moved.
+    if (connectionId == kSsmConnection) ssmMessagesTooLong.fetch_add(1);
+    PostCounted(kKxEventMessageTooLong, connectionId, bytes);
+}
+
+void CEngineContext::PostCounted(int kind, int connectionId, size_t count) {
     KxEvent event{};
-    event.kind = kKxEventSendStalled;
+    event.kind = kind;
     event.connection = connectionId;
-    event.count = static_cast<int>(std::min<size_t>(unsent, INT_MAX));
+    event.count = static_cast<int>(std::min<size_t>(count, INT_MAX));
     try {
         if (events.Post(event)) WakeWorker();
     } catch (...) {
-        // Out of memory: the stall is still in the log.
+        // Out of memory: the log has the line.
     }
 }
 

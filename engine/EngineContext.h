@@ -143,6 +143,11 @@ public:
     // answer ends at once (the reply notice wakes it). Only grows.
     std::atomic<uint64_t> cipherFailures{0};
 
+    // SSM messages given up at the plain framer's limit (queued cut, without
+    // their CR LF): a login waiting for its answer ends at once, as its
+    // answer cannot be read. Only grows.
+    std::atomic<uint64_t> ssmMessagesTooLong{0};
+
     // contextLock: workers that Stop gave up waiting for. They may still be
     // finishing an item; Start and the destructor cut them off the engine.
     std::vector<std::shared_ptr<CWorkerState>> abandonedWorkers;
@@ -163,9 +168,13 @@ public:
     void ConnectionChanged(int connectionId, int state, int cause) override;
     // An event for the hook (when one is registered) and the worker woken.
     void SendStalled(int connectionId, size_t unsent) override;
+    // Counted (SSM), an event for the hook (when one is registered) and the worker woken.
+    void MessageTooLong(int connectionId, size_t bytes) override;
 
     // Sets the line event so the worker delivers queued events.
     void WakeWorker();
+    // An event of kind on connectionId with count (cut to an int) for the hook, and the worker woken.
+    void PostCounted(int kind, int connectionId, size_t count);
 
     // Declared last: destroyed first, so its thread ends before the rest goes.
     CReconnector reconnector{drops};

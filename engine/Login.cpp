@@ -20,6 +20,7 @@
 #include "platform/ConnectionState.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
+#include "transport/PlainFramer.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ int KxLoginUntil(CKestrix& engine, CAction_CreatSession& action, const CLoginTar
         // A refused certificate or a failed handshake of SSM or ITS since the call began.
         const auto cipherFailed = [&] { return context && context->cipherFailures.load() != cipherFailures; };
         constexpr const char* kCipherFailedLine = "Login: the cipher session with the SSM or ITS server failed";
+        const uint64_t tooLong = context ? context->ssmMessagesTooLong.load() : 0;
+        // An SSM message given up at the framer's limit since the call began: the answer cannot be read.
+        const auto answerTooLong = [&] { return context && context->ssmMessagesTooLong.load() != tooLong; };
         KxSetStopFlag(&engine, 1);  // the worker pauses until a Connect clears it
         // The connects share their own deadline: a server that never answers
         // a connect costs no more than that.
@@ -136,13 +140,22 @@ int KxLoginUntil(CKestrix& engine, CAction_CreatSession& action, const CLoginTar
             return 0;
         }
         bool failedBeforeAnswer = false;
+        bool unreadable = false;
         const KxWaitEnd end = KxWaitUntil(engine, context.get(), deadline, [&](CDataStore& applied) {
             // The answer cannot come over a session that failed (e.g. a reply over the frame limit).
             if (cipherFailed()) return failedBeforeAnswer = true;
+            if (answerTooLong()) return unreadable = true;  // what came of it is only its cut first part
             return KxAnsweredSince(applied, kReplySession, since);
         });
         if (failedBeforeAnswer) {
             KxLogEvent("Login: the cipher session with the SSM or ITS server failed before the answer");
+            return 0;
+        }
+        if (unreadable) {
+            CString why;
+            why.Format("Login: the SSM server's answer is longer than %d bytes, the most one message may be: not read",
+                       static_cast<int>(CPlainFramer::kTailLimit));
+            KxLogEvent(why);
             return 0;
         }
         if (end != KxWaitEnd::kArrived) return 0;

@@ -66,6 +66,15 @@ public:
         (void)unsent;
     }
 
+    // A plain-mode message of connection connectionId grew past the framer's
+    // limit without its CR LF: its first bytes (bytes of them) are queued as
+    // they are, right after this call, and the rest comes as what follows.
+    // From the receive thread. By default ignored.
+    virtual void MessageTooLong(int connectionId, size_t bytes) {
+        (void)connectionId;
+        (void)bytes;
+    }
+
 protected:
     ~IConnectionOwner() = default;
 };

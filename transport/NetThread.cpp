@@ -52,8 +52,10 @@ void DeliverPlain(CNetThreadHandle& h, std::string_view bytes) {
     CString item;
     CPlainFramer::Outcome outcome = h.framer.Push(bytes, item);
     if (outcome == CPlainFramer::kNothing) return;
-    if (outcome == CPlainFramer::kOverflow)
+    if (outcome == CPlainFramer::kOverflow) {
         LogNetEventFormatTo(h.owner.get(), "NetThread: no CR LF in %d bytes, queued as it is", item.GetLength() - 2);
+        if (h.owner) h.owner->MessageTooLong(h.id, static_cast<size_t>(item.GetLength() - 2));
+    }
     Queue(h, item);
 }
 

@@ -48,6 +48,10 @@ enum KxEventKind {
     // is the unsent byte count. Once per stall. A stall that lasts ends in
     // kKxEventConnection, offline.
     kKxEventSendStalled = 32,
+    // A server sent a message longer than the engine reads as one (plain mode:
+    // 1 MiB without its CR LF) on connection: its first count bytes were taken
+    // as they are, cut. A login waiting on SSM for its answer ends at once.
+    kKxEventMessageTooLong = 33,
 };
 
 // Why a connection changed state (KxEvent::reason).
@@ -67,10 +71,11 @@ enum KxEventReason {
 /// One event. Fields that do not apply to a kind are 0 (text: "").
 struct KxEvent {
     int kind;        ///< KxEventKind
-    int connection;  ///< 1 SSM, 2 ITS, 3 curr (kKxEventConnection, kKxEventSendStalled)
+    int connection;  ///< 1 SSM, 2 ITS, 3 curr (kKxEventConnection, kKxEventSendStalled, kKxEventMessageTooLong)
     int state;       ///< 1 connecting, 2 online, 3 offline, as GetSSMStatu and GetITSStatu
     int reason;      ///< KxEventReason
     int count;       ///< kKxEventReconciled, kKxEventUnknownUntilReconciled; unsent bytes (kKxEventSendStalled);
+                     ///< the bytes taken of a message cut (kKxEventMessageTooLong);
                      ///< orders left out of the book (kKxEventStoreCapReached after a reload), rows left out
                      ///< of a paged reply (kKxEventStoreCapReached after its last page)
     int attempt;     ///< kKxEventReconnecting

@@ -166,7 +166,9 @@ public:
      * the server answered: a session (action.m_retSessionId set) or an error, such as a wrong
      * password (action.m_errorCode and m_errorText set, m_retSessionId empty): check both. Returns
      * 0 when no answer came: a connection failed or did not come online (then m_netReady is 0),
-     * the login was refused before sending, or the reply did not come in time.
+     * the login was refused before sending, or the reply did not come in time. A cipher failure
+     * of SSM or ITS, and (plain mode) an answer longer than the engine reads as one message
+     * (kKxEventMessageTooLong), end it at once, with a log line saying which.
      */
     int Login(CAction_CreatSession& action, CString ssmHost, int ssmPort, CString itsHost, int itsPort,
               CString currHost, int currPort);
@@ -307,7 +309,8 @@ public:
     ///   a failure hears the latest one once when it is first set), a store table
     ///   reaches its cap (kKxEventStoreCapReached, see SetStoreCaps) or a
     ///   server stops taking what is sent (kKxEventSendStalled, once per
-    ///   stall, with the unsent byte count).
+    ///   stall, with the unsent byte count) or sends a message too long to
+    ///   read as one (kKxEventMessageTooLong, with the bytes taken).
     ///
     /// Rules: the hook is called with no engine lock held and may call the
     /// Get... accessors, DoAction and the Set... calls. A blocking call

@@ -277,8 +277,11 @@ typedef enum kx_event_kind {
     KX_EVENT_LOG_FAILURE = 30,       /**< a log line could not be written; text tells which log */
     KX_EVENT_STORE_CAP_REACHED = 31, /**< a store table reached its limit; text tells which; after the last
                                           page of a paged reply it cut, count is the rows dropped */
-    KX_EVENT_SEND_STALLED = 32       /**< sends to connection stalled (queue full, or nothing went out for a
+    KX_EVENT_SEND_STALLED = 32,      /**< sends to connection stalled (queue full, or nothing went out for a
                                           while): count is the unsent byte count; once per stall */
+    KX_EVENT_MESSAGE_TOO_LONG = 33   /**< connection's server sent a message longer than the engine reads as
+                                          one (1 MiB in plain mode): count is the bytes taken, cut; a login
+                                          waiting for its answer ends at once */
 } kx_event_kind;
 
 /** @brief Why a connection changed state, or why reconnecting stopped (kx_event::reason). */
@@ -442,7 +445,9 @@ KX_C_API int KX_CALL kx_engine_server_status(kx_engine* engine, int server);
  * @param info null, or details of the outcome (set its size first).
  * @return ::KX_ANSWERED on a session reply, ::KX_SERVER_ERROR on the server's
  * refusal (e.g. a wrong password), ::KX_OFFLINE when SSM or ITS could not be
- * reached, ::KX_NO_ANSWER, ::KX_REFUSED on bad input, before anything connects (a
+ * reached or their cipher session failed (at once; the text says which),
+ * ::KX_NO_ANSWER (also at once when the answer was longer than the engine reads
+ * as one message: the text says so), ::KX_REFUSED on bad input, before anything connects (a
  * port outside 1-65535 as ::KX_REASON_UNSAFE_VALUE; a host, the user or the
  * password missing or empty as ::KX_REASON_MISSING_VALUE), ::KX_STOPPED when
  * not started.

@@ -22,6 +22,7 @@ from kestrix.events import CallbackError, Event, EventKind, EventReason, Reconne
 from kestrix.outcome import (BadValueError, CallError, CallResult, KestrixError, NoAnswerError, OfflineError,
                              Outcome, PartialError, Refusal, RefusedError, RejectedError, ServerError,
                              StoppedError, UnknownFieldError)
+from kestrix.pending import CallInterrupted, PendingCall
 from kestrix.records import RECORD_CLASSES, Family, OrderStatus
 from kestrix.tables import Snapshot
 

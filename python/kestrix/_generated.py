@@ -207,6 +207,8 @@ class EventKind(enum.IntEnum):
       reply it cut, count is the rows dropped
     - ``SEND_STALLED`` (32): sends to connection stalled (queue full, or nothing went out for a while): count is the
       unsent byte count; once per stall
+    - ``MESSAGE_TOO_LONG`` (33): connection's server sent a message longer than the engine reads as one (1 MiB in
+      plain mode): count is the bytes taken, cut; a login waiting for its answer ends at once
     """
 
     ORDERS = 1
@@ -227,6 +229,7 @@ class EventKind(enum.IntEnum):
     LOG_FAILURE = 30
     STORE_CAP_REACHED = 31
     SEND_STALLED = 32
+    MESSAGE_TOO_LONG = 33
 
 
 class EventReason(enum.IntEnum):

@@ -18,6 +18,7 @@ from kestrix.actions import ActionType, field_kinds
 from kestrix.events import Event, EventCallback, EventSink, ReconnectPolicy
 from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineError, Outcome, Refusal,
                              RefusedError, StoppedError, UnknownFieldError)
+from kestrix.pending import run_interruptible
 from kestrix.records import RECORD_CLASSES, Account, Calculation, Currency, Family, Fill, HistoryOrder, LastError, \
     LogState, Order, Position, PositionSummary, RejectedOrder, Session, make_row
 from kestrix.tables import Snapshot
@@ -380,7 +381,7 @@ class Engine:
     def login(self, user: str, password: str, *, ssm_port: int, its_port: int, host: str = "127.0.0.1",
               ssm_host: str | None = None, its_host: str | None = None, curr_port: int = 0,
               curr_host: str | None = None) -> CallResult:
-        """Connects the servers and logs in; answered, or why not.
+        """Connects the servers and logs in; answered, or why not. Ctrl-C while it waits raises CallInterrupted.
 
         A port outside 1-65535 (curr_port 0: no curr server) raises BadValueError before anything connects.
         """
@@ -404,12 +405,17 @@ class Engine:
         login.curr_port = curr_port
         login.user = user.encode("utf-8")
         login.password = password.encode("utf-8")
-        info = _new_info()
-        result = _result(info, lib.kx_engine_login(self._live(), ctypes.byref(login), ctypes.byref(info)))
-        login.password = None
-        if result.ok:
-            self._logged_in = True
-        return result
+        pointer = self._live()
+
+        def run() -> CallResult:
+            info = _new_info()
+            result = _result(info, lib.kx_engine_login(pointer, ctypes.byref(login), ctypes.byref(info)))
+            login.password = None
+            if result.ok:
+                self._logged_in = True
+            return result
+
+        return run_interruptible(run)
 
     def logout(self) -> None:
         """Sends the logout request of the current session; does not wait."""
@@ -425,9 +431,17 @@ class Engine:
 
         Bad fields (an unknown name, a wrong type, a '|' in a value) raise before
         anything is sent; every other way the call can end is in the result.
+        Ctrl-C while it waits raises CallInterrupted at once; the call goes on
+        and its result is on the exception (see kestrix.pending).
         """
         action_type, values = _request(action, fields)
-        return self._call_with(_ActionHandle(action_type, values))
+        handle = _ActionHandle(action_type, values)
+        try:
+            self._live()
+        except BaseException:
+            handle.close()
+            raise
+        return run_interruptible(lambda: self._call_with(handle))
 
     def _call_with(self, handle: _ActionHandle) -> CallResult:
         with handle:

@@ -7,6 +7,7 @@
 
 #include "sim/ControlCommands.h"
 #include "sim/Simulator.h"
+#include "tests/support/TestCertificates.h"
 
 namespace {
 std::unique_ptr<kxsim::Simulator> g_sim;  // the C test's thread only
@@ -64,6 +65,23 @@ int sim_restart_fresh(void) {
 }
 
 void sim_send(int server, const char* messages) { g_sim->SendMessage(server, messages); }
+
+void sim_send_raw(int server, const char* bytes) { g_sim->SendRaw(server, bytes); }
+
+void sim_overlong(int server, size_t bytes) { g_sim->SendOverlongLine(server, bytes); }
+
+int sim_start_cipher(char* other_ca_pem, size_t size) {
+    const TestCertificates server = MakeTestCertificates();
+    const std::string other = MakeTestCertificates().caPem;
+    if (size == 0 || other.size() >= size) return 0;
+    std::memcpy(other_ca_pem, other.c_str(), other.size() + 1);
+    kxsim::SimOptions options;
+    options.cipher = true;
+    options.certificatePem = server.serverCertPem;
+    options.keyPem = server.serverKeyPem;
+    g_sim = std::make_unique<kxsim::Simulator>(options);
+    return g_sim->Start() ? 1 : 0;
+}
 
 int sim_wait_received(int server, const char* prefix, int timeout_ms) {
     return g_sim->WaitForReceived(server, prefix, timeout_ms) ? 1 : 0;

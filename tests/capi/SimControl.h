@@ -34,6 +34,13 @@ int sim_cancel(const char* order_no);
 int sim_restart_fresh(void);
 /* Messages as the server sends them (each ended by CR LF), to every connection of the server. */
 void sim_send(int server, const char* messages);
+/* Bytes as they are on the wire, to every connection of the server. */
+void sim_send_raw(int server, const char* bytes);
+/* An update line of bytes bytes in all (CR LF included), to every connection of the server. */
+void sim_overlong(int server, size_t bytes);
+/* As sim_start, in cipher mode with a certificate of a throwaway authority that nothing trusts;
+ * other_ca_pem gets another authority's certificate (NUL-terminated, cut to size). */
+int sim_start_cipher(char* other_ca_pem, size_t size);
 /* 1 when such a line arrives within timeout_ms. */
 int sim_wait_received(int server, const char* prefix, int timeout_ms);
 /* Runs one control-port command ("max-order 5"): 1 when it answered "ok ...". */

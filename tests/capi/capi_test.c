@@ -666,6 +666,61 @@ static void a_late_answer_misses_the_exact_limit(void) {
     tear_down();
 }
 
+struct login_call {
+    kx_engine* engine;
+    kx_call_info info;
+    int outcome;
+    long took_ms;
+};
+
+static void* log_in_timed(void* context) {
+    struct login_call* call = context;
+    long start = monotonic_ms();
+    call->outcome = log_in(call->engine, "demo", "demo", &call->info);
+    call->took_ms = monotonic_ms() - start;
+    return NULL;
+}
+
+/* Logins that end before their limit, with a reason: an answer longer than
+ * the engine reads as one message (a session reply's first fields, then a
+ * line past 1 MiB), and a cipher session with a server whose certificate no
+ * trusted authority signed. */
+static void a_login_that_cannot_be_answered_ends_at_once_with_why(void) {
+    struct login_call call;
+    pthread_t caller;
+    char other_ca[8192];
+    if (!set_up(0)) return;
+    call.engine = g_engine;
+    call.info = new_info();
+    CHECK(kx_engine_set_time_limit(g_engine, 30000) == KX_OK);
+    sim_mute(SIM_SSM, 1); /* the login is taken, not answered */
+    CHECK(pthread_create(&caller, NULL, log_in_timed, &call) == 0);
+    CHECK(sim_wait_received(SIM_SSM, "login|", 10000));
+    sim_mute(SIM_SSM, 0);
+    sim_send_raw(SIM_SSM, "session|0|SID9|13|demo|191|");
+    sim_overlong(SIM_SSM, 1200000);
+    pthread_join(caller, NULL);
+    CHECK(call.outcome == KX_NO_ANSWER);
+    CHECK(call.took_ms < 10000);
+    CHECK(strstr(call.info.text, "longer than the engine reads as one message") != NULL);
+    tear_down();
+
+    CHECK(sim_start_cipher(other_ca, sizeof other_ca));
+    CHECK(kx_cipher_trust_pem(other_ca) == KX_OK);
+    g_engine = kx_engine_create();
+    CHECK(kx_engine_start(g_engine, KX_MODE_CIPHER) == KX_OK);
+    CHECK(kx_engine_set_time_limit(g_engine, 30000) == KX_OK);
+    call.engine = g_engine;
+    call.info = new_info();
+    log_in_timed(&call);
+    CHECK(call.outcome == KX_OFFLINE);
+    CHECK(call.took_ms < 10000);
+    CHECK(strstr(call.info.text, "the cipher session with the SSM or ITS server failed") != NULL);
+    CHECK(strcmp(call.info.text, kx_last_error()) == 0);
+    CHECK(sim_received(SIM_SSM, "login|") == 0);
+    tear_down();
+}
+
 enum { WAITING_CALLERS = 8 };
 
 struct waiting_caller {
@@ -878,6 +933,7 @@ static const struct test_case kCases[] = {
     {"snapshot_lifetime", a_snapshot_stays_valid_while_the_book_changes},
     {"threads", threads_share_one_engine},
     {"late_answer", a_late_answer_misses_the_exact_limit},
+    {"login_ends_at_once", a_login_that_cannot_be_answered_ends_at_once_with_why},
     {"destroy_waiting", destroy_ends_every_waiting_call_as_stopped},
     {"bad_handles", handles_that_are_not_live_are_refused},
     {"paged", a_paged_query_is_complete_or_says_it_is_not},

@@ -7,7 +7,9 @@
 
 #include "engine/KestrixInternals.h"
 #include "kestrix/Kestrix.h"
+#include "platform/ConnectionState.h"
 #include "tests/support/ClosingServer.h"
+#include "tests/support/EventRecorder.h"
 #include "tests/support/NetEngineFixture.h"
 #include "tests/support/SilentListener.h"
 
@@ -246,3 +248,31 @@ TEST_F(LoginTest, LogOutSendsOnSsmAndCloseSsmClosesIt) {
 }
 
 }  // namespace
+
+// A session reply longer than the engine reads as one message (its first
+// bytes a session reply, the rest too long to be one): the login ends as soon
+// as it is given up, with the reason in the log and for the hook, never at
+// the end of its limit as if no answer had come.
+TEST_F(LoginTest, AnOverlongSessionReplyEndsTheLoginAtOnceWithItsReason) {
+    kxtest::EventRecorder events;
+    events.Attach(*engine);
+    struct Detach {
+        CKestrix& engine;
+        ~Detach() { engine.SetEventHook(nullptr, nullptr); }  // before the recorder goes
+    } detach{*engine};
+    engine->SetTimeOut(30000);
+    std::future<int> login = LoginAsync(ssm.Port(), its.Port(), "", 0);
+    ASSERT_FALSE(FirstLine(ssm).empty());
+    const auto start = std::chrono::steady_clock::now();
+    ssm.Send("session|0|SID1|13|trader|191|" + std::string(1100 * 1024, 'A') + "|\r\n");
+    EXPECT_EQ(login.get(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(action.m_retSessionId.IsEmpty());
+    EXPECT_TRUE(log->Contains(
+        "Login: the SSM server's answer is longer than 1048576 bytes, the most one message may be: not read"));
+    EXPECT_TRUE(events.WaitForKind(kKxEventMessageTooLong));
+    const std::vector<kxtest::SeenEvent> seen = events.OfKind(kKxEventMessageTooLong);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].event.connection, kSsmConnection);
+    EXPECT_GT(seen[0].event.count, 1024 * 1024);
+}

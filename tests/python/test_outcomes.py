@@ -2,6 +2,11 @@
 
 from __future__ import annotations
 
+import signal
+import subprocess
+import sys
+import time
+
 import pytest
 
 import kestrix
@@ -120,3 +125,53 @@ def test_a_paged_query_ends_with_its_last_page_or_says_how_much_came(engine: kes
                                                     "history|2/2|0|FUTA|6|7002|5|4|"])
     assert result.outcome is Outcome.ANSWERED
     assert [h.order_no for h in engine.history()] == ["7001", "7002"]
+
+
+# The child: logs in, sends an order the simulator holds back and waits on it
+# with a long limit; a SIGINT raises CallInterrupted, whose pending call still
+# ends with the order's number once the answer comes.
+_INTERRUPTED_CALL = """
+import sys, time
+import kestrix
+ssm, its = int(sys.argv[1]), int(sys.argv[2])
+with kestrix.Engine(time_limit_ms=30000) as engine:
+    engine.login("demo", "demo", ssm_port=ssm, its_port=its).check()
+    print("ready", flush=True)
+    try:
+        engine.call(kestrix.AddOrder(contract="FUTA", side=kestrix.Side.BUY, quantity=1, price="4480.00",
+                                     account="DEMO001", order_type=kestrix.OrderType.LIMIT))
+        print("not interrupted", flush=True)
+    except kestrix.CallInterrupted as interrupted:
+        print("interrupted", time.monotonic(), interrupted.pending.done(), flush=True)
+        result = interrupted.pending.result(20)
+        print("result", result.outcome.name, ",".join(result.orders), flush=True)
+"""
+
+
+def test_ctrl_c_interrupts_a_waiting_call_at_once_and_keeps_its_result(control: Simulator) -> None:
+    child = subprocess.Popen([sys.executable, "-c", _INTERRUPTED_CALL, str(control.ssm_port), str(control.its_port)],
+                             stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout is not None
+        assert child.stdout.readline().strip() == "ready"
+        control.pause("its")
+        deadline = time.monotonic() + 10
+        while control.received("its", "ORD|add|") == 0:
+            assert time.monotonic() < deadline, "the order did not go out"
+            time.sleep(0.01)
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        words = child.stdout.readline().split()
+        assert words[:1] == ["interrupted"], words
+        # Far above the ~50 ms the wait takes: the call's limit is 30 s.
+        assert float(words[1]) - sent < 2.0
+        assert words[2] == "False"  # the call was still waiting
+        control.resume("its")
+        outcome, orders = child.stdout.readline().split()[1:]
+        assert outcome == "ANSWERED" and orders, (outcome, orders)
+        assert control.orders(ACCOUNT) == [orders]
+        assert child.wait(20) == 0
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()

@@ -2,7 +2,12 @@
 
 from __future__ import annotations
 
+import shutil
+import subprocess
 import threading
+import time
+from collections.abc import Callable
+from pathlib import Path
 
 import pytest
 
@@ -107,3 +112,55 @@ def test_the_log_folder_setting_moves_the_logs(engine: kestrix.Engine, tmp_path)
         assert (tmp_path / "logs").is_dir() and any((tmp_path / "logs").iterdir())
     finally:
         kestrix.set_log_folder(before or None)
+
+
+def test_an_answer_too_long_to_read_ends_the_login_at_once_with_why(control: Simulator) -> None:
+    control.mute("ssm")  # the login is taken, not answered
+    with kestrix.Engine(time_limit_ms=30000) as engine:
+        results: list[kestrix.CallResult] = []
+        caller = threading.Thread(target=lambda: results.append(engine.login("demo", "demo", **control.servers)))
+        started = time.monotonic()
+        caller.start()
+        _wait_until(lambda: control.received("ssm", "login|") == 1)
+        control.unmute("ssm")
+        control.command("send-raw ssm session|0|SID9|13|demo|191|")  # a session reply's first fields, then
+        control.command("overlong ssm 1200000")  # past the most the engine reads as one message
+        caller.join(20)
+        assert results and time.monotonic() - started < 10
+        assert results[0].outcome is Outcome.NO_ANSWER
+        with pytest.raises(kestrix.NoAnswerError, match="longer than the engine reads as one message"):
+            results[0].check()
+
+
+def _self_signed(folder: Path, name: str) -> tuple[Path, Path]:
+    """A certificate for 127.0.0.1 and its key, made by the openssl program."""
+    openssl = shutil.which("openssl")
+    if openssl is None:
+        pytest.skip("no openssl program to make a certificate")
+    cert, key = folder / f"{name}.pem", folder / f"{name}.key"
+    subprocess.run([openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-days", "1", "-subj", f"/CN={name}", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", str(key), "-out", str(cert)], check=True, capture_output=True, timeout=30)
+    return cert, key
+
+
+def test_a_server_not_trusted_ends_a_cipher_login_at_once_as_a_cipher_failure(tmp_path: Path) -> None:
+    server_cert, server_key = _self_signed(tmp_path, "server")
+    other_cert, _ = _self_signed(tmp_path, "other")
+    kestrix.trust_file(str(other_cert))  # another authority only
+    with Simulator(extra_args=["--mode", "cipher", "--cert", str(server_cert), "--key", str(server_key)]) as sim, \
+            kestrix.Engine(cipher=True, time_limit_ms=30000) as engine:
+        started = time.monotonic()
+        result = engine.login("demo", "demo", **sim.servers)
+        assert time.monotonic() - started < 10
+        assert result.outcome is Outcome.OFFLINE
+        with pytest.raises(kestrix.OfflineError, match="the cipher session with the SSM or ITS server failed"):
+            result.check()
+        assert sim.received("ssm", "login|") == 0
+
+
+def _wait_until(done: Callable[[], bool], timeout: float = 10.0) -> None:
+    deadline = time.monotonic() + timeout
+    while not done():
+        assert time.monotonic() < deadline, "not within the time"
+        time.sleep(0.01)
