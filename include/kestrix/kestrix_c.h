@@ -525,6 +525,24 @@ KX_C_API int KX_CALL kx_engine_set_event_hook(kx_engine* engine, kx_event_hook h
  */
 KX_C_API int KX_CALL kx_engine_set_reconnect_policy(kx_engine* engine, const kx_reconnect_policy* policy);
 
+/**
+ * @brief Keeps positions and fills current after fills (off by default).
+ *
+ * While it is on (@p on non-zero), each order image whose filled quantity
+ * grew has the engine send the positions and the fills query of that
+ * order's account (tag 501) from a thread of its own: the positions and
+ * fills snapshots show the fill within a round trip, and the hook sees
+ * ::KX_EVENT_POSITIONS and ::KX_EVENT_FILLS as the answers are applied.
+ * One query of each kind is in flight at a time; fills seen meanwhile ask
+ * for one more after its answer, however many they are. While a query is in
+ * flight it holds the blocking calls' turn (a blocking call waits behind one
+ * round trip). The setting lasts across kx_engine_stop() and
+ * kx_engine_start(). Any thread, the hook included; never waits.
+ * @return ::KX_OK, ::KX_E_ARGUMENT or ::KX_E_FAILED (no thread could be made;
+ * it stays off).
+ */
+KX_C_API int KX_CALL kx_engine_set_live_refresh(kx_engine* engine, int on);
+
 /* ---- actions ---- */
 
 /** @brief A new action of a type (::kx_action_type) with empty fields; null for an unknown type. */
