@@ -184,11 +184,14 @@ class Engine:
     use one engine at once.
     """
 
-    def __init__(self, *, cipher: bool = False, time_limit_ms: int | None = None, events: bool = False) -> None:
+    def __init__(self, *, cipher: bool = False, time_limit_ms: int | None = None, events: bool = False,
+                 live_refresh: bool = False) -> None:
         """Makes the engine; it starts on ``start()`` or on entering a ``with`` block.
 
         With ``events`` the engine's events are queued from the start, so the
         connections coming up at login are among them (see ``next_event``).
+        With ``live_refresh`` positions and fills are kept current after fills
+        (see ``set_live_refresh``).
         """
         self._pointer = lib.kx_engine_create()
         if not self._pointer:
@@ -202,6 +205,8 @@ class Engine:
             self.set_time_limit(time_limit_ms)
         if events:
             self.watch_events()
+        if live_refresh:
+            self.set_live_refresh(True)
 
     # ---- lifecycle ----
 
@@ -362,6 +367,19 @@ class Engine:
         result = lib.kx_engine_set_reconnect_policy(self._live(), ctypes.byref(native))
         if result != Result.OK:
             raise _failure(result, "reconnect policy")
+
+    def set_live_refresh(self, on: bool) -> None:
+        """Keeps positions and fills current after fills (off by default).
+
+        While on, each order image that shows a new fill has the engine query
+        the positions and fills of the order's account on its own, one query
+        of each kind in flight at a time: ``positions()`` and ``fills()`` show
+        the fill within a round trip, and the event queue gets POSITIONS and
+        FILLS as the answers are applied. Lasts across stop and start.
+        """
+        result = lib.kx_engine_set_live_refresh(self._live(), 1 if on else 0)
+        if result != Result.OK:
+            raise _failure(result, "live refresh")
 
     # ---- session ----
 
