@@ -278,6 +278,11 @@ public:
     int GetCommission(USER_QX_DATA::commission& out);
     /** Margin ratios by contract, merged into out (keys only in out stay); always 1. */
     int GetRatio(CMapStringToString& out);
+    /** The server's pushed position updates, one row per account and contract (the latest update
+        of each key POS_<account>_<contract>, in the order the keys first came), replacing out's
+        items: the net quantity and average price after the latest fill, without a positions
+        query. Other update keys are left out. Returns the number of rows; 0 when none came. */
+    int GetPositionUpdate(CArray<USER_QX_DATA::positionUpdateItem, USER_QX_DATA::positionUpdateItem&>& out);
 
     /** Per-contract summaries of positions with working orders, appended to out; 0 when there
         are no positions. */

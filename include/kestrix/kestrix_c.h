@@ -221,7 +221,9 @@ typedef enum kx_family {
     KX_LOG_STATE = 18,        /**< where the process's logs go and what was lost: one row */
     KX_LIVE_ORDERS = 19,      /**< live orders: waiting (0), working (1), partly filled (2) */
     KX_DONE_ORDERS = 20,      /**< done orders: filled (3), cancelled (4), expired (5), rejected (6) */
-    KX_UNCONFIRMED_ORDERS = 21 /**< live orders the last reload could not confirm (CKestrix::GetUnconfirmedOrder) */
+    KX_UNCONFIRMED_ORDERS = 21, /**< live orders the last reload could not confirm (CKestrix::GetUnconfirmedOrder) */
+    KX_POSITION_UPDATES = 22   /**< the server's pushed position after each account's and contract's latest fill
+                                    (CKestrix::GetPositionUpdate); its counter moves with every applied item */
 } kx_family;
 
 /**

@@ -17,7 +17,7 @@ from kestrix.events import Event, EventCallback, EventSink, ReconnectPolicy
 from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineError, Outcome, Refusal,
                              RefusedError, StoppedError, UnknownFieldError)
 from kestrix.records import RECORD_CLASSES, Account, Calculation, Currency, Family, Fill, HistoryOrder, LastError, \
-    LogState, Order, Position, PositionSummary, RejectedOrder, Session, make_row
+    LogState, Order, Position, PositionSummary, PositionUpdate, RejectedOrder, Session, make_row
 
 _INT_MIN = -(2**31)
 _INT_MAX = 2**31 - 1
@@ -513,6 +513,11 @@ class Engine:
     def fills(self) -> list[Fill]:
         """Fills of the last fill reply."""
         return self.snapshot(Family.FILLS)
+
+    def position_updates(self) -> list[PositionUpdate]:
+        """The server's pushed positions: per account and contract, the net quantity and average price
+        after the latest fill, as the update pushed with it said (no query needed)."""
+        return self.snapshot(Family.POSITION_UPDATES)
 
     def history(self) -> list[HistoryOrder]:
         """Finished orders of the last history reply."""

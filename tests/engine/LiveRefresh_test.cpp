@@ -1,6 +1,7 @@
 // With live refresh on, a fill brings positions and fills current without a
 // query by the host, the hook hears both, and a burst of fills costs at most
-// two queries of each kind; off (the default) no query goes out.
+// two queries of each kind; off (the default) no query goes out. The
+// server's pushed position update is readable either way.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,6 +44,17 @@ int PositionQuantity(CKestrix& engine, const char* contract) {
         if (row.contract == contract) return std::stoi(row.quantity.ToStdString());
     }
     return 0;
+}
+
+// The net quantity of the latest pushed position update of account and contract, or "none".
+std::string PushedQuantity(CKestrix& engine, const char* account, const char* contract) {
+    CArray<USER_QX_DATA::positionUpdateItem, USER_QX_DATA::positionUpdateItem&> updates;
+    const int rows = engine.GetPositionUpdate(updates);
+    if (rows != updates.GetSize()) return "a count other than the rows";
+    for (const USER_QX_DATA::positionUpdateItem& row : updates) {
+        if (row.account == account && row.contract == contract) return row.netQuantity.ToStdString();
+    }
+    return "none";
 }
 
 int FillRows(CKestrix& engine) {
@@ -92,6 +104,9 @@ TEST_P(LiveRefreshFillTest, AFillRefreshesPositionsAndFillsOnlyWhenOn) {
     ASSERT_TRUE(OrderFilled("", "2"));
     const int64_t now = sim.NetPosition("DEMO001", "FUTA");
     ASSERT_EQ(now, held + 2);
+    // The server's pushed update after the fill holds the same figure, refresh or not.
+    EXPECT_TRUE(Eventually([&] { return PushedQuantity(*engine, "DEMO001", "FUTA") == std::to_string(now); }))
+        << PushedQuantity(*engine, "DEMO001", "FUTA");
     if (!c.on) {
         // A round trip after the fill's image: a refresh would have been sent by now.
         CAction_QueryAccount account;

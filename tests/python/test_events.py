@@ -218,6 +218,13 @@ def test_live_refresh_keeps_positions_and_fills_current_after_a_fill(control: Si
         deadline = time.monotonic() + 10
         while (engine.order(order_no) is None or engine.order(order_no).status != "3") and time.monotonic() < deadline:
             time.sleep(0.005)
+        # The server's pushed position after the fill, with or without live refresh.
+        def pushed() -> list[int]:
+            return [int(row.net_quantity) for row in engine.position_updates()
+                    if (row.account, row.contract) == (ACCOUNT, "FUTA")]
+        while pushed() != [held] and time.monotonic() < deadline:
+            time.sleep(0.005)
+        assert pushed() == [held]
         if not live_refresh:
             engine.call(kestrix.QueryAccount(account=ACCOUNT)).check()  # a round trip after the fill's image
             assert control.received("its", "ITS|position|") == 0
