@@ -118,6 +118,8 @@ void CLiveRefresh::Refresh(const bool (&send)[kQueries], const CString& account)
         std::lock_guard<std::mutex> guard(m_lock);
         return m_quit;
     };
+    // Offline nothing could be answered: the next fill, or the reload after a reconnect, asks again.
+    if (!CKestrixInternals::SsmAndItsOnline(engine)) return;
     CTurnGuard turn(context.outcomeTurn);
     const Clock::time_point turnDeadline = KxDeadlineFrom(engine, Clock::now());
     while (!turn.AcquireUntil(std::min(turnDeadline, Clock::now() + kTurnSlice))) {
