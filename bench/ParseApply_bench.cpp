@@ -6,6 +6,7 @@
 #include "bench/support/BenchMessages.h"
 #include "bench/support/BenchParsers.h"
 #include "engine/EventHook.h"
+#include "engine/LiveRefresh.h"
 #include "engine/ParserNotes.h"
 #include "engine/ReloadWatch.h"
 #include "kestrix/DataStore.h"
@@ -39,7 +40,8 @@ void BM_ParseApplyTold(benchmark::State& state) {
     CStoreWithRows store;
     CEventHookSlot events;
     CReloadWatch reloadWatch;
-    CParserNotes notes(events, reloadWatch);
+    CLiveRefresh liveRefresh;
+    CParserNotes notes(events, reloadWatch, liveRefresh);
     store.rows.notes = &notes;
     size_t refused = 0;
     for (auto _ : state) {

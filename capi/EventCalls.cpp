@@ -135,4 +135,13 @@ KX_C_API int KX_CALL kx_engine_set_reconnect_policy(kx_engine* engine, const kx_
     });
 }
 
+KX_C_API int KX_CALL kx_engine_set_live_refresh(kx_engine* engine, int on) {
+    const KxCEngineUse use(engine);
+    if (!use) return use.Fail();
+    return KxCGuard(KX_E_FAILED, [&] {
+        if (engine->engine.SetLiveRefresh(on != 0) != 1) return KxCFail(KX_E_FAILED, CKestrix::GetRefusalReason());
+        return static_cast<int>(KX_OK);
+    });
+}
+
 }  // extern "C"

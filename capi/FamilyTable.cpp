@@ -28,6 +28,7 @@ constexpr int kColumnType = std::is_floating_point_v<Value> ? KX_COLUMN_NUMBER
 
 CString AsText(const CString& value) { return value; }
 CString AsText(unsigned long long value) { return CString(std::string_view(std::to_string(value))); }
+CString AsText(int value) { return CString(std::string_view(std::to_string(value))); }
 // The shortest text that reads back as the same double.
 CString AsText(double value) {
     char digits[32];
@@ -155,6 +156,15 @@ constexpr Column<CombinationPosition> kSummary[] = {
     Col<&CombinationPosition::availableQuantity>("available_quantity"),
 };
 
+constexpr Column<positionUpdateItem> kPositionUpdate[] = {
+    Col<&positionUpdateItem::account>("account"),
+    Col<&positionUpdateItem::contract>("contract"),
+    Col<&positionUpdateItem::netQuantity>("net_quantity"),
+    Col<&positionUpdateItem::averagePrice>("average_price"),
+    Col<&positionUpdateItem::fillPrice>("fill_price"),
+    Col<&positionUpdateItem::fillNo>("fill_no"),
+    Col<&positionUpdateItem::count>("count"),
+};
 constexpr Column<CKestrixLogState> kLogState[] = {
     Col<&CKestrixLogState::folder>("folder"),
     Col<&CKestrixLogState::encryptedPath>("encrypted_path"),
@@ -261,6 +271,12 @@ void SummaryFills(CKestrix& e, kx_snapshot& out) {
     out.id = e.GetPositionID();
 }
 
+void PositionUpdates(CKestrix& e, kx_snapshot& out) {
+    CArray<positionUpdateItem, positionUpdateItem&> rows;
+    e.GetPositionUpdate(rows);
+    AddRows(out, kPositionUpdate, rows);
+    out.id = e.GetDataId();
+}
 // The logs are the process's, not the engine's.
 void LogState(CKestrix&, kx_snapshot& out) {
     CKestrixLogState state;
@@ -296,7 +312,7 @@ int CalculationId(CKestrix& e) {
     return answer.id;
 }
 
-// Families without a counter of their own (errors, ratios) move with every
+// Families without a counter of their own (errors, ratios, position updates) move with every
 // dispatched item.
 template <class Columns>
 constexpr KxCFamily FamilyRow(int family, const char* name, void (*copy)(CKestrix&, kx_snapshot&),
@@ -326,6 +342,7 @@ constexpr KxCFamily kFamilies[] = {
     FamilyRow(KX_LIVE_ORDERS, "live_orders", &Live, &OrderId, kDescribed<kOrder>),
     FamilyRow(KX_DONE_ORDERS, "done_orders", &Done, &OrderId, kDescribed<kOrder>),
     FamilyRow(KX_UNCONFIRMED_ORDERS, "unconfirmed_orders", &Unconfirmed, &OrderId, kDescribed<kOrder>),
+    FamilyRow(KX_POSITION_UPDATES, "position_updates", &PositionUpdates, &DataId, kDescribed<kPositionUpdate>),
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/ContextOps.h"
 #include "store/LockedAccess.h"
 #include "store/OrderBook.h"
+#include "store/PositionUpdates.h"
 #include "store/Snapshots.h"
 
 // The host's snapshots of the store. Each takes the lock of the family it
@@ -174,5 +175,18 @@ int CKestrix::GetRatio(CMapStringToString& out) try {
     KxMergeMap(m_data.ratioMap, out);
     return 1;
 } catch (...) {  // out of memory
+    return 0;
+}
+
+int CKestrix::GetPositionUpdate(CArray<USER_QX_DATA::positionUpdateItem, USER_QX_DATA::positionUpdateItem&>& out) try {
+    out.RemoveAll();
+    USER_QX_DATA::positionUpdateItem row;
+    CLockGuard guard(m_data.storeLock);  // the update parser writes the list under it
+    for (const USER_QX_DATA::updateItem& update : m_data.updateList) {
+        if (KxReadPositionUpdate(update, row)) out.Add(row);
+    }
+    return out.GetSize();
+} catch (...) {  // out of memory
+    out.RemoveAll();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/EventHook.h"
+#include "engine/LiveRefresh.h"
 #include "engine/OrderFlight.h"
 #include "engine/ParserNotes.h"
 #include "engine/ProtocolHandler.h"
@@ -117,7 +118,7 @@ public:
     // What the worker's parsers tell beside the store (its own leaf lock):
     // the latest rejection's own values, rows dropped at the row cap; order
     // images and error replies go on to reloadWatch, a cap reached to events.
-    CParserNotes parserNotes{events, reloadWatch};
+    CParserNotes parserNotes{events, reloadWatch, liveRefresh};
 
     // The engine's order requests in flight (its own leaf lock).
     COrderFlight orderFlight;
@@ -175,6 +176,11 @@ public:
     void WakeWorker();
     // An event of kind on connectionId with count (cut to an int) for the hook, and the worker woken.
     void PostCounted(int kind, int connectionId, size_t count);
+
+    // Positions and fills queried again after a fill, when the host turned
+    // it on (SetLiveRefresh; its own leaf lock). Told by parserNotes. Its
+    // thread ends before the rest goes.
+    CLiveRefresh liveRefresh;
 
     // Declared last: destroyed first, so its thread ends before the rest goes.
     CReconnector reconnector{drops};

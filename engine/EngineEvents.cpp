@@ -48,6 +48,21 @@ int CKestrix::SetReconnectPolicy(const KxReconnectPolicy& policy) {
     }
 }
 
+int CKestrix::SetLiveRefresh(bool on) {
+    try {
+        CEngineContextPtr context = g_engineContexts.Find(this);
+        if (!context) {
+            KxNoteRefusalText("SetLiveRefresh refused: the engine has no context");
+            return 0;
+        }
+        if (context->liveRefresh.Set(this, context.get(), on)) return 1;
+        KxNoteRefusalText("SetLiveRefresh refused: no thread could be started for it");
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 const char* CKestrix::GetRefusalReason() { return KxLastRefusal(); }
 
 void KxLoggedIn(CKestrix& engine, const CAction_CreatSession& action, const CLoginTarget& target) {

@@ -32,6 +32,7 @@ void StopEngine(CKestrix& engine, CEngineContext& context) {
         KxStopWorker(CKestrixInternals::Worker(engine), context);
     }
     context.reconnector.Shutdown();  // its login, if any, gives up: the stop is held
+    context.liveRefresh.Forget();    // what fills asked for is not sent on the next session
     context.ReleaseStop();
     CLockGuard contextGuard(context.contextLock);  // contextLock before queueLock
     CLockGuard queueGuard(context.queueLock);
@@ -72,6 +73,7 @@ CKestrix::~CKestrix() {
         context->HoldStop();
         context->replyNotice.Close();
         context->reconnector.Shutdown();
+        context->liveRefresh.Shutdown();  // its wait ends at once: the reply notice is closed
         // Destroyed from inside its own hook: the hook is never called again
         // (the worker delivers what is still queued to nobody).
         if (KxInsideHook()) context->events.Set(nullptr, nullptr);

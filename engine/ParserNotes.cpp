@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/EventHook.h"
+#include "engine/LiveRefresh.h"
 #include "engine/ReloadWatch.h"
 #include "kestrix/Events.h"
 
@@ -14,8 +15,11 @@ const char* const kFamilyNames[kPagedFamilies] = {"position", "fill", "history",
 
 void CParserNotes::OrderImage(const CString& orderNo) { m_reloadWatch.OrderImage(orderNo); }
 
+void CParserNotes::OrderFilled(const CString& account) { m_liveRefresh.FillSeen(account); }
+
 void CParserNotes::ErrorReply(const CString& requestKind, const CString& code) {
     m_reloadWatch.ErrorReply(requestKind, code);
+    m_liveRefresh.ErrorReply(requestKind);
 }
 
 void CParserNotes::RejectionApplied(const USER_QX_DATA::errorderItem& own, uint64_t mark) {

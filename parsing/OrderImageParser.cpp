@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "parsing/TagIndex.h"
+#include "platform/LeadingNumber.h"
 #include "store/ChangeCounter.h"
 #include "store/OrderBook.h"
 #include "store/ReplyKind.h"
@@ -119,6 +120,7 @@ void COrderImageParser::ApplyOrder(CDataStore& store, CStoreRows& storeRows) {
     if (m_orderTaken) return;                 // the book has this image's values already
     CLockGuard orderGuard(store.order.lock);  // order.lock first, storeLock inside it
     const int cap = KxStoreCaps().orders.load(std::memory_order_relaxed);
+    const double filled = KxLeadingDouble(orderValues.filledQuantity.View());
     const KxMerge merged = KxTakeOrderImage(storeRows, orderValues, cap);
     // A new order past the cap is dropped whole: no counter moves, no reply
     // state tells a waiting call that it arrived.
@@ -126,7 +128,13 @@ void COrderImageParser::ApplyOrder(CDataStore& store, CStoreRows& storeRows) {
         return;
     const bool replaced = merged == KxMerge::kReplaced;
     m_orderTaken = replaced;
-    if (IStoreNotes* notes = storeRows.notes) notes->OrderImage(orderValues.orderNo);  // a replaced row kept its number
+    if (IStoreNotes* notes = storeRows.notes) {
+        notes->OrderImage(orderValues.orderNo);  // a replaced row kept its number
+        // A replaced row left orderValues its former values (the same order's
+        // account); a new order had none filled.
+        const double before = replaced ? KxLeadingDouble(orderValues.filledQuantity.View()) : 0.0;
+        if (filled > before) notes->OrderFilled(orderValues.tag501);
+    }
     store.order.id = KxNextChangeId(store.order.id);
     CLockGuard storeGuard(store.storeLock);
     // "0" stands for a new order that has no number yet. A replaced row

@@ -110,6 +110,8 @@ _RECORDS: dict[str, tuple[str, str]] = {
     "SUMMARY_WORKING": ("PositionSummary", "One contract's position summary."),
     "SUMMARY_FILLS": ("PositionSummary", ""),
     "LOG_STATE": ("LogState", "Where the process's logs go, the latest failure and how many records were lost."),
+    "POSITION_UPDATES": ("PositionUpdate",
+                         "The server's pushed position after the latest fill of an account in a contract."),
 }
 
 

@@ -25,6 +25,9 @@ class IStoreNotes {
 public:
     // An order image was applied to the book (a replaced row kept its number).
     virtual void OrderImage(const CString& orderNo) = 0;
+    // That image showed the order filled further than the book had it (a
+    // new order: filled at all); account is its tag 501.
+    virtual void OrderFilled(const CString& account) = 0;
     // An error reply was applied: its request kind (tag 9) and code. No
     // store lock is held.
     virtual void ErrorReply(const CString& requestKind, const CString& code) = 0;

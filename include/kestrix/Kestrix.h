@@ -280,6 +280,11 @@ public:
     int GetCommission(USER_QX_DATA::commission& out);
     /** Margin ratios by contract, merged into out (keys only in out stay); always 1. */
     int GetRatio(CMapStringToString& out);
+    /** The server's pushed position updates, one row per account and contract (the latest update
+        of each key POS_<account>_<contract>, in the order the keys first came), replacing out's
+        items: the net quantity and average price after the latest fill, without a positions
+        query. Other update keys are left out. Returns the number of rows; 0 when none came. */
+    int GetPositionUpdate(CArray<USER_QX_DATA::positionUpdateItem, USER_QX_DATA::positionUpdateItem&>& out);
 
     /** Per-contract summaries of positions with working orders, appended to out; 0 when there
         are no positions. */
@@ -338,6 +343,23 @@ public:
     /// ends reconnecting: set the policy again after the next Start.
     /// Returns 1 when the policy was taken, 0 for bad values (nothing changes).
     int SetReconnectPolicy(const KxReconnectPolicy& policy);
+
+    /// Keeps positions and fills current after fills (off by default: the
+    /// host queries them itself). While it is on, each order image whose
+    /// filled quantity grew (a new order: filled at all) has the engine send
+    /// the positions query and the fills query of that order's account (the
+    /// image's tag 501) from a thread of its own, so GetPosition and GetTrade
+    /// show the fill within a round trip and the hook hears kKxEventPositions
+    /// and kKxEventFills as their answers are applied. Coalesced: one query of
+    /// each kind in flight at a time; fills seen while one is in flight ask
+    /// for one more after its answer, however many they are. The queries take
+    /// the outcome calls' turn while in flight (an outcome call waits behind a
+    /// round trip); one that cannot be sent (SSM or ITS offline) waits for the
+    /// next fill. The setting lasts until changed, across Stop and Start.
+    /// May be called from any host thread and from inside the hook; never waits.
+    /// @return 1 taken, 0 when the engine was never started or no thread
+    /// could be made for it (it stays off).
+    int SetLiveRefresh(bool on);
 
     /// Why the last call on this thread was refused from inside an event hook
     /// ("" when none was). For DoBlockAction, DoBlockActionOutcome and Login

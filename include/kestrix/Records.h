@@ -159,6 +159,19 @@ struct updateItem {
     int count = 0;  ///< Update messages that arrived for the key.
 };
 
+/** One pushed position update (GetPositionUpdate): the latest update message whose key is
+    POS_<account>_<contract>, which the server pushes after each fill of the account in the
+    contract. The values are the server's own figures, handed on as text. */
+struct positionUpdateItem {
+    CString account;       ///< The key's part after "POS_", up to the next "_".
+    CString contract;      ///< The rest of the key.
+    CString netQuantity;   ///< Tag 1: the quantity held after the fill, bought less sold (negative: short).
+    CString averagePrice;  ///< Tag 2: the position's average price.
+    CString fillPrice;     ///< Tag 3: the price of the fill that moved it.
+    CString fillNo;        ///< Tag 33: that fill's number.
+    int count = 0;         ///< Update messages that arrived for the key.
+};
+
 /** One per-contract position summary row (GetUserPosition, GetUserPosition_usertrade). Quantities are text, amounts numbers. */
 struct CombinationPosition {
     CString contract;     ///< The contract.

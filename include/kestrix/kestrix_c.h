@@ -223,7 +223,9 @@ typedef enum kx_family {
     KX_LOG_STATE = 18,        /**< where the process's logs go and what was lost: one row */
     KX_LIVE_ORDERS = 19,      /**< live orders: waiting (0), working (1), partly filled (2) */
     KX_DONE_ORDERS = 20,      /**< done orders: filled (3), cancelled (4), expired (5), rejected (6) */
-    KX_UNCONFIRMED_ORDERS = 21 /**< live orders the last reload could not confirm (CKestrix::GetUnconfirmedOrder) */
+    KX_UNCONFIRMED_ORDERS = 21, /**< live orders the last reload could not confirm (CKestrix::GetUnconfirmedOrder) */
+    KX_POSITION_UPDATES = 22   /**< the server's pushed position after each account's and contract's latest fill
+                                    (CKestrix::GetPositionUpdate); its counter moves with every applied item */
 } kx_family;
 
 /**
@@ -544,6 +546,24 @@ KX_C_API int KX_CALL kx_engine_set_event_hook(kx_engine* engine, kx_event_hook h
  * range or a missing or unsafe account (nothing changes); ::KX_E_FAILED.
  */
 KX_C_API int KX_CALL kx_engine_set_reconnect_policy(kx_engine* engine, const kx_reconnect_policy* policy);
+
+/**
+ * @brief Keeps positions and fills current after fills (off by default).
+ *
+ * While it is on (@p on non-zero), each order image whose filled quantity
+ * grew has the engine send the positions and the fills query of that
+ * order's account (tag 501) from a thread of its own: the positions and
+ * fills snapshots show the fill within a round trip, and the hook sees
+ * ::KX_EVENT_POSITIONS and ::KX_EVENT_FILLS as the answers are applied.
+ * One query of each kind is in flight at a time; fills seen meanwhile ask
+ * for one more after its answer, however many they are. While a query is in
+ * flight it holds the blocking calls' turn (a blocking call waits behind one
+ * round trip). The setting lasts across kx_engine_stop() and
+ * kx_engine_start(). Any thread, the hook included; never waits.
+ * @return ::KX_OK, ::KX_E_ARGUMENT or ::KX_E_FAILED (no thread could be made;
+ * it stays off).
+ */
+KX_C_API int KX_CALL kx_engine_set_live_refresh(kx_engine* engine, int on);
 
 /* ---- actions ---- */
 

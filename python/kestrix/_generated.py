@@ -108,6 +108,8 @@ class Family(enum.IntEnum):
     - ``LIVE_ORDERS`` (19): live orders: waiting (0), working (1), partly filled (2)
     - ``DONE_ORDERS`` (20): done orders: filled (3), cancelled (4), expired (5), rejected (6)
     - ``UNCONFIRMED_ORDERS`` (21): live orders the last reload could not confirm (CKestrix.GetUnconfirmedOrder)
+    - ``POSITION_UPDATES`` (22): the server's pushed position after each account's and contract's latest fill
+      (CKestrix.GetPositionUpdate); its counter moves with every applied item
     """
 
     ORDERS = 1
@@ -131,6 +133,7 @@ class Family(enum.IntEnum):
     LIVE_ORDERS = 19
     DONE_ORDERS = 20
     UNCONFIRMED_ORDERS = 21
+    POSITION_UPDATES = 22
 
 
 class Outcome(enum.IntEnum):
@@ -1023,6 +1026,19 @@ class LogState:
     lost_records: str
 
 
+@dataclasses.dataclass(frozen=True)
+class PositionUpdate:
+    """The server's pushed position after the latest fill of an account in a contract."""
+
+    account: str
+    contract: str
+    net_quantity: str
+    average_price: str
+    fill_price: str
+    fill_no: str
+    count: str
+
+
 REQUEST_CLASSES: dict[ActionType, type[Action]] = {
     Verify.TYPE: Verify,
     ItsVerify.TYPE: ItsVerify,
@@ -1076,6 +1092,7 @@ RECORD_CLASSES: dict[Family, type] = {
     Family.LIVE_ORDERS: Order,
     Family.DONE_ORDERS: Order,
     Family.UNCONFIRMED_ORDERS: Order,
+    Family.POSITION_UPDATES: PositionUpdate,
 }
 """The row class of each family."""
 
@@ -1087,5 +1104,5 @@ __all__ = [
     'OcoOrder', 'OaoStopOrder', 'StopOrder2', 'BodData', 'PlainQueryAccount', 'DdsOpen', 'Ping',
     'ItsVerifySession', 'Order', 'Position', 'Fill', 'HistoryOrder', 'Account', 'Currency', 'Session',
     'Entry', 'LastError', 'RejectedOrder', 'Ratio', 'Calculation', 'PositionSummary', 'LogState',
-    'REQUEST_CLASSES', 'RECORD_CLASSES',
+    'PositionUpdate', 'REQUEST_CLASSES', 'RECORD_CLASSES',
 ]

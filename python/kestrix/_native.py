@@ -133,6 +133,7 @@ _SIGNATURES = {
     "kx_engine_data_id": (_c_int, [_handle]),
     "kx_engine_set_event_hook": (_c_int, [_handle, EVENT_HOOK, ctypes.c_void_p]),
     "kx_engine_set_reconnect_policy": (_c_int, [_handle, ctypes.POINTER(ReconnectPolicy)]),
+    "kx_engine_set_live_refresh": (_c_int, [_handle, _c_int]),
     "kx_action_create": (_handle, [_c_int]),
     "kx_action_free": (None, [_handle]),
     "kx_action_type_of": (_c_int, [_handle]),

@@ -20,7 +20,7 @@ from kestrix.outcome import (BadValueError, CallResult, KestrixError, OfflineErr
                              RefusedError, StoppedError, UnknownFieldError)
 from kestrix.pending import run_interruptible
 from kestrix.records import RECORD_CLASSES, Account, Calculation, Currency, Family, Fill, HistoryOrder, LastError, \
-    LogState, Order, Position, PositionSummary, RejectedOrder, Session, make_row
+    LogState, Order, Position, PositionSummary, PositionUpdate, RejectedOrder, Session, make_row
 from kestrix.tables import Snapshot
 
 _INT_MIN = -(2**31)
@@ -193,13 +193,15 @@ class Engine:
     """
 
     def __init__(self, *, cipher: bool = False, time_limit_ms: int | None = None, events: bool = False,
-                 async_workers: int = 4) -> None:
+                 async_workers: int = 4, live_refresh: bool = False) -> None:
         """Makes the engine; it starts on ``start()`` or on entering a ``with`` block.
 
         With ``events`` the engine's events are queued from the start, so the
         connections coming up at login are among them (see ``next_event``).
         ``async_workers`` is how many awaited calls run at once; more wait
         for a thread.
+        With ``live_refresh`` positions and fills are kept current after fills
+        (see ``set_live_refresh``).
         """
         self._threads = CallThreads(async_workers)
         self._pointer = lib.kx_engine_create()
@@ -214,6 +216,8 @@ class Engine:
             self.set_time_limit(time_limit_ms)
         if events:
             self.watch_events()
+        if live_refresh:
+            self.set_live_refresh(True)
 
     # ---- lifecycle ----
 
@@ -375,6 +379,19 @@ class Engine:
         result = lib.kx_engine_set_reconnect_policy(self._live(), ctypes.byref(native))
         if result != Result.OK:
             raise _failure(result, "reconnect policy")
+
+    def set_live_refresh(self, on: bool) -> None:
+        """Keeps positions and fills current after fills (off by default).
+
+        While on, each order image that shows a new fill has the engine query
+        the positions and fills of the order's account on its own, one query
+        of each kind in flight at a time: ``positions()`` and ``fills()`` show
+        the fill within a round trip, and the event queue gets POSITIONS and
+        FILLS as the answers are applied. Lasts across stop and start.
+        """
+        result = lib.kx_engine_set_live_refresh(self._live(), 1 if on else 0)
+        if result != Result.OK:
+            raise _failure(result, "live refresh")
 
     # ---- session ----
 
@@ -606,6 +623,11 @@ class Engine:
     def fills(self) -> Snapshot[Fill]:
         """Fills of the last fill reply."""
         return self.snapshot(Family.FILLS)
+
+    def position_updates(self) -> Snapshot[PositionUpdate]:
+        """The server's pushed positions: per account and contract, the net quantity and average price
+        after the latest fill, as the update pushed with it said (no query needed)."""
+        return self.snapshot(Family.POSITION_UPDATES)
 
     def history(self) -> Snapshot[HistoryOrder]:
         """Finished orders of the last history reply."""

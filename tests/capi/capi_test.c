@@ -509,6 +509,7 @@ static void every_family_snapshots_with_named_columns(void) {
         {KX_REJECTED_ORDER, "contract", 1},  {KX_RATIOS, "contract", 1},
         {KX_CALCULATION, "contract", 1},     {KX_SUMMARY_WORKING, "contract", 1},
         {KX_SUMMARY_FILLS, "contract", 1},   {KX_LOG_STATE, "folder", 1},
+        {KX_POSITION_UPDATES, "account", 1},
     };
     static const int queries[] = {KX_ACTION_QUERY_ACCOUNT, KX_ACTION_QUERY_POSITION, KX_ACTION_QUERY_TRADE,
                                   KX_ACTION_QUERY_HISTORY, KX_ACTION_BOD_DATA};

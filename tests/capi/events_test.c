@@ -495,6 +495,53 @@ static void a_policy_of_any_size_from_the_first_layout_up_is_taken(void) {
     kx_engine_destroy(engine);
 }
 
+/* With live refresh on, a fill brings the positions and fills snapshots up
+ * to date with no query by the host, and the hook hears both; before it was
+ * turned on a fill sent no query. */
+static void live_refresh_brings_positions_and_fills_after_a_fill(void) {
+    kx_call_info info = new_info();
+    kx_action* order;
+    kx_snapshot* positions;
+    kx_snapshot* fills;
+    int waited, rows = 0, fill_rows = 0;
+    const struct wanted positions_event = {KX_EVENT_POSITIONS, -1, -1, -1};
+    const struct wanted fills_event = {KX_EVENT_FILLS, -1, -1, -1};
+    if (!set_up(1)) return;
+    clear_recorder();
+    CHECK(kx_engine_set_event_hook(g_engine, record_event, &g_recorder) == KX_OK);
+    CHECK(kx_engine_set_live_refresh(NULL, 1) == KX_E_ARGUMENT);
+
+    /* Off (the default): a fill sends nothing. */
+    order = limit_order("0", "1", "4480.00");
+    CHECK(kx_engine_call(g_engine, order, &info) == KX_ANSWERED && info.order_count == 1);
+    CHECK(sim_fill(info.orders[0], 0) && wait_for_status(info.orders[0], "3"));
+    kx_action_free(order);
+    CHECK(sim_received(SIM_ITS, "ITS|position|") == 0 && sim_received(SIM_ITS, "ITS|querytrade|") == 0);
+
+    CHECK(kx_engine_set_live_refresh(g_engine, 1) == KX_OK);
+    info = new_info();
+    order = limit_order("0", "2", "4480.00");
+    CHECK(kx_engine_call(g_engine, order, &info) == KX_ANSWERED && info.order_count == 1);
+    CHECK(sim_fill(info.orders[0], 0) && wait_for_status(info.orders[0], "3"));
+    kx_action_free(order);
+    CHECK(wait_for_event(positions_event, 5000, NULL));
+    CHECK(wait_for_event(fills_event, 5000, NULL));
+    for (waited = 0; waited <= 5000 && (rows == 0 || fill_rows < 2); waited += 5) {
+        positions = kx_engine_snapshot(g_engine, KX_POSITIONS);
+        fills = kx_engine_snapshot(g_engine, KX_FILLS);
+        rows = kx_snapshot_rows(positions);
+        fill_rows = kx_snapshot_rows(fills);
+        kx_snapshot_free(positions);
+        kx_snapshot_free(fills);
+        if (rows == 0 || fill_rows < 2) sleep_ms(5);
+    }
+    CHECK(rows >= 1);
+    CHECK(fill_rows >= 2); /* both fills of this session, the one before live refresh included */
+    CHECK(sim_received(SIM_ITS, "ITS|position|") >= 1 && sim_received(SIM_ITS, "ITS|querytrade|") >= 1);
+    CHECK(kx_engine_set_live_refresh(g_engine, 0) == KX_OK);
+    tear_down();
+}
+
 static const struct test_case kCases[] = {
     {"drop_reconnect", a_drop_and_the_reconnect_reach_the_hook},
     {"live_unconfirmed", live_view_and_unconfirmed_orders},
@@ -503,6 +550,7 @@ static const struct test_case kCases[] = {
     {"bad_policies", bad_policies_are_refused_with_a_reason},
     {"policy_sizes", a_policy_of_any_size_from_the_first_layout_up_is_taken},
     {"destroy_inside_hook", destroy_from_inside_the_hook_is_safe},
+    {"live_refresh", live_refresh_brings_positions_and_fills_after_a_fill},
 };
 
 int main(int argc, char** argv) { return run_cases(kCases, sizeof kCases / sizeof kCases[0], argc, argv); }

@@ -202,3 +202,39 @@ def test_live_orders_and_orders_the_server_no_longer_reports() -> None:
         first.stop()
         if fresh is not None:
             fresh.stop()
+
+
+def _quantity_of(engine: kestrix.Engine, contract: str) -> int | None:
+    return next((int(row.quantity) for row in engine.positions() if row.contract == contract), None)
+
+
+@pytest.mark.parametrize("live_refresh", [False, True], ids=["off", "on"])
+def test_live_refresh_keeps_positions_and_fills_current_after_a_fill(control: Simulator, live_refresh: bool) -> None:
+    with kestrix.Engine(events=True, live_refresh=live_refresh) as engine:
+        engine.login("demo", "demo", **control.servers).check()
+        order_no = engine.call(limit_buy()).check().orders[0]
+        control.fill(order_no)
+        held = control.position(ACCOUNT, "FUTA")
+        deadline = time.monotonic() + 10
+        while (engine.order(order_no) is None or engine.order(order_no).status != "3") and time.monotonic() < deadline:
+            time.sleep(0.005)
+        # The server's pushed position after the fill, with or without live refresh.
+        def pushed() -> list[int]:
+            return [int(row.net_quantity) for row in engine.position_updates()
+                    if (row.account, row.contract) == (ACCOUNT, "FUTA")]
+        while pushed() != [held] and time.monotonic() < deadline:
+            time.sleep(0.005)
+        assert pushed() == [held]
+        if not live_refresh:
+            engine.call(kestrix.QueryAccount(account=ACCOUNT)).check()  # a round trip after the fill's image
+            assert control.received("its", "ITS|position|") == 0
+            assert control.received("its", "ITS|querytrade|") == 0
+            assert engine.positions() == []
+            return
+        assert engine.wait_for_event(is_kind(EventKind.POSITIONS))
+        assert engine.wait_for_event(is_kind(EventKind.FILLS))
+        while (_quantity_of(engine, "FUTA") != held or not engine.fills()) and time.monotonic() < deadline:
+            time.sleep(0.005)
+        assert _quantity_of(engine, "FUTA") == held
+        assert engine.fills()
+        assert 1 <= control.received("its", "ITS|position|") <= 2

@@ -624,7 +624,7 @@ TEST_F(HandWrittenLog, EveryOrderFamilyOfTheCInterfaceIsReported) {
     };
     EXPECT_EQ(OrdersByFamily(r.out), expected) << r.out;
     EXPECT_EQ(r.out.find("errors ("), std::string::npos) << "error code 0 is no server error:\n" << r.out;
-    EXPECT_NE(r.out.find(" live_orders=4 done_orders=4 unconfirmed_orders=4\n"), std::string::npos)
+    EXPECT_NE(r.out.find(" live_orders=4 done_orders=4 unconfirmed_orders=4 "), std::string::npos)
         << "the order counter under each order family:\n" << r.out;
 
     RunResult json = Replay({"--json", books});
