@@ -24,6 +24,17 @@ DEMO_TARGETS = kestrix kestrix-sim kestrix-cli kestrix-logcat
 DEMO_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=15 -DCMAKE_OPTIMIZE_DEPENDENCIES=ON -DKESTRIX_PCH=OFF \
   -DKESTRIX_BUILD_TESTS=OFF -DKESTRIX_BUILD_BENCH=OFF -DKESTRIX_BUILD_EXAMPLES=OFF -DKESTRIX_BUILD_MAN=OFF
+# A build folder is configured for ninja when it is made: it starts the
+# compiles of a target while the libraries it links still build, and checks
+# what is out of date faster than make. A folder configured before keeps its
+# generator (cmake cannot change it in place).
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
+# The sanitizer builds compile each folder's sources a batch at a time (unity
+# sources, as make demo and the Windows test build do): most of a source's
+# compile time there goes to the headers every source includes and to the
+# code they make again in every unit. The plain build keeps one unit per
+# source, so the compiler still reports a file-local name left unused.
+SANITIZER_CMAKE_FLAGS = -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=15
 # Everything make install copies: the demo's programs, the log replay and the manual pages.
 INSTALL_TARGETS = $(DEMO_TARGETS) kestrix-replay kestrix_man
 # The interpreter make wheel builds with: Debian's, which has the setuptools and
@@ -39,7 +50,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B build $(call generator,build) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build build -j$(JOBS)
@@ -55,12 +66,14 @@ abi-check: build
 	bash abi/check.sh build $(CXX)
 
 test-asan: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTRIX_SANITIZE=asan -DKESTRIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build-asan $(call generator,build-asan) -DCMAKE_BUILD_TYPE=Debug -DKESTRIX_SANITIZE=asan \
+	  -DKESTRIX_BUILD_BENCH=OFF $(SANITIZER_CMAKE_FLAGS) $(CMAKE_FLAGS)
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest $(CTEST_FLAGS)
 
 test-tsan: deps
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIX_SANITIZE=tsan -DKESTRIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build-tsan $(call generator,build-tsan) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIX_SANITIZE=tsan \
+	  -DKESTRIX_BUILD_BENCH=OFF $(SANITIZER_CMAKE_FLAGS) $(CMAKE_FLAGS)
 	cmake --build build-tsan -j$(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest $(CTEST_FLAGS)
 
@@ -79,7 +92,7 @@ bench: deps
 # for FUZZ_SECONDS from its seed corpus.
 fuzz:
 	@bash scripts/install-deps.sh fuzz
-	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIX_SANITIZE=asan -DKESTRIX_FUZZ=ON -DKESTRIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build-fuzz $(call generator,build-fuzz) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIX_SANITIZE=asan -DKESTRIX_FUZZ=ON -DKESTRIX_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j$(JOBS) --target kestrix_fuzz_targets
 	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(JOBS)
 

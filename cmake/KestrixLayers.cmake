@@ -68,7 +68,9 @@ endfunction()
 
 # The standard headers most of the layers' sources include, compiled once per
 # layer library when KESTRIX_PCH is on: a first build spends much of its time
-# parsing these again in every source.
+# parsing these again in every source. Not in a unity build (CMAKE_UNITY_BUILD):
+# there a folder is one to three units, each parsing them once, and making the
+# header costs more than it saves.
 set(KESTRIX_PCH_HEADERS <string> <string_view> <vector> <memory> <mutex> <atomic> <map> <chrono>
   <functional> <algorithm> <deque> <thread> <cstdint> <cstdio> <cstring>)
 
@@ -86,7 +88,7 @@ function(kestrix_layer_library folder target)
   add_library(${target} STATIC ${ARGN})
   target_include_directories(${target} PRIVATE ${KESTRIX_LAYER_ROOT})
   target_compile_definitions(${target} PRIVATE KESTRIX_BUILDING_LIBRARY)
-  if(KESTRIX_PCH)
+  if(KESTRIX_PCH AND NOT CMAKE_UNITY_BUILD)
     target_precompile_headers(${target} PRIVATE ${KESTRIX_PCH_HEADERS})
   endif()
   foreach(below IN LISTS KESTRIX_LAYER_${folder}_BELOW)

@@ -129,7 +129,8 @@ bool KxInsideHook() { return t_insideHook; }
 const char* KxLastRefusal() { return t_refusal; }
 
 void KxNoteRefusalText(const char* text) {
-    std::snprintf(t_refusal, sizeof t_refusal, "%s", text);
+    // a longer text is cut to what the buffer holds (the precision says so to the compiler too)
+    std::snprintf(t_refusal, sizeof t_refusal, "%.*s", static_cast<int>(sizeof t_refusal - 1), text);
     KxLogEvent(t_refusal);
 }
 

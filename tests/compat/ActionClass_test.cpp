@@ -18,16 +18,19 @@ struct ClassCase {
     std::function<std::unique_ptr<CAction>()> make;
     bool typeInfo;   // the object's vtable carries a type_info
     bool isVerify;   // taken as a CAction_Verify
+    bool hasFields;  // really one, so a verify's fields are in the object
 };
 
 const ClassCase kCases[] = {
-    {"library class, with type information", [] { return std::make_unique<CAction_Verify>(); }, true, true},
-    {"host class derived from it", [] { return std::make_unique<HostVerify>(); }, true, true},
+    {"library class, with type information", [] { return std::make_unique<CAction_Verify>(); }, true, true, true},
+    {"host class derived from it", [] { return std::make_unique<HostVerify>(); }, true, true, true},
     // With type information the type code alone does not make a class.
-    {"foreign class giving its type code", [] { return std::make_unique<ForeignVerify>(); }, true, false},
-    {"host class derived from it, without type information", kxtest::NoRttiHostVerify, false, true},
-    // Without type information the type code names the class (Actions.h says so).
-    {"foreign class giving its type code, without type information", kxtest::NoRttiForeignVerify, false, true},
+    {"foreign class giving its type code", [] { return std::make_unique<ForeignVerify>(); }, true, false, false},
+    {"host class derived from it, without type information", kxtest::NoRttiHostVerify, false, true, true},
+    // Without type information the type code names the class (Actions.h says so); the object is
+    // still a plain CAction, too small for a verify's fields.
+    {"foreign class giving its type code, without type information", kxtest::NoRttiForeignVerify, false, true,
+     false},
 };
 
 class ActionClassTest : public ::testing::TestWithParam<ClassCase> {};
@@ -49,7 +52,8 @@ TEST_P(ActionClassTest, TheClassIsToldWithOrWithoutTypeInformation) {
     // Never another class than the one its type code names.
     EXPECT_FALSE(KxIsA<CAction_ITSVerify>(*action));
     EXPECT_FALSE(KxIsA<CAction_AddOrder>(*action));
-    if (CAction_Verify* verify = KxActionAs<CAction_Verify>(*action)) {
+    CAction_Verify* verify = KxActionAs<CAction_Verify>(*action);
+    if (verify != nullptr && c.hasFields) {
         verify->m_done = 1;  // the cast object is the real one: its fields are where the class has them
         EXPECT_EQ(verify->m_done, 1);
     }
