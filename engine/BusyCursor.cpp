@@ -25,7 +25,7 @@ BusyHook CurrentHook() {
     return g_busyHook;
 }
 
-void CallHook(void (*hook)(int, void*), int busy, void* context) {
+KX_CATCHES_FORCED_UNWIND void CallHook(void (*hook)(int, void*), int busy, void* context) {
     if (hook == nullptr) return;
     try {
         hook(busy, context);

@@ -74,7 +74,7 @@ std::vector<CPendingEvent> CEventHookSlot::TakeAll() {
     return taken;
 }
 
-void CEventHookSlot::Deliver(const CPendingEvent& pending) {
+KX_CATCHES_FORCED_UNWIND void CEventHookSlot::Deliver(const CPendingEvent& pending) {
     std::lock_guard<std::mutex> calls(m_callLock);
     KxEventHook hook;
     void* context;

@@ -194,23 +194,30 @@ int WorkerProc(CKestrix* engine, CWorkerState& state) {
     }
 }
 
+namespace {
+
+// The worker thread's body: done is set on every way out, also when the
+// thread is ended inside the host's hook.
+KX_CATCHES_FORCED_UNWIND void RunWorker(CKestrix* engine, CWorkerState& state) {
+    struct CSetDone {
+        CEvent& done;
+        ~CSetDone() { done.Set(); }
+    } setDone{*state.done};
+    try {
+        WorkerProc(engine, state);
+    } KX_LET_FORCED_UNWIND_THROUGH catch (...) {
+        KxLogEvent("WorkerProc: ended by an unexpected failure");
+    }
+}
+
+}  // namespace
+
 CWorkerHandle* KxStartWorker(CKestrix* engine) {
     try {
         auto handle = std::make_unique<CWorkerHandle>();
         handle->state = std::make_shared<CWorkerState>();
         // The thread holds its own reference to the shared state.
-        handle->thread = std::thread([engine, state = handle->state] {
-            // Set on every way out, also when the thread is ended inside the host's hook.
-            struct CSetDone {
-                CEvent& done;
-                ~CSetDone() { done.Set(); }
-            } setDone{*state->done};
-            try {
-                WorkerProc(engine, *state);
-            } KX_LET_FORCED_UNWIND_THROUGH catch (...) {
-                KxLogEvent("WorkerProc: ended by an unexpected failure");
-            }
-        });
+        handle->thread = std::thread([engine, state = handle->state] { RunWorker(engine, *state); });
         return handle.release();
     } catch (...) {
         return nullptr;
