@@ -85,7 +85,7 @@ KxReloadEnd Run(CKestrix& engine, CEngineContext& context, const char* account, 
         }
         if (end != KxWaitEnd::kArrived) return KxReloadEnd::kNoAnswer;
     }
-    KxSettleFromHistory(store, context.storeRows, &counts.dropped);
+    answers.Settle(context.storeRows, &counts.dropped);
     const std::vector<CString> live = KxLiveOrderNumbers(store, context.storeRows);
     counts.live = static_cast<int>(live.size());
     counts.unconfirmed = collecting.Judge(live);

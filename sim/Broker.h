@@ -34,6 +34,7 @@ public:
     SimClock& Clock() { return clock_; }
     SimRng& Rng() { return rng_; }
     const OrderMatcher& Orders() const { return book_; }
+    void NumberOrdersFrom(int64_t first) { book_.NumberOrdersFrom(first); }
     // The state file taken up again at start (see OrderMatcher::Restore).
     bool RestoreOrders(const BookState& state, std::string& error) { return book_.Restore(state, error); }
 

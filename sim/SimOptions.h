@@ -35,6 +35,10 @@ struct SimOptions {
     // Problems no request answers for, such as a state file that cannot be written; null = ignored.
     std::function<void(const std::string&)> warn;
     size_t trafficLimit = 0;  // lines and messages kept per server for inspection; 0 = all
+    // The number of the first order (a state file's numbering takes its place). A test's restart
+    // that forgot every order, as a broker whose numbering outlives its books, starts above the
+    // last number the old simulator gave.
+    int64_t firstOrderNo = 100001;
 
     static Market DemoMarket();
     static std::vector<std::pair<std::string, BodRecord>> DemoBod();

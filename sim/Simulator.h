@@ -80,6 +80,12 @@ public:
     };
     // False when the order is unknown.
     bool OrderDetails(const std::string& orderNo, OrderState& state);
+    // An account's fills of the day, in order, each "<fill> <order> <side> <lots> <price>" with the
+    // price as the fill images show it.
+    std::vector<std::string> FillsOf(const std::string& account);
+    // The figures of one currency of an account, as its account image would show them now; false
+    // when the account or the currency is unknown.
+    bool Money(const std::string& account, const std::string& currency, AccountFigures& figures);
 
     // --- the broker's own actions on orders; they work whether or not the owner is connected ---
     // Fills a live order now, whatever the market: `lots` (0 = all that is left) at `price` ("" =
