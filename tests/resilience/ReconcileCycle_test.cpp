@@ -223,6 +223,30 @@ TEST_P(ReconcileCycle, OrderTheServerNoLongerReportsIsUnconfirmedUntilAnImageArr
     EXPECT_EQ(LiveRows(&CKestrix::GetUnconfirmedOrder), 0);
 }
 
+// The server lost its fills with its orders: the reload's fill query is answered "no data", and
+// the fills the host reads after RECONCILED are the server's, none, not those from before.
+TEST_P(ReconcileCycle, FillsTheServerNoLongerHasAreGoneAfterTheReload) {
+    ASSERT_EQ(engine->SetReconnectPolicy(QuickPolicy()), 1);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(Place(false));
+    std::string why;
+    ASSERT_TRUE(sim->FillOrder(Book().begin()->first, 0, "", &why)) << why;
+    CAction_QueryTrade query;
+    query.m_account = kAccount;
+    KxOutcome outcome{};
+    ASSERT_EQ(engine->DoBlockActionOutcome(query, outcome), KX_OUTCOME_ANSWERED) << outcome.text;
+    USER_QX_DATA::tradeQuery fills;
+    ASSERT_EQ(engine->GetTrade(fills), 1);
+    ASSERT_EQ(fills.rows.GetSize(), 1);
+    const int fillsId = engine->GetTradeID();
+
+    std::string error;
+    ASSERT_TRUE(kxtest::RestartForgetful(sim, kxtest::SimOptionsFor(GetParam()), &error)) << error;
+    ASSERT_TRUE(recorder.WaitForKind(kKxEventReconciled));
+    EXPECT_EQ(engine->GetTrade(fills), 0);
+    EXPECT_NE(engine->GetTradeID(), fillsId);  // a host that watches the counter sees the change
+}
+
 // A policy set after Login reconnects with that session's login. Once turned off the
 // credentials are gone: turning it on again in the same session is refused, with the reason.
 TEST_P(ReconcileCycle, PolicySetWhileLoggedInTakesTheSessionOrIsRefused) {
