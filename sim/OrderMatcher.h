@@ -115,6 +115,7 @@ public:
     bool Restore(const BookState& state, std::string& error);
     // The next new order gets `first` (at start, before any order).
     void NumberOrdersFrom(int64_t first) { nextOrderNo_ = first; }
+    int64_t NextOrderNo() const { return nextOrderNo_; }
     std::vector<const SimOrder*> OrdersOf(const std::string& account) const;
 
 private:

@@ -186,6 +186,10 @@ bool Simulator::OrderDetails(const std::string& orderNo, OrderState& state) {
     });
 }
 
+int64_t Simulator::NextOrderNo() {
+    return Call<int64_t>([&] { return broker_->Orders().NextOrderNo(); });
+}
+
 std::vector<std::string> Simulator::FillsOf(const std::string& account) {
     return Call<std::vector<std::string>>([&] {
         std::vector<std::string> fills;

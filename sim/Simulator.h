@@ -80,6 +80,8 @@ public:
     };
     // False when the order is unknown.
     bool OrderDetails(const std::string& orderNo, OrderState& state);
+    // The number the next new order gets.
+    int64_t NextOrderNo();
     // An account's fills of the day, in order, each "<fill> <order> <side> <lots> <price>" with the
     // price as the fill images show it.
     std::vector<std::string> FillsOf(const std::string& account);

@@ -45,6 +45,7 @@ TEST_P(ModelCheck, EngineAgreesWithTheBrokerAtEveryQuietPoint) {
     const int steps = kxtest::SoakSize(mode.shortSteps, 10000);
     std::printf("model check %s: seed %llu (KESTRIX_MODEL_SEED=%llu replays it), %d steps\n", mode.name,
                 static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed), steps);
+    std::fflush(stdout);  // the seed is out even if the run never ends
     RecordProperty("seed", std::to_string(seed));
     ModelSession session(mode.cipher, seed);
     ASSERT_EQ(session.Open(), "");

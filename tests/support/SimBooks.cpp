@@ -44,10 +44,7 @@ bool RestartForgetful(std::unique_ptr<kxsim::Simulator>& sim, kxsim::SimOptions 
     options.itsPort = sim->Port(kxsim::kIts);
     options.currPort = sim->Port(kxsim::kCurr);  // an engine that logged in with curr reconnects to it too
     // The books are lost, the numbering is not: a new order never takes a lost order's number.
-    for (const auto& [number, account] : options.accounts.Accounts()) {
-        for (const std::string& orderNo : sim->OrdersOf(number))
-            options.firstOrderNo = std::max<int64_t>(options.firstOrderNo, std::stoll(orderNo) + 1);
-    }
+    options.firstOrderNo = sim->NextOrderNo();
     sim.reset();  // its ports are free once it is gone
     sim = std::make_unique<kxsim::Simulator>(options);
     return sim->Start(error);

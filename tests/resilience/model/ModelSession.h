@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -57,6 +58,7 @@ public:
             case StepKind::kTimed: return Timed();
             case StepKind::kOco: return Oco();
             case StepKind::kOao: return Oao();
+            case StepKind::kOaoStop: return OaoStop();
             case StepKind::kChange: return Change();
             case StepKind::kCancel: return Cancel();
             case StepKind::kBrokerFill:
@@ -86,10 +88,12 @@ public:
         }
         const AccountPicture truth = ReadTruth(*sim_, kAccount);
         for (std::string& fault : Compare(ReadEngine(*engine_), truth, forgotten_)) faults.push_back(std::move(fault));
-        const size_t received = forgottenRequests_ + sim_->CountReceived(kxsim::kIts, "ORD|");
-        if (received != requests_)
-            faults.push_back("order requests: the model made " + std::to_string(requests_) + ", the broker received " +
-                             std::to_string(received));
+        for (const char* verb : kVerbs) {
+            const size_t received = forgottenRequests_[verb] + Received(verb);
+            if (received != requests_[verb])
+                faults.push_back(std::string("ORD|") + verb + " requests: the model made " +
+                                 std::to_string(requests_[verb]) + ", the broker received " + std::to_string(received));
+        }
         return faults;
     }
 
@@ -137,13 +141,13 @@ private:
     std::string Near(int lowTicks, int highTicks) { return PriceText(MarketNow() + draw_.Between(lowTicks, highTicks) * kTick); }
     std::string Lots() { return std::to_string(draw_.Between(1, 3)); }
 
-    // Sends an order request and waits for its answer; lines: the ORD lines it makes.
-    std::string Send(CAction& action, size_t lines) {
+    // Sends an order request and waits for its answer; lines: the ORD lines it makes, by verb.
+    std::string Send(CAction& action, const std::map<std::string, size_t>& lines) {
         KxOutcome outcome{};
         engine_->DoBlockActionOutcome(action, outcome);
         if (outcome.kind == KX_OUTCOME_REFUSED || outcome.kind == KX_OUTCOME_OFFLINE)
             return std::string("not sent: ") + KxOutcomeKindText(outcome.kind) + " " + outcome.text;
-        requests_ += lines;
+        for (const auto& [verb, count] : lines) requests_[verb] += count;
         if (outcome.kind == KX_OUTCOME_NO_ANSWER || outcome.kind == KX_OUTCOME_STOPPED)
             return std::string("no answer: ") + KxOutcomeKindText(outcome.kind);
         return "";
@@ -160,7 +164,7 @@ private:
         // mostly resting, now and then crossing the market
         order.m_tag3 = (buy ? Near(-8, 1) : Near(-1, 8)).c_str();
         order.m_tag40 = 2;
-        return Send(order, 1);
+        return Send(order, {{"add", 1}});
     }
 
     std::string MarketOrder() {
@@ -171,7 +175,7 @@ private:
         order.m_tag4 = Lots().c_str();
         order.m_tag3 = PriceText(MarketNow()).c_str();
         order.m_tag40 = 1;
-        return Send(order, 1);
+        return Send(order, {{"add", 1}});
     }
 
     std::string Stop(StepKind kind) {
@@ -186,7 +190,9 @@ private:
             order.m_tag3 = level.c_str();
             order.m_stopDir = up ? "0" : "1";
             order.m_actPrice = level.c_str();
-            return Send(order, 1);
+            order.m_toler = draw_.Coin() ? "0.50" : "";
+            order.m_trail = draw_.Between(0, 3) == 0 ? "1.00" : "";  // now and then a trailing stop
+            return Send(order, {{"add", 1}});
         }
         CAction_AddStopOrder2 order;
         order.m_tag0 = "FUTA";
@@ -197,7 +203,7 @@ private:
         order.m_stopDir = up ? "0" : "1";
         order.m_actPrice = level.c_str();
         order.m_exePrice = PriceText(Hundredths(level) + (up ? kTick : -kTick)).c_str();
-        return Send(order, 1);
+        return Send(order, {{"add", 1}});
     }
 
     std::string Timed() {
@@ -224,7 +230,7 @@ private:
         order.m_actTime = stamp(start).c_str();
         order.m_endDate = std::to_string(day).c_str();
         order.m_endTime = stamp(end).c_str();
-        return Send(order, 1);
+        return Send(order, {{"add", 1}});
     }
 
     std::string Oco() {
@@ -237,7 +243,20 @@ private:
         order.m_tag3 = (buy ? Near(-8, -1) : Near(1, 8)).c_str();
         order.m_stopDir = buy ? "0" : "1";
         order.m_actPrice = (buy ? Near(2, 8) : Near(-8, -2)).c_str();
-        return Send(order, 2);
+        return Send(order, {{"add", 2}});
+    }
+
+    std::string OaoStop() {
+        CAction_AddOAOStopOrder order;
+        order.m_tag0 = "FUTA";
+        order.m_account = kAccount;
+        order.m_tag11 = draw_.Coin() ? "0" : "1";
+        order.m_tag4 = "1";
+        order.m_tag3 = Near(-3, 3).c_str();
+        order.m_toler1 = draw_.Coin() ? "0.50" : "";
+        order.m_step = "0.25";
+        order.m_toler3 = draw_.Coin() ? "0.50" : "";
+        return Send(order, {{"add", 3}});
     }
 
     std::string Oao() {
@@ -253,7 +272,7 @@ private:
         leg(order.m_leg1, buy, buy ? Near(-4, 1) : Near(-1, 4));
         leg(order.m_leg2, !buy, buy ? Near(4, 10) : Near(-10, -4));  // take the profit
         leg(order.m_leg3, !buy, buy ? Near(-10, -5) : Near(5, 10));  // or cut the loss
-        return Send(order, 3);
+        return Send(order, {{"add", 3}});
     }
 
     // A random row of the engine's live view; false when there is none.
@@ -272,7 +291,7 @@ private:
         change.m_tag4 = static_cast<int>(kxmodel::Lots(row.filledQuantity)) + draw_.Between(1, 3);
         const int price = row.price.IsEmpty() ? MarketNow() : Hundredths(row.price.ToStdString());
         change.m_tag3 = PriceText(price + draw_.Between(-2, 2) * kTick).c_str();
-        return Send(change, 1);
+        return Send(change, {{"change", 1}});
     }
 
     std::string Cancel() {
@@ -280,7 +299,7 @@ private:
         if (!LiveRow(row)) return Limit(StepKind::kLimit);
         CAction_CancelOrder cancel;
         cancel.m_orderId = row.orderNo;
-        return Send(cancel, 1);
+        return Send(cancel, {{"cancel", 1}});
     }
 
     // --- the broker ---
@@ -340,7 +359,7 @@ private:
     std::string RestartForgetful() {
         const size_t before = reconciled_.load();
         for (const auto& [orderNo, order] : ReadEngine(*engine_).orders) forgotten_.insert(orderNo);
-        forgottenRequests_ += sim_->CountReceived(kxsim::kIts, "ORD|");
+        for (const char* verb : kVerbs) forgottenRequests_[verb] += Received(verb);
         std::string error;
         if (!kxtest::RestartForgetful(sim_, kxtest::SimOptionsFor(cipher_), &error)) return "restart: " + error;
         return AwaitReconciled(before);
@@ -379,6 +398,11 @@ private:
         return "query of " + what + ": " + KxOutcomeKindText(outcome.kind) + " " + outcome.text;
     }
 
+    static constexpr const char* kVerbs[] = {"add", "change", "cancel"};
+    size_t Received(const std::string& verb) const {
+        return sim_->CountReceived(kxsim::kIts, "ORD|" + verb + "|");
+    }
+
     bool cipher_;
     StepGenerator draw_;
     std::unique_ptr<kxsim::Simulator> sim_;
@@ -386,8 +410,8 @@ private:
     std::atomic<size_t> reconciled_{0};
     std::atomic<size_t> stopped_{0};
     std::set<std::string> forgotten_;  // order numbers a restart without state lost
-    size_t requests_ = 0;              // ORD lines the model's steps sent
-    size_t forgottenRequests_ = 0;     // ORD lines received by simulators since forgotten
+    std::map<std::string, size_t> requests_;           // ORD lines the model's steps sent, by verb
+    std::map<std::string, size_t> forgottenRequests_;  // ORD lines received by simulators since gone, by verb
 };
 
 }  // namespace kxmodel

@@ -19,6 +19,7 @@ enum class StepKind {
     kTimed,
     kOco,
     kOao,
+    kOaoStop,
     kChange,
     kCancel,
     // the broker's own actions
@@ -53,6 +54,7 @@ inline constexpr StepWeight kStepWeights[] = {
     {StepKind::kTimed, "timed", 3, false},
     {StepKind::kOco, "oco", 3, false},
     {StepKind::kOao, "oao", 3, false},
+    {StepKind::kOaoStop, "oao of stops", 2, false},
     {StepKind::kChange, "change", 9, false},
     {StepKind::kCancel, "cancel", 8, false},
     {StepKind::kBrokerFill, "broker fill", 5, false},
