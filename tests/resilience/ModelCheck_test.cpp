@@ -3,7 +3,8 @@
 // the broker's at every quiet point. The parts: model/ModelSteps.h draws the steps,
 // model/ModelSession.h carries them out, model/ModelTruth.h and model/ModelEngineView.h read the
 // two pictures and model/ModelCompare.h says what must hold between them.
-// Short under make test; 10,000 steps in each mode under make soak (KESTRIX_SOAK=1).
+// Short under make test, with a fixed seed per mode; 10,000 steps in each mode under make soak
+// (KESTRIX_SOAK=1), from a new seed each run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,11 +26,12 @@ struct ModeCase {
     const char* name;
     bool cipher;
     int shortSteps;
+    uint64_t shortSeed;  // the short run's sessions; the long run draws its own
 };
 
 const ModeCase kModes[] = {
-    {"Plain", false, 200},
-    {"Cipher", true, 60},
+    {"Plain", false, 200, 759981623},
+    {"Cipher", true, 60, 1236096719},
 };
 
 void PrintTo(const ModeCase& mode, std::ostream* out) { *out << mode.name; }
@@ -41,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ModelCheck, ::testing::ValuesIn(kModes),
 
 TEST_P(ModelCheck, EngineAgreesWithTheBrokerAtEveryQuietPoint) {
     const ModeCase& mode = GetParam();
-    const uint64_t seed = kxmodel::ModelSeed();
+    const uint64_t seed = kxmodel::ModelSeed(mode.shortSeed, kxtest::SoakLong());
     const int steps = kxtest::SoakSize(mode.shortSteps, 10000);
     std::printf("model check %s: seed %llu (KESTRIX_MODEL_SEED=%llu replays it), %d steps\n", mode.name,
                 static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed), steps);

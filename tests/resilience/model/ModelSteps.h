@@ -78,11 +78,12 @@ inline const StepWeight& WeightOf(StepKind kind) {
     return kStepWeights[0];
 }
 
-// The seed of a run: KESTRIX_MODEL_SEED when set (to replay a failure), else one of its own.
-inline uint64_t ModelSeed() {
+// The seed of a run: KESTRIX_MODEL_SEED when set (to replay a failure), else `fixed` for the
+// short runs of every build (the same sessions each time) and a new one for each long run.
+inline uint64_t ModelSeed(uint64_t fixed, bool longRun) {
     if (const char* text = std::getenv("KESTRIX_MODEL_SEED"); text != nullptr && *text != '\0')
         return std::strtoull(text, nullptr, 10);
-    return std::random_device{}();
+    return longRun ? std::random_device{}() : fixed;
 }
 
 class StepGenerator {
