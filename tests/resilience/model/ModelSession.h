@@ -1,7 +1,8 @@
 // One session of the model: a simulator and an engine with a reconnect policy, driven one step
 // at a time. A step runs to its quiet point (its answer, or RECONCILED after a fault); Check then
 // refreshes positions, fills and money as a host would, reads both pictures and compares them,
-// and checks that each order request the model made reached the simulator once.
+// and checks that each order request the model made reached the simulator once and that each
+// fault cost one login and one RECONCILED.
 #pragma once
 
 #include <atomic>
@@ -45,6 +46,7 @@ public:
         if (engine_->Start(cipher_ ? 1 : 0) != 1) return "engine did not start";
         engine_->SetEventHook(&ModelSession::Hook, this);
         if (engine_->SetReconnectPolicy(Policy()) != 1) return "policy refused";
+        expectedLogins_ = 1;
         return LogIn();
     }
 
@@ -88,6 +90,12 @@ public:
         }
         const AccountPicture truth = ReadTruth(*sim_, kAccount);
         for (std::string& fault : Compare(ReadEngine(*engine_), truth, forgotten_)) faults.push_back(std::move(fault));
+        if (const size_t logins = forgottenLogins_ + Logins(); logins != expectedLogins_)
+            faults.push_back("logins: " + std::to_string(logins) + ", expected " + std::to_string(expectedLogins_) +
+                             " (one at the start, one per fault and kick-out)");
+        if (reconciled_.load() != expectedReconciled_)
+            faults.push_back("RECONCILED events: " + std::to_string(reconciled_.load()) + ", expected " +
+                             std::to_string(expectedReconciled_) + " (one per fault)");
         for (const char* verb : kVerbs) {
             const size_t received = forgottenRequests_[verb] + Received(verb);
             if (received != requests_[verb])
@@ -327,10 +335,14 @@ private:
     }
 
     // --- faults ---
+    // One cycle per fault: one login, one RECONCILED.
     std::string AwaitReconciled(size_t before) {
+        ++expectedLogins_;
+        ++expectedReconciled_;
         if (!kxtest::WaitUntil([&] { return reconciled_.load() > before; }, kQuietMs)) return "not reconciled";
         return "";
     }
+    size_t Logins() const { return sim_->CountReceived(kxsim::kSsm, "login|"); }
 
     std::string Drop(int server) {
         const size_t before = reconciled_.load();
@@ -360,6 +372,7 @@ private:
         const size_t before = reconciled_.load();
         for (const auto& [orderNo, order] : ReadEngine(*engine_).orders) forgotten_.insert(orderNo);
         for (const char* verb : kVerbs) forgottenRequests_[verb] += Received(verb);
+        forgottenLogins_ += Logins();
         std::string error;
         if (!kxtest::RestartForgetful(sim_, kxtest::SimOptionsFor(cipher_), &error)) return "restart: " + error;
         return AwaitReconciled(before);
@@ -370,6 +383,7 @@ private:
         if (!sim_->Kick("demo")) return "kick: no session";
         if (!kxtest::WaitUntil([&] { return stopped_.load() > before; }, kQuietMs)) return "reconnecting did not stop";
         // The host logs in again, as after any kick-out, and turns reconnecting on again.
+        ++expectedLogins_;
         const std::string why = LogIn();
         if (!why.empty()) return why;
         if (engine_->SetReconnectPolicy(Policy()) != 1)
@@ -412,6 +426,9 @@ private:
     std::set<std::string> forgotten_;  // order numbers a restart without state lost
     std::map<std::string, size_t> requests_;           // ORD lines the model's steps sent, by verb
     std::map<std::string, size_t> forgottenRequests_;  // ORD lines received by simulators since gone, by verb
+    size_t expectedLogins_ = 0;
+    size_t forgottenLogins_ = 0;  // logins received by simulators since gone
+    size_t expectedReconciled_ = 0;
 };
 
 }  // namespace kxmodel
