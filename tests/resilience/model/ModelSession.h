@@ -53,7 +53,7 @@ public:
     // Carries out one step to its quiet point; "" or why no quiet point came.
     std::string Run(StepKind kind) {
         switch (kind) {
-            case StepKind::kLimit: return Limit(kind);
+            case StepKind::kLimit: return Limit();
             case StepKind::kMarket: return MarketOrder();
             case StepKind::kStop:
             case StepKind::kStopWithExecution: return Stop(kind);
@@ -65,9 +65,9 @@ public:
             case StepKind::kCancel: return Cancel();
             case StepKind::kBrokerFill:
             case StepKind::kBrokerPartFill:
-            case StepKind::kBrokerCancel: return BrokerActs(kind), "";
-            case StepKind::kPriceMove: return MovePrice(), "";
-            case StepKind::kClockAdvance: return sim_->AdvanceClock(draw_.Between(10, 120)), "";
+            case StepKind::kBrokerCancel: BrokerActs(kind); return "";  // its pushes: Check's queries follow them
+            case StepKind::kPriceMove: MovePrice(); return "";
+            case StepKind::kClockAdvance: sim_->AdvanceClock(draw_.Between(10, 120)); return "";
             case StepKind::kDropSsm:
             case StepKind::kDropIts: return Drop(kind == StepKind::kDropSsm ? kxsim::kSsm : kxsim::kIts);
             case StepKind::kDropCurr: return DropCurr();
@@ -162,7 +162,7 @@ private:
     }
 
     // --- the host's orders ---
-    std::string Limit(StepKind) {
+    std::string Limit() {
         CAction_AddOrder order;
         const bool buy = draw_.Coin();
         order.m_tag0 = "FUTA";
@@ -226,7 +226,7 @@ private:
         };
         const int64_t start = seconds + draw_.Between(0, 1) * draw_.Between(30, 300);  // at once, or later
         const int64_t end = start + draw_.Between(60, 900);
-        if (end >= 86400) return Limit(StepKind::kLimit);
+        if (end >= 86400) return Limit();
         CAction_AddTTSOrder order;
         const bool buy = draw_.Coin();
         order.m_tag0 = "FUTA";
@@ -293,7 +293,7 @@ private:
 
     std::string Change() {
         USER_QX_DATA::orderItem row;
-        if (!LiveRow(row)) return Limit(StepKind::kLimit);
+        if (!LiveRow(row)) return Limit();
         CAction_ChangeOrder change;
         change.m_orderId = row.orderNo;
         change.m_tag4 = static_cast<int>(kxmodel::Lots(row.filledQuantity)) + draw_.Between(1, 3);
@@ -304,7 +304,7 @@ private:
 
     std::string Cancel() {
         USER_QX_DATA::orderItem row;
-        if (!LiveRow(row)) return Limit(StepKind::kLimit);
+        if (!LiveRow(row)) return Limit();
         CAction_CancelOrder cancel;
         cancel.m_orderId = row.orderNo;
         return Send(cancel, {{"cancel", 1}});
@@ -313,7 +313,10 @@ private:
     // --- the broker ---
     void BrokerActs(StepKind kind) {
         const AccountPicture truth = ReadTruth(*sim_, kAccount);
-        if (truth.live.empty()) return MovePrice();
+        if (truth.live.empty()) {
+            MovePrice();
+            return;
+        }
         auto it = truth.live.begin();
         std::advance(it, draw_.Between(0, static_cast<int>(truth.live.size()) - 1));
         const OrderPicture& order = truth.orders.at(*it);
