@@ -26,7 +26,6 @@ struct CReloadBefore {
 // Each read takes the store's locks for a moment; none is held between them.
 class CReloadAnswers {
 public:
-
     CReloadAnswers(CDataStore& store, CReloadWatch& watch, const CReloadBefore& before)
         : m_store(store), m_watch(watch), m_before(before) {}
 
