@@ -7,6 +7,7 @@
 
 #include "cipher/SessionCipher.h"
 #include "sim/ControlCommands.h"
+#include "sim/ReplyFormats.h"
 #include "sim/SimText.h"
 #include "sim/StateFile.h"
 
@@ -181,7 +182,9 @@ bool Simulator::OrderDetails(const std::string& orderNo, OrderState& state) {
     return Call<bool>([&] {
         const SimOrder* order = broker_->Orders().Find(orderNo);
         if (order == nullptr) return false;
-        state = OrderState{order->status, order->filled, order->quantity};
+        const Contract* contract = broker_->Prices().Find(order->ticket.contract);
+        state = OrderState{order->status, order->filled, order->quantity,
+                           contract ? ReplyFormats::OrderPrice(*order, *contract) : order->ticket.price};
         return true;
     });
 }

@@ -77,6 +77,7 @@ public:
         char status = 0;  // as in the order images
         int64_t filled = 0;
         int64_t quantity = 0;
+        std::string price;  // as its order image shows it
     };
     // False when the order is unknown.
     bool OrderDetails(const std::string& orderNo, OrderState& state);

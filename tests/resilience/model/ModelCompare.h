@@ -1,7 +1,8 @@
 // The model's comparison: what must hold between the engine's picture and the simulator's at a
 // quiet point. Each broken rule is one line of text naming the order, contract or figure.
-//  - every order the broker has is in the book with its status, filled and total lots, in the
-//    live view exactly when it is live there, and never unconfirmed;
+//  - every order the broker has is in the book with its status, filled and total lots and price,
+//    in the live view exactly when it is live there and in the done view when it is done, and
+//    never unconfirmed;
 //  - an order the book has and the broker does not must be one the broker forgot (a restart
 //    without its state), and then, if the book holds it live, it is marked unconfirmed;
 //  - the open positions, the fills and every figure of each currency are the broker's.
@@ -18,7 +19,8 @@
 namespace kxmodel {
 
 inline std::string Text(const OrderPicture& o) {
-    return "status " + o.status + " filled " + std::to_string(o.filled) + " of " + std::to_string(o.quantity);
+    return "status " + o.status + " filled " + std::to_string(o.filled) + " of " + std::to_string(o.quantity) +
+           " at " + o.price;
 }
 
 // forgotten: the order numbers the broker lost in a restart without its state.
@@ -36,6 +38,9 @@ inline std::vector<std::string> Compare(const AccountPicture& engine, const Acco
         if (engine.live.count(orderNo) != truth.live.count(orderNo))
             faults.push_back("order " + orderNo + (truth.live.count(orderNo) ? " live but not" : " done but") +
                              " in the live view");
+        if (engine.done.count(orderNo) != truth.done.count(orderNo))
+            faults.push_back("order " + orderNo + (truth.done.count(orderNo) ? " done but not" : " live but") +
+                             " in the done view");
         if (engine.unconfirmed.count(orderNo)) faults.push_back("order " + orderNo + " unconfirmed, yet the broker has it");
     }
     for (const auto& [orderNo, order] : engine.orders) {

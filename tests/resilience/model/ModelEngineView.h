@@ -29,10 +29,12 @@ inline AccountPicture ReadEngine(CKestrix& engine) {
         for (int i = 0; i < book.rows.GetSize(); ++i) {
             const USER_QX_DATA::orderItem& row = book.rows[i];
             seen.orders[row.orderNo.ToStdString()] =
-                OrderPicture{row.status.ToStdString(), Lots(row.filledQuantity), Lots(row.quantity)};
+                OrderPicture{row.status.ToStdString(), Lots(row.filledQuantity), Lots(row.quantity),
+                             row.price.ToStdString()};
         }
     }
     seen.live = OrderNumbers(engine, &CKestrix::GetLiveOrder);
+    seen.done = OrderNumbers(engine, &CKestrix::GetDoneOrder);
     seen.unconfirmed = OrderNumbers(engine, &CKestrix::GetUnconfirmedOrder);
     USER_QX_DATA::position positions;
     if (engine.GetPosition(positions) == 1) {

@@ -19,8 +19,8 @@ inline AccountPicture ReadTruth(kxsim::Simulator& sim, const std::string& accoun
     for (const std::string& orderNo : sim.OrdersOf(account)) {
         kxsim::Simulator::OrderState state;
         if (!sim.OrderDetails(orderNo, state)) continue;
-        OrderPicture order{std::string(1, state.status), state.filled, state.quantity};
-        if (IsLive(order.status)) truth.live.insert(orderNo);
+        OrderPicture order{std::string(1, state.status), state.filled, state.quantity, state.price};
+        (IsLive(order.status) ? truth.live : truth.done).insert(orderNo);
         truth.orders[orderNo] = order;
     }
     for (const char* contract : kContracts) {
