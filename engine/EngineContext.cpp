@@ -35,10 +35,14 @@ void CEngineContext::ConnectionChanged(int connectionId, int state, int cause) {
         replyNotice.Applied();  // a login waiting for its answer looks again and finds it
     }
     if (!events.Registered() && !reconnector.Enabled()) return;
-    CLockGuard guard(queueLock);
-    if (connectionNotes.size() >= CEventHookSlot::kQueueLimit) connectionNotes.pop_front();
-    connectionNotes.push_back(CConnectionNote{connectionId, state, cause});
-    if (hLineEvent) hLineEvent->Set();
+    const CConnectionNote note{connectionId, state, cause};
+    {
+        CLockGuard guard(queueLock);
+        if (connectionNotes.size() >= CEventHookSlot::kQueueLimit) connectionNotes.pop_front();
+        connectionNotes.push_back(note);
+        if (hLineEvent) hLineEvent->Set();
+    }
+    if (note.IsDrop() && reconnector.Enabled()) reconnector.Trigger();  // counts the drop in drops
 }
 
 void CEngineContext::SendStalled(int connectionId, size_t unsent) {

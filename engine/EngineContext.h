@@ -18,6 +18,7 @@
 #include "engine/TurnQueue.h"
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
+#include "platform/ConnectionState.h"
 #include "platform/ConstantMutex.h"
 #include "platform/Event.h"
 #include "store/StoreRows.h"
@@ -128,13 +129,21 @@ public:
         int connectionId;
         int state;
         int cause;
+        // SSM or ITS ended on its own (not closed on this side, not a failed connect).
+        bool IsDrop() const {
+            const bool session = connectionId == kSsmConnection || connectionId == kItsConnection;
+            const bool lost = cause == kCauseClosedByServer || cause == kCauseReset || cause == kCauseCipherFailure;
+            return session && state == kNetOffline && lost;
+        }
     };
     std::deque<CConnectionNote> connectionNotes;
 
     // SSM or ITS dropped while reconnecting is on: a blocking call waiting
     // across one gets no answer, a reload stops. Only grows; moved only by
     // the reconnector's Trigger (under its lock, so an attempt that notes it
-    // also clears every trigger counted so far).
+    // also clears every trigger counted so far), called as the drop is told
+    // (ConnectionChanged), not when the worker takes its note: a drop told
+    // before an attempt's login is that attempt's, however busy the worker.
     std::atomic<uint64_t> drops{0};
 
     // SSM or ITS connections ended by a cipher failure (a refused

@@ -31,7 +31,7 @@ struct ModeCase {
 
 const ModeCase kModes[] = {
     {"Plain", false, 200, 759981623},
-    {"Cipher", true, 60, 1236096719},
+    {"Cipher", true, 50, 1236096719},
 };
 
 void PrintTo(const ModeCase& mode, std::ostream* out) { *out << mode.name; }

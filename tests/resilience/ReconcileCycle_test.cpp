@@ -165,6 +165,32 @@ TEST_P(ReconcileCycle, DropDuringTheReloadStartsItAgainAtOnce) {
     EXPECT_EQ(Book(), ServerBook());
 }
 
+// SSM and ITS drop together while the worker is held (here in the hook, as a busy worker would
+// be): the second drop is told before the attempt logs in, but its note is taken only after the
+// login. It is that attempt's drop all the same: one login, one RECONCILED.
+TEST_P(ReconcileCycle, DropsToldTogetherMakeOneCycleThoughTheWorkerIsBusy) {
+    KxReconnectPolicy policy = QuickPolicy();
+    policy.initialBackoffMs = 100;
+    policy.jitterPercent = 0;
+    ASSERT_EQ(engine->SetReconnectPolicy(policy), 1);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    const size_t logins = Logins();
+    std::atomic<bool> holding{false};
+    recorder.SetInside([&](const KxEvent& event) {
+        if (event.kind != kKxEventConnection || event.connection != 2 || event.state != 3 || holding.exchange(true))
+            return;
+        KxSleep(500);  // the back-off ends and the attempt logs in meanwhile
+    });
+    sim->CloseConnections(kxsim::kIts);
+    ASSERT_TRUE(WaitUntil([&] { return holding.load(); }));
+    sim->CloseConnections(kxsim::kSsm);  // told at once; its note waits for the worker
+    ASSERT_TRUE(recorder.WaitForKind(kKxEventReconciled));
+    recorder.SetInside(nullptr);
+    KxSleep(300);  // a second cycle, if one were coming, would have begun its login by now
+    EXPECT_EQ(Logins(), logins + 1);
+    EXPECT_EQ(Reconciliations(), 1u);
+}
+
 // A reload the fresh session can answer ends in one login per drop: the account query goes to
 // ITS whether or not a curr server is in use and online, and a reload the server refused once
 // is sent again on the same session after the back-off, with no second login (which would

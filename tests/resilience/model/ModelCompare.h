@@ -2,7 +2,8 @@
 // quiet point. Each broken rule is one line of text naming the order, contract or figure.
 //  - every order the broker has is in the book with its status, filled and total lots and price,
 //    in the live view exactly when it is live there and in the done view when it is done, and
-//    never unconfirmed;
+//    never unconfirmed; the price of an order that ended while the engine was away is left out:
+//    the reload settles it from the history, whose rows give the price the order came with;
 //  - an order the book has and the broker does not must be one the broker forgot (a restart
 //    without its state), and then, if the book holds it live, it is marked unconfirmed;
 //  - the open positions, the fills and every figure of each currency are the broker's.
@@ -23,9 +24,10 @@ inline std::string Text(const OrderPicture& o) {
            " at " + o.price;
 }
 
-// forgotten: the order numbers the broker lost in a restart without its state.
+// forgotten: the order numbers the broker lost in a restart without its state; endedAway: those
+// that ended while the engine was away.
 inline std::vector<std::string> Compare(const AccountPicture& engine, const AccountPicture& truth,
-                                        const std::set<std::string>& forgotten) {
+                                        const std::set<std::string>& forgotten, const std::set<std::string>& endedAway) {
     std::vector<std::string> faults;
     for (const auto& [orderNo, order] : truth.orders) {
         auto seen = engine.orders.find(orderNo);
@@ -33,7 +35,9 @@ inline std::vector<std::string> Compare(const AccountPicture& engine, const Acco
             faults.push_back("order " + orderNo + " missing from the book (broker: " + Text(order) + ")");
             continue;
         }
-        if (!(seen->second == order))
+        OrderPicture expected = order;
+        if (endedAway.count(orderNo)) expected.price = seen->second.price;
+        if (!(seen->second == expected))
             faults.push_back("order " + orderNo + ": book " + Text(seen->second) + ", broker " + Text(order));
         if (engine.live.count(orderNo) != truth.live.count(orderNo))
             faults.push_back("order " + orderNo + (truth.live.count(orderNo) ? " live but not" : " done but") +

@@ -89,7 +89,7 @@ public:
             if (!why.empty()) faults.push_back(why);
         }
         const AccountPicture truth = ReadTruth(*sim_, kAccount);
-        for (std::string& fault : Compare(ReadEngine(*engine_), truth, forgotten_)) faults.push_back(std::move(fault));
+        for (std::string& fault : Compare(ReadEngine(*engine_), truth, forgotten_, endedAway_)) faults.push_back(std::move(fault));
         if (const size_t logins = forgottenLogins_ + Logins(); logins != expectedLogins_)
             faults.push_back("logins: " + std::to_string(logins) + ", expected " + std::to_string(expectedLogins_) +
                              " (one at the start, one per fault and kick-out)");
@@ -162,16 +162,33 @@ private:
     }
 
     // --- the host's orders ---
+    // A limit order, now and then in its form with tag 41 and tag 490.
     std::string Limit() {
-        CAction_AddOrder order;
         const bool buy = draw_.Coin();
+        const std::string side = buy ? "0" : "1";
+        const std::string lots = Lots();
+        // mostly resting, now and then crossing the market
+        const std::string price = buy ? Near(-8, 1) : Near(-1, 8);
+        if (draw_.Between(0, 3) == 0) {
+            CAction_AddOrder41 order;
+            order.m_tag0 = "FUTA";
+            order.m_account = kAccount;
+            order.m_tag11 = side.c_str();
+            order.m_tag4 = lots.c_str();
+            order.m_tag3 = price.c_str();
+            order.m_tag40 = 2;
+            order.m_tag41 = "1";
+            order.m_with490 = draw_.Between(0, 1);
+            return Send(order, {{"add", 1}});
+        }
+        CAction_AddOrder order;
         order.m_tag0 = "FUTA";
         order.m_account = kAccount;
-        order.m_tag11 = buy ? "0" : "1";
-        order.m_tag4 = Lots().c_str();
-        // mostly resting, now and then crossing the market
-        order.m_tag3 = (buy ? Near(-8, 1) : Near(-1, 8)).c_str();
+        order.m_tag11 = side.c_str();
+        order.m_tag4 = lots.c_str();
+        order.m_tag3 = price.c_str();
         order.m_tag40 = 2;
+        order.m_with490 = draw_.Between(0, 1);
         return Send(order, {{"add", 1}});
     }
 
@@ -362,10 +379,15 @@ private:
         const size_t before = reconciled_.load();
         sim_->Restart(draw_.Between(20, 150));
         if (brokerActs) {
+            const std::set<std::string> live = ReadTruth(*sim_, kAccount).live;
             for (int i = draw_.Between(1, 2); i > 0; --i) {
                 static constexpr StepKind kActs[] = {StepKind::kBrokerFill, StepKind::kBrokerPartFill,
                                                      StepKind::kBrokerCancel};
                 BrokerActs(kActs[draw_.Between(0, 2)]);
+            }
+            const std::set<std::string> after = ReadTruth(*sim_, kAccount).live;
+            for (const std::string& orderNo : live) {
+                if (!after.count(orderNo)) endedAway_.insert(orderNo);
             }
         }
         return AwaitReconciled(before);
@@ -427,6 +449,7 @@ private:
     std::atomic<size_t> reconciled_{0};
     std::atomic<size_t> stopped_{0};
     std::set<std::string> forgotten_;  // order numbers a restart without state lost
+    std::set<std::string> endedAway_;  // orders the broker ended while the engine was away
     std::map<std::string, size_t> requests_;           // ORD lines the model's steps sent, by verb
     std::map<std::string, size_t> forgottenRequests_;  // ORD lines received by simulators since gone, by verb
     size_t expectedLogins_ = 0;
