@@ -35,14 +35,12 @@ void CEngineContext::ConnectionChanged(int connectionId, int state, int cause) {
         replyNotice.Applied();  // a login waiting for its answer looks again and finds it
     }
     if (!events.Registered() && !reconnector.Enabled()) return;
-    const CConnectionNote note{connectionId, state, cause};
-    {
-        CLockGuard guard(queueLock);
-        if (connectionNotes.size() >= CEventHookSlot::kQueueLimit) connectionNotes.pop_front();
-        connectionNotes.push_back(note);
-        if (hLineEvent) hLineEvent->Set();
-    }
-    if (note.IsDrop() && reconnector.Enabled()) reconnector.Trigger();  // counts the drop in drops
+    CConnectionNote note{connectionId, state, cause, 0};
+    CLockGuard guard(queueLock);
+    if (note.IsDrop()) note.dropNo = toldDrops.fetch_add(1) + 1;
+    if (connectionNotes.size() >= CEventHookSlot::kQueueLimit) connectionNotes.pop_front();
+    connectionNotes.push_back(note);
+    if (hLineEvent) hLineEvent->Set();
 }
 
 void CEngineContext::SendStalled(int connectionId, size_t unsent) {

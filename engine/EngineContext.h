@@ -129,6 +129,7 @@ public:
         int connectionId;
         int state;
         int cause;
+        uint64_t dropNo;  // toldDrops as this drop was told; 0 for every other change
         // SSM or ITS ended on its own (not closed on this side, not a failed connect).
         bool IsDrop() const {
             const bool session = connectionId == kSsmConnection || connectionId == kItsConnection;
@@ -141,10 +142,13 @@ public:
     // SSM or ITS dropped while reconnecting is on: a blocking call waiting
     // across one gets no answer, a reload stops. Only grows; moved only by
     // the reconnector's Trigger (under its lock, so an attempt that notes it
-    // also clears every trigger counted so far), called as the drop is told
-    // (ConnectionChanged), not when the worker takes its note: a drop told
-    // before an attempt's login is that attempt's, however busy the worker.
+    // also clears every trigger counted so far) as the worker takes the
+    // drop's note, after what arrived before it (a kick-out) is applied.
     std::atomic<uint64_t> drops{0};
+    // SSM or ITS drops as they are told (ConnectionChanged, under queueLock),
+    // ahead of drops: a drop told before an attempt's login is that
+    // attempt's, however long the worker takes to reach its note.
+    std::atomic<uint64_t> toldDrops{0};
 
     // SSM or ITS connections ended by a cipher failure (a refused
     // certificate, a failed handshake, a message over the frame limit), with
@@ -177,7 +181,7 @@ public:
     void WakeWorker();
 
     // Declared last: destroyed first, so its thread ends before the rest goes.
-    CReconnector reconnector{drops};
+    CReconnector reconnector{drops, toldDrops};
 };
 
 using CEngineContextPtr = std::shared_ptr<CEngineContext>;

@@ -100,8 +100,8 @@ bool DrainQueue(CKestrix& engine, CEngineContext& context, CWorkerState& state, 
     }
 }
 
-// Connection changes become events; a drop (counted and the reconnecting
-// started as it was told) wakes blocking calls, which get no answer.
+// Connection changes become events; a drop wakes blocking calls (they get
+// no answer) and starts reconnecting when the policy is on.
 void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
     std::vector<CEngineContext::CConnectionNote> notes;  // allocated only when there are some
     {
@@ -117,7 +117,8 @@ void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
         event.reason = KxReasonOfCause(static_cast<KxConnectionCause>(note.cause));
         context.events.Post(event);
         if (!note.IsDrop() || !context.reconnector.Enabled()) continue;
-        const int waiting = context.replyWaits.load();  // the drop was counted as it was told
+        const int waiting = context.replyWaits.load();
+        context.reconnector.Trigger(note.dropNo);  // counts the drop in context.drops
         if (waiting > 0) {
             KxEvent unknown{};
             unknown.kind = kKxEventUnknownUntilReconciled;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kestrix/Kestrix.h"
@@ -169,27 +170,18 @@ private:
         const std::string lots = Lots();
         // mostly resting, now and then crossing the market
         const std::string price = buy ? Near(-8, 1) : Near(-1, 8);
-        if (draw_.Between(0, 3) == 0) {
-            CAction_AddOrder41 order;
+        auto limit = [&](auto order) {
             order.m_tag0 = "FUTA";
             order.m_account = kAccount;
             order.m_tag11 = side.c_str();
             order.m_tag4 = lots.c_str();
             order.m_tag3 = price.c_str();
             order.m_tag40 = 2;
-            order.m_tag41 = "1";
+            if constexpr (std::is_same_v<decltype(order), CAction_AddOrder41>) order.m_tag41 = "1";
             order.m_with490 = draw_.Between(0, 1);
             return Send(order, {{"add", 1}});
-        }
-        CAction_AddOrder order;
-        order.m_tag0 = "FUTA";
-        order.m_account = kAccount;
-        order.m_tag11 = side.c_str();
-        order.m_tag4 = lots.c_str();
-        order.m_tag3 = price.c_str();
-        order.m_tag40 = 2;
-        order.m_with490 = draw_.Between(0, 1);
-        return Send(order, {{"add", 1}});
+        };
+        return draw_.Between(0, 3) == 0 ? limit(CAction_AddOrder41{}) : limit(CAction_AddOrder{});
     }
 
     std::string MarketOrder() {
