@@ -97,11 +97,12 @@ fuzz:
 	bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(JOBS)
 
 # The long load and soak runs: many engines trading at once, a million pushed
-# order images, eight engines reconnecting through random drops. make test
+# order images, eight engines reconnecting through random drops, the model-based
+# check's 10,000 steps in plain and in cipher mode. make test
 # runs the same tests at short sizes.
 soak: build
 	KESTRIX_SOAK=1 build/tests/kestrix_load_tests
-	KESTRIX_SOAK=1 build/tests/kestrix_resilience_tests --gtest_filter='ReconnectSoak.*'
+	KESTRIX_SOAK=1 build/tests/kestrix_resilience_tests --gtest_filter='ReconnectSoak.*:Modes/ModelCheck.*'
 
 # Windows: the library, its tests and the tools cross-built with MinGW-w64
 # for each of WINDOWS_TARGETS (build-win64/, build-win32/), the unit tests run

@@ -35,9 +35,11 @@ void CEngineContext::ConnectionChanged(int connectionId, int state, int cause) {
         replyNotice.Applied();  // a login waiting for its answer looks again and finds it
     }
     if (!events.Registered() && !reconnector.Enabled()) return;
+    CConnectionNote note{connectionId, state, cause, 0};
     CLockGuard guard(queueLock);
+    if (note.IsDrop()) note.dropNo = toldDrops.fetch_add(1) + 1;
     if (connectionNotes.size() >= CEventHookSlot::kQueueLimit) connectionNotes.pop_front();
-    connectionNotes.push_back(CConnectionNote{connectionId, state, cause});
+    connectionNotes.push_back(note);
     if (hLineEvent) hLineEvent->Set();
 }
 

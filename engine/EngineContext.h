@@ -19,6 +19,7 @@
 #include "engine/TurnQueue.h"
 #include "kestrix/CString.h"
 #include "kestrix/RecursiveLock.h"
+#include "platform/ConnectionState.h"
 #include "platform/ConstantMutex.h"
 #include "platform/Event.h"
 #include "store/StoreRows.h"
@@ -129,14 +130,26 @@ public:
         int connectionId;
         int state;
         int cause;
+        uint64_t dropNo;  // toldDrops as this drop was told; 0 for every other change
+        // SSM or ITS ended on its own (not closed on this side, not a failed connect).
+        bool IsDrop() const {
+            const bool session = connectionId == kSsmConnection || connectionId == kItsConnection;
+            const bool lost = cause == kCauseClosedByServer || cause == kCauseReset || cause == kCauseCipherFailure;
+            return session && state == kNetOffline && lost;
+        }
     };
     std::deque<CConnectionNote> connectionNotes;
 
     // SSM or ITS dropped while reconnecting is on: a blocking call waiting
     // across one gets no answer, a reload stops. Only grows; moved only by
     // the reconnector's Trigger (under its lock, so an attempt that notes it
-    // also clears every trigger counted so far).
+    // also clears every trigger counted so far) as the worker takes the
+    // drop's note, after what arrived before it (a kick-out) is applied.
     std::atomic<uint64_t> drops{0};
+    // SSM or ITS drops as they are told (ConnectionChanged, under queueLock),
+    // ahead of drops: a drop told before an attempt's login is that
+    // attempt's, however long the worker takes to reach its note.
+    std::atomic<uint64_t> toldDrops{0};
 
     // SSM or ITS connections ended by a cipher failure (a refused
     // certificate, a failed handshake, a message over the frame limit), with
@@ -183,7 +196,7 @@ public:
     CLiveRefresh liveRefresh;
 
     // Declared last: destroyed first, so its thread ends before the rest goes.
-    CReconnector reconnector{drops};
+    CReconnector reconnector{drops, toldDrops};
 };
 
 using CEngineContextPtr = std::shared_ptr<CEngineContext>;

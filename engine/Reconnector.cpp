@@ -119,9 +119,10 @@ void CReconnector::Remember(const CAction_CreatSession& action, const CLoginTarg
     m_haveLogin = true;
 }
 
-void CReconnector::Trigger() {
+void CReconnector::Trigger(uint64_t dropNo) {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_drops.fetch_add(1);
+    if (dropNo > m_drops.load()) m_drops.store(dropNo);
+    if (dropNo <= m_answered) return;  // told before the login of the attempt under way
     m_triggered = true;
     m_wake.notify_all();
 }
@@ -129,7 +130,8 @@ void CReconnector::Trigger() {
 uint64_t CReconnector::TakeTrigger() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_triggered = false;
-    return m_drops.load();
+    m_answered = std::max(m_drops.load(), m_told.load());
+    return m_answered;
 }
 
 void CReconnector::RequestQuit() {
@@ -262,7 +264,7 @@ bool CReconnector::Recover() {
         char line[128];
         std::snprintf(line, sizeof line, "%s %d", kReconnectAttemptNote, attempt);  // never the credentials
         KxLogEvent(line);
-        reloadOnly = reloadOnly && m_drops.load() == dropsAtLogin && CKestrixInternals::SsmAndItsOnline(*m_engine);
+        reloadOnly = reloadOnly && m_drops.load() <= dropsAtLogin && CKestrixInternals::SsmAndItsOnline(*m_engine);
         if (reloadOnly) {
             KxLogEvent("Reconnect: reloading again on the session of the last login");
         } else {

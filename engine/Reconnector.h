@@ -38,9 +38,10 @@ struct CLoginTarget {
 // an order, change or cancel. Runs one thread per engine while a policy is
 // enabled; the thread calls the engine as a host thread would.
 //
-// One cycle per drop: drops counted before an attempt's login (SSM and ITS
-// going together, within the back-off) are all answered by that login; a
-// drop counted after it ends the reload at once and starts a new cycle.
+// One cycle per drop: drops told before an attempt's login (SSM and ITS
+// going together, within the back-off) are all answered by that login, even
+// when the worker takes their notes only after it; a drop told after it ends
+// the reload at once and starts a new cycle.
 //
 // Locks: m_control, then m_lock. m_control is held by host threads only,
 // while the thread is started or joined (SetPolicy, Shutdown), so two host
@@ -49,8 +50,9 @@ struct CLoginTarget {
 // event is posted or the thread is joined).
 class CReconnector {
 public:
-    // drops: the engine's count of drops (CEngineContext::drops), which Trigger moves.
-    explicit CReconnector(std::atomic<uint64_t>& drops) : m_drops(drops) {}
+    // drops: the engine's count of drops the worker has taken (CEngineContext::drops),
+    // which Trigger moves; told: of those told so far (CEngineContext::toldDrops).
+    CReconnector(std::atomic<uint64_t>& drops, const std::atomic<uint64_t>& told) : m_drops(drops), m_told(told) {}
     ~CReconnector();
     CReconnector(const CReconnector&) = delete;
     CReconnector& operator=(const CReconnector&) = delete;
@@ -70,9 +72,10 @@ public:
     // A login that succeeded: kept for the next attempt, and for a policy
     // set while this session lasts.
     void Remember(const CAction_CreatSession& action, const CLoginTarget& target);
-    // SSM or ITS dropped: counts it in the engine's drops and starts
-    // attempting (at once, if the thread waits).
-    void Trigger();
+    // SSM or ITS dropped, told as drop number dropNo: counts it in the
+    // engine's drops and, unless an attempt's login already answered it,
+    // starts attempting (at once, if the thread waits).
+    void Trigger(uint64_t dropNo);
     // Asks the thread to end (no attempt starts after this) without waiting,
     // and forgets the credentials.
     void RequestQuit();
@@ -89,7 +92,8 @@ private:
     bool Recover();
     bool WaitOrQuit(int ms);  // false: asked to quit
     bool Quitting();
-    // Clears the trigger and answers the drops counted so far, together.
+    // Clears the trigger and answers the drops told so far, together: the
+    // login that follows answers them.
     uint64_t TakeTrigger();
     void PostReconciled(int attempt, int live, int unconfirmed);
     void Post(int kind, int reason, int count, int attempt, int delayMs);
@@ -100,6 +104,8 @@ private:
     void JoinLocked();
 
     std::atomic<uint64_t>& m_drops;  // moved under m_lock
+    const std::atomic<uint64_t>& m_told;
+    uint64_t m_answered = 0;  // m_lock: the drops the last TakeTrigger took
     std::mutex m_control;
     std::mutex m_lock;
     std::condition_variable m_wake;

@@ -38,7 +38,8 @@ private:
 
 KxReloadEnd Run(CKestrix& engine, CEngineContext& context, const char* account, uint64_t dropsAtLogin,
                 CReloadCounts& counts) {
-    const auto dropped = [&] { return context.drops.load() != dropsAtLogin; };
+    // Drops told before the login may be taken by the worker after it: only a later one counts.
+    const auto dropped = [&] { return context.drops.load() > dropsAtLogin; };
     if (dropped()) return KxReloadEnd::kDropped;
     // The reload's replies name no request either: it takes the outcome
     // calls' turn, so none of them takes its rows for an answer, nor it theirs.
@@ -85,7 +86,7 @@ KxReloadEnd Run(CKestrix& engine, CEngineContext& context, const char* account, 
         }
         if (end != KxWaitEnd::kArrived) return KxReloadEnd::kNoAnswer;
     }
-    KxSettleFromHistory(store, context.storeRows, &counts.dropped);
+    answers.Settle(context.storeRows, &counts.dropped);
     const std::vector<CString> live = KxLiveOrderNumbers(store, context.storeRows);
     counts.live = static_cast<int>(live.size());
     counts.unconfirmed = collecting.Judge(live);

@@ -1,5 +1,7 @@
 #include "engine/ReloadAnswers.h"
 
+#include "store/DataStoreReset.h"
+#include "store/HistorySettle.h"
 #include "store/ReplyKind.h"
 #include "store/ReplyState.h"
 
@@ -41,4 +43,9 @@ const char* CReloadAnswers::Refused() {
 bool CReloadAnswers::AppliedSince(int kind) {
     CLockGuard guard(m_store.storeLock);
     return KxLatestReplySince(m_store, m_before.mark, {kind}) != 0;
+}
+
+void CReloadAnswers::Settle(CStoreRows& rows, int* dropped) {
+    if (m_watch.ErrorCodeFor(kFillsKind) == kNoDataCode) KxEmptyFills(m_store, rows);
+    KxSettleFromHistory(m_store, rows, dropped);
 }

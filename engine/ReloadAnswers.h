@@ -40,6 +40,11 @@ public:
     // The first query answered by an error other than "no data" (its request
     // kind, upper case), or null.
     const char* Refused();
+    // Once every query is answered, the store takes what the answers say: the
+    // fills are emptied when their query was answered "no data" (those held
+    // from before are no longer the account's), and the book's orders the
+    // history lists take their final status. dropped: as KxSettleFromHistory.
+    void Settle(CStoreRows& rows, int* dropped = nullptr);
 
 private:
     bool Errored(const char* kind) { return m_watch.ErrorCodeFor(kind) >= 0; }

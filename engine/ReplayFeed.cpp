@@ -82,7 +82,7 @@ void CReplayReload::Applied(CKestrix& engine) {
     CReloadAnswers answers(store, m_context->reloadWatch, *m_before);
     if (answers.Refused() != nullptr) return Abandon();  // the live reload settled nothing either
     if (!answers.All()) return;
-    KxSettleFromHistory(store, m_context->storeRows);
+    answers.Settle(m_context->storeRows);
     m_context->reloadWatch.End(KxLiveOrderNumbers(store, m_context->storeRows));
     m_before.reset();
     m_context.reset();

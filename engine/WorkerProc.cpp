@@ -101,14 +101,6 @@ bool DrainQueue(CKestrix& engine, CEngineContext& context, CWorkerState& state, 
     }
 }
 
-// A connection that ended on its own (not closed on this side, not a failed
-// connect) while the engine was logged in.
-bool IsDrop(const CEngineContext::CConnectionNote& note) {
-    const bool session = note.connectionId == kSsmConnection || note.connectionId == kItsConnection;
-    const bool lost = note.cause == kCauseClosedByServer || note.cause == kCauseReset || note.cause == kCauseCipherFailure;
-    return session && note.state == kNetOffline && lost;
-}
-
 // Connection changes become events; a drop wakes blocking calls (they get
 // no answer) and starts reconnecting when the policy is on.
 void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
@@ -125,9 +117,9 @@ void TakeConnectionNotes(CEngineContext& context, CEvent* dispatchEvent) {
         event.state = note.state;
         event.reason = KxReasonOfCause(static_cast<KxConnectionCause>(note.cause));
         context.events.Post(event);
-        if (!IsDrop(note) || !context.reconnector.Enabled()) continue;
+        if (!note.IsDrop() || !context.reconnector.Enabled()) continue;
         const int waiting = context.replyWaits.load();
-        context.reconnector.Trigger();  // counts the drop in context.drops
+        context.reconnector.Trigger(note.dropNo);  // counts the drop in context.drops
         if (waiting > 0) {
             KxEvent unknown{};
             unknown.kind = kKxEventUnknownUntilReconciled;

@@ -37,6 +37,7 @@ public:
     const OrderMatcher& Orders() const { return book_; }
     // The limits new orders and changes must pass; all off unless set.
     BrokerLimits& Limits() { return limits_; }
+    void NumberOrdersFrom(int64_t first) { book_.NumberOrdersFrom(first); }
     // The state file taken up again at start (see OrderMatcher::Restore).
     bool RestoreOrders(const BookState& state, std::string& error) { return book_.Restore(state, error); }
 

@@ -180,6 +180,21 @@ std::string Orders(Request& r) { return Ok(Join(r.sim.OrdersOf(r.args[0]))); }
 
 std::string Position(Request& r) { return Ok(std::to_string(r.sim.NetPosition(r.args[0], r.args[1]))); }
 
+std::string Fills(Request& r) {
+    const std::vector<std::string> fills = r.sim.FillsOf(r.args[0]);
+    std::string text = std::to_string(fills.size());
+    for (const std::string& fill : fills) text += ", " + fill;
+    return Ok(text);
+}
+
+std::string Money(Request& r) {
+    AccountFigures f;
+    if (!r.sim.Money(r.args[0], r.args[1], f)) return Error("unknown account or currency: " + Join(r.args));
+    return Ok("155 " + f.tradingLimit + " 156 " + f.balance + " 185 " + f.marginInUse + " 186 " + f.unrealised +
+              " 604 " + f.realised + " 606 " + f.commission + " 607 " + f.equity + " 468 " + f.webTradingLimit +
+              " 996 " + f.creditLimit);
+}
+
 std::string Kick(Request& r) { return r.sim.Kick(r.args[0]) ? Ok() : Error(r.args[0] + " is not logged in"); }
 
 std::string Connections(Request& r) { return Ok(std::to_string(r.sim.Connections(r.server))); }
@@ -368,6 +383,8 @@ const Command kCommands[] = {
     {"credit-check", "credit-check [on|off]", "refuses orders that cost more than the trading limit (147)", 0, 1, false, false, CreditCheck},
     {"max-order", "max-order [LOTS]", "the most lots one order may carry (148; 0 = no maximum)", 0, 1, false, false, MaxOrder},
     {"position-limit", "position-limit CONTRACT [LOTS]", "the largest net position an order may reach (149; 0 = none)", 1, 2, false, false, PositionLimit},
+    {"fills", "fills ACCOUNT", "the account's fills of the day", 1, 1, false, false, Fills},
+    {"money", "money ACCOUNT CURRENCY", "the figures of one currency of the account", 2, 2, false, false, Money},
     {"kick", "kick USER", "ends the user's session as a second login would", 1, 1, false, false, Kick},
     {"connections", "connections SERVER", "the open client connections", 1, 1, true, false, Connections},
     {"close", "close SERVER", "closes every connection of the server", 1, 1, true, false, Close},

@@ -113,6 +113,9 @@ public:
     // Replaces the whole book; false with the reason (and the book as it was) when an order's
     // contract is unknown or its condition does not read.
     bool Restore(const BookState& state, std::string& error);
+    // The next new order gets `first` (at start, before any order).
+    void NumberOrdersFrom(int64_t first) { nextOrderNo_ = first; }
+    int64_t NextOrderNo() const { return nextOrderNo_; }
     std::vector<const SimOrder*> OrdersOf(const std::string& account) const;
 
 private:

@@ -114,6 +114,10 @@ std::string ReplyFormats::BodPage(size_t index, size_t count, const BodRecord& b
         .Str();
 }
 
+std::string ReplyFormats::OrderPrice(const SimOrder& order, const Contract& info) {
+    return order.market ? order.ticket.price : SimText::FormatUnits(order.price, info.decimals);
+}
+
 std::string ReplyFormats::OrderImage(int64_t sequence, const SimOrder& order, const Contract& info) {
     return Reply("image")
         .Header("ORD_" + std::to_string(sequence))
@@ -121,7 +125,7 @@ std::string ReplyFormats::OrderImage(int64_t sequence, const SimOrder& order, co
         .Tag(0, order.ticket.contract)
         .Tag(11, order.ticket.side)
         .Tag(4, order.quantity)
-        .Tag(3, order.market ? order.ticket.price : SimText::FormatUnits(order.price, info.decimals))
+        .Tag(3, OrderPrice(order, info))
         .Tag(5, std::string(1, order.status))
         .Tag(33, order.stamp)
         .Tag(34, order.filled)

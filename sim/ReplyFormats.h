@@ -29,6 +29,8 @@ public:
     static std::string HistoryPage(size_t index, size_t count, const SimOrder& order, const Contract& info);
     static std::string BodPage(size_t index, size_t count, const BodRecord& bod, const Contract* info);
     static std::string OrderImage(int64_t sequence, const SimOrder& order, const Contract& info);
+    // The price an order image shows: the limit, or the text a market order came with.
+    static std::string OrderPrice(const SimOrder& order, const Contract& info);
     static std::string RejectImage(int64_t sequence, const OrderTicket& ticket, const std::string& orderNo,
                                    char orderStatus, const std::string& filled, const Rejection& why, int64_t stamp);
     static std::string MarginRatio(const std::string& key, double ratio);

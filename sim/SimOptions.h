@@ -41,6 +41,10 @@ struct SimOptions {
     // the lines of `kestrix-logcat --json`, read at Start. "" = none.
     std::string replayFile;
     double replaySpeed = 1.0;  // the recorded gaps are divided by it; 0 = no gaps
+    // The number of the first order (a state file's numbering takes its place). A test's restart
+    // that forgot every order, as a broker whose numbering outlives its books, starts above the
+    // last number the old simulator gave.
+    int64_t firstOrderNo = 100001;
 
     static Market DemoMarket();
     static std::vector<std::pair<std::string, BodRecord>> DemoBod();

@@ -7,6 +7,7 @@
 
 #include "cipher/SessionCipher.h"
 #include "sim/ControlCommands.h"
+#include "sim/ReplyFormats.h"
 #include "sim/SimText.h"
 #include "sim/StateFile.h"
 
@@ -34,6 +35,7 @@ Simulator::Simulator(SimOptions options) : options_(std::move(options)), log_(op
     for (const auto& [account, bod] : options_.bod) broker_->Holdings().AddBod(account, bod);
     broker_->Limits() = options_.limits;
     if (options_.clockStart != 0) broker_->Clock().SetManual(options_.clockStart);
+    broker_->NumberOrdersFrom(options_.firstOrderNo);
     LoopHooks hooks;
     hooks.received = [this](int server, const std::string& line) { log_.AddReceived(server, line); };
     hooks.sent = [this](int server, const std::string& bytes) { log_.AddSent(server, bytes); };
@@ -194,7 +196,39 @@ bool Simulator::OrderDetails(const std::string& orderNo, OrderState& state) {
     return Call<bool>([&] {
         const SimOrder* order = broker_->Orders().Find(orderNo);
         if (order == nullptr) return false;
-        state = OrderState{order->status, order->filled, order->quantity};
+        const Contract* contract = broker_->Prices().Find(order->ticket.contract);
+        state = OrderState{order->status, order->filled, order->quantity,
+                           contract ? ReplyFormats::OrderPrice(*order, *contract) : order->ticket.price};
+        return true;
+    });
+}
+
+int64_t Simulator::NextOrderNo() {
+    return Call<int64_t>([&] { return broker_->Orders().NextOrderNo(); });
+}
+
+std::vector<std::string> Simulator::FillsOf(const std::string& account) {
+    return Call<std::vector<std::string>>([&] {
+        std::vector<std::string> fills;
+        for (const FillRecord& fill : broker_->Holdings().Fills(account)) {
+            const Contract* contract = broker_->Prices().Find(fill.contract);
+            const std::string price = contract ? SimText::FormatUnits(fill.price, contract->decimals)
+                                               : std::to_string(fill.price);
+            fills.push_back(std::to_string(fill.fillNo) + " " + fill.orderNo + " " + fill.side + " " +
+                            std::to_string(fill.quantity) + " " + price);
+        }
+        return fills;
+    });
+}
+
+bool Simulator::Money(const std::string& account, const std::string& currency, AccountFigures& figures) {
+    return Call<bool>([&] {
+        const SimAccount* known = broker_->Accounts().FindAccount(account);
+        if (known == nullptr) return false;
+        bool held = false;
+        for (const std::string& own : known->currencies) held = held || own == currency;
+        if (!held) return false;
+        figures = broker_->Holdings().Figures(account, currency, broker_->Prices());
         return true;
     });
 }

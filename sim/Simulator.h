@@ -81,9 +81,18 @@ public:
         char status = 0;  // as in the order images
         int64_t filled = 0;
         int64_t quantity = 0;
+        std::string price;  // as its order image shows it
     };
     // False when the order is unknown.
     bool OrderDetails(const std::string& orderNo, OrderState& state);
+    // The number the next new order gets.
+    int64_t NextOrderNo();
+    // An account's fills of the day, in order, each "<fill> <order> <side> <lots> <price>" with the
+    // price as the fill images show it.
+    std::vector<std::string> FillsOf(const std::string& account);
+    // The figures of one currency of an account, as its account image would show them now; false
+    // when the account or the currency is unknown.
+    bool Money(const std::string& account, const std::string& currency, AccountFigures& figures);
 
     // --- the broker's own actions on orders; they work whether or not the owner is connected ---
     // Fills a live order now, whatever the market: `lots` (0 = all that is left) at `price` ("" =

@@ -1,6 +1,7 @@
 #include "store/DataStoreReset.h"
 
 #include "platform/ConnectionState.h"
+#include "store/ChangeCounter.h"
 #include "store/OrderBook.h"
 #include "store/ReplyKind.h"
 
@@ -10,6 +11,14 @@ void KxCleanErrorFields(CDataStore& store) {
     store.errorType.Empty();
     store.errorCode = kNoError;
     store.errorText.Empty();
+}
+
+void KxEmptyFills(CDataStore& store, CStoreRows& storeRows) {
+    USER_QX_DATA::tradeQuery& trade = store.tradeQuery;
+    CLockGuard guard(trade.lock);
+    storeRows.tradeRows.RemoveAll();
+    trade.rowCount = 0;
+    trade.id = KxWrapChangeId(trade.id) + 1;
 }
 
 void KxResetDataStore(CDataStore& store, CStoreRows& storeRows) {

@@ -11,3 +11,7 @@ void KxResetDataStore(CDataStore& store, CStoreRows& storeRows);
 
 // Sets the error fields back to "", "0", "" under storeLock.
 void KxCleanErrorFields(CDataStore& store);
+
+// Empties the fills (the server has none to report) and moves their counter,
+// under tradeQuery.lock.
+void KxEmptyFills(CDataStore& store, CStoreRows& storeRows);

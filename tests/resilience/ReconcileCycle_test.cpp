@@ -165,6 +165,32 @@ TEST_P(ReconcileCycle, DropDuringTheReloadStartsItAgainAtOnce) {
     EXPECT_EQ(Book(), ServerBook());
 }
 
+// SSM and ITS drop together while the worker is held (here in the hook, as a busy worker would
+// be): the second drop is told before the attempt logs in, but its note is taken only after the
+// login. It is that attempt's drop all the same: one login, one RECONCILED.
+TEST_P(ReconcileCycle, DropsToldTogetherMakeOneCycleThoughTheWorkerIsBusy) {
+    KxReconnectPolicy policy = QuickPolicy();
+    policy.initialBackoffMs = 100;
+    policy.jitterPercent = 0;
+    ASSERT_EQ(engine->SetReconnectPolicy(policy), 1);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    const size_t logins = Logins();
+    std::atomic<bool> holding{false};
+    recorder.SetInside([&](const KxEvent& event) {
+        if (event.kind != kKxEventConnection || event.connection != 2 || event.state != 3 || holding.exchange(true))
+            return;
+        KxSleep(500);  // the back-off ends and the attempt logs in meanwhile
+    });
+    sim->CloseConnections(kxsim::kIts);
+    ASSERT_TRUE(WaitUntil([&] { return holding.load(); }));
+    sim->CloseConnections(kxsim::kSsm);  // told at once; its note waits for the worker
+    ASSERT_TRUE(recorder.WaitForKind(kKxEventReconciled));
+    recorder.SetInside(nullptr);
+    KxSleep(300);  // a second cycle, if one were coming, would have begun its login by now
+    EXPECT_EQ(Logins(), logins + 1);
+    EXPECT_EQ(Reconciliations(), 1u);
+}
+
 // A reload the fresh session can answer ends in one login per drop: the account query goes to
 // ITS whether or not a curr server is in use and online, and a reload the server refused once
 // is sent again on the same session after the back-off, with no second login (which would
@@ -221,6 +247,30 @@ TEST_P(ReconcileCycle, OrderTheServerNoLongerReportsIsUnconfirmedUntilAnImageArr
     ASSERT_TRUE(WaitUntil([&] { return Book()[orderNo] == "4"; })) << Described(Book()) << " conns "
                                                                     << sim->Connections(kxsim::kIts);
     EXPECT_EQ(LiveRows(&CKestrix::GetUnconfirmedOrder), 0);
+}
+
+// The server lost its fills with its orders: the reload's fill query is answered "no data", and
+// the fills the host reads after RECONCILED are the server's, none, not those from before.
+TEST_P(ReconcileCycle, FillsTheServerNoLongerHasAreGoneAfterTheReload) {
+    ASSERT_EQ(engine->SetReconnectPolicy(QuickPolicy()), 1);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    ASSERT_NO_FATAL_FAILURE(Place(false));
+    std::string why;
+    ASSERT_TRUE(sim->FillOrder(Book().begin()->first, 0, "", &why)) << why;
+    CAction_QueryTrade query;
+    query.m_account = kAccount;
+    KxOutcome outcome{};
+    ASSERT_EQ(engine->DoBlockActionOutcome(query, outcome), KX_OUTCOME_ANSWERED) << outcome.text;
+    USER_QX_DATA::tradeQuery fills;
+    ASSERT_EQ(engine->GetTrade(fills), 1);
+    ASSERT_EQ(fills.rows.GetSize(), 1);
+    const int fillsId = engine->GetTradeID();
+
+    std::string error;
+    ASSERT_TRUE(kxtest::RestartForgetful(sim, kxtest::SimOptionsFor(GetParam()), &error)) << error;
+    ASSERT_TRUE(recorder.WaitForKind(kKxEventReconciled));
+    EXPECT_EQ(engine->GetTrade(fills), 0);
+    EXPECT_NE(engine->GetTradeID(), fillsId);  // a host that watches the counter sees the change
 }
 
 // A policy set after Login reconnects with that session's login. Once turned off the

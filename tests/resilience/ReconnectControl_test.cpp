@@ -97,7 +97,7 @@ TEST(ReconnectControl, PolicySetAfterQuitRunsAThread) {
     login.m_userId = "demo";
     login.m_password = "demo";
     context->reconnector.Remember(login, CLoginTarget{"127.0.0.1", silent.Port(), "127.0.0.1", silent.Port(), "", 0});
-    context->reconnector.Trigger();
+    context->reconnector.Trigger(context->toldDrops.fetch_add(1) + 1);  // a drop, told and taken
     EXPECT_TRUE(WaitUntil([&] { return engine.GetSSMStatu() == kNetConnecting; }, 10000))
         << "no reconnect attempt started";
     EXPECT_EQ(engine.Stop(), 1);
@@ -152,7 +152,7 @@ TEST_P(StopDuringReconnect, EndsTheLoginPromptly) {
         g_holdBusy.store(true);
         CKestrix::SetBusyCursorHook(SlowBusyCursor, nullptr);
     }
-    context->reconnector.Trigger();
+    context->reconnector.Trigger(context->toldDrops.fetch_add(1) + 1);  // a drop, told and taken
     if (c.beforeConnect) {
         ASSERT_TRUE(WaitUntil([&] { return g_inBusy.load(); }, 10000)) << "no reconnect attempt started";
     } else {

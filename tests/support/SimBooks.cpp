@@ -42,6 +42,9 @@ kxsim::SimOptions SimOptionsFor(bool cipher) {
 bool RestartForgetful(std::unique_ptr<kxsim::Simulator>& sim, kxsim::SimOptions options, std::string* error) {
     options.ssmPort = sim->Port(kxsim::kSsm);
     options.itsPort = sim->Port(kxsim::kIts);
+    options.currPort = sim->Port(kxsim::kCurr);  // an engine that logged in with curr reconnects to it too
+    // The books are lost, the numbering is not: a new order never takes a lost order's number.
+    options.firstOrderNo = sim->NextOrderNo();
     sim.reset();  // its ports are free once it is gone
     sim = std::make_unique<kxsim::Simulator>(options);
     return sim->Start(error);

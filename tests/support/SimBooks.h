@@ -24,8 +24,9 @@ size_t SimOrderRequests(kxsim::Simulator& sim);
 // certificate, which this process then trusts.
 kxsim::SimOptions SimOptionsFor(bool cipher);
 
-// Stops sim and starts a fresh one with options on the same SSM and ITS ports: a server
-// restart that forgot every order. False (error says why) when the new one did not start.
+// Stops sim and starts a fresh one with options on the same SSM, ITS and curr ports: a server
+// restart that forgot every order (and numbers new ones after the last it gave). False (error
+// says why) when the new one did not start.
 bool RestartForgetful(std::unique_ptr<kxsim::Simulator>& sim, kxsim::SimOptions options, std::string* error);
 
 }  // namespace kxtest
