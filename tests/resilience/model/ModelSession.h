@@ -198,8 +198,8 @@ private:
     std::string Stop(StepKind kind) {
         const bool up = draw_.Coin();  // a buy stop above the market, or a sell stop below
         const std::string level = up ? Near(2, 10) : Near(-10, -2);
-        if (kind == StepKind::kStop) {
-            CAction_AddStopOrder order;
+        // What both kinds of stop carry: the contract, side, lots and the level it triggers at.
+        const auto fill = [&](auto& order) {
             order.m_tag0 = "FUTA";
             order.m_account = kAccount;
             order.m_tag11 = up ? "0" : "1";
@@ -207,18 +207,16 @@ private:
             order.m_tag3 = level.c_str();
             order.m_stopDir = up ? "0" : "1";
             order.m_actPrice = level.c_str();
+        };
+        if (kind == StepKind::kStop) {
+            CAction_AddStopOrder order;
+            fill(order);
             order.m_toler = draw_.Coin() ? "0.50" : "";
             order.m_trail = draw_.Between(0, 3) == 0 ? "1.00" : "";  // now and then a trailing stop
             return Send(order, {{"add", 1}});
         }
         CAction_AddStopOrder2 order;
-        order.m_tag0 = "FUTA";
-        order.m_account = kAccount;
-        order.m_tag11 = up ? "0" : "1";
-        order.m_tag4 = Lots().c_str();
-        order.m_tag3 = level.c_str();
-        order.m_stopDir = up ? "0" : "1";
-        order.m_actPrice = level.c_str();
+        fill(order);
         order.m_exePrice = PriceText(Hundredths(level) + (up ? kTick : -kTick)).c_str();
         return Send(order, {{"add", 1}});
     }
