@@ -75,7 +75,8 @@ void OrderDesk::Add(const RequestLine& request, std::vector<AccountMessage>& out
 }
 
 bool OrderDesk::WithinLimits(const OrderTicket& ticket, const SimOrder* changed, Rejection& why) const {
-    if (!limits_.Any()) return true;
+    // A change of an order no longer live is the book's to refuse, with its own code.
+    if (!limits_.Any() || (changed != nullptr && !changed->Live())) return true;
     const Contract* contract = market_.Find(ticket.contract);
     LimitQuery query;
     query.contract = contract;

@@ -107,6 +107,9 @@ const std::vector<LimitCase> kCases = {
      {{MarketBuy(20), kTaken}, {Buy(10), kTaken}, Set("credit-check on"), {Change("100002", 9), kTaken},
       {Change("100002", 10), 147}},
      20},
+    // A change of an order no longer working gets the book's own code, not a limit's.
+    {"change of a cancelled order past a limit",
+     {Set("max-order 10"), {Buy(5), kTaken}, Set("cancel 100001"), {Change("100001", 11), 144}}, 0},
     {"credit turned off again", {Set("credit-check on"), Set("credit-check off"), {Buy(28), kTaken}}, 0},
 };
 
