@@ -15,6 +15,8 @@ const char* const kFamilyNames[kPagedFamilies] = {"position", "fill", "history",
 
 void CParserNotes::OrderImage(const CString& orderNo) { m_reloadWatch.OrderImage(orderNo); }
 
+bool CParserNotes::WantsFills() const { return m_liveRefresh.Enabled(); }
+
 void CParserNotes::OrderFilled(const CString& account) { m_liveRefresh.FillSeen(account); }
 
 void CParserNotes::ErrorReply(const CString& requestKind, const CString& code) {

@@ -25,6 +25,7 @@ public:
     CParserNotes& operator=(const CParserNotes&) = delete;
 
     void OrderImage(const CString& orderNo) override;
+    bool WantsFills() const override;
     void OrderFilled(const CString& account) override;
     void ErrorReply(const CString& requestKind, const CString& code) override;
     void RejectionApplied(const USER_QX_DATA::errorderItem& own, uint64_t mark) override;

@@ -120,7 +120,9 @@ void COrderImageParser::ApplyOrder(CDataStore& store, CStoreRows& storeRows) {
     if (m_orderTaken) return;                 // the book has this image's values already
     CLockGuard orderGuard(store.order.lock);  // order.lock first, storeLock inside it
     const int cap = KxStoreCaps().orders.load(std::memory_order_relaxed);
-    const double filled = KxLeadingDouble(orderValues.filledQuantity.View());
+    IStoreNotes* const notes = storeRows.notes;
+    const bool fillsWanted = notes != nullptr && notes->WantsFills();
+    const double filled = fillsWanted ? KxLeadingDouble(orderValues.filledQuantity.View()) : 0.0;
     const KxMerge merged = KxTakeOrderImage(storeRows, orderValues, cap);
     // A new order past the cap is dropped whole: no counter moves, no reply
     // state tells a waiting call that it arrived.
@@ -128,12 +130,12 @@ void COrderImageParser::ApplyOrder(CDataStore& store, CStoreRows& storeRows) {
         return;
     const bool replaced = merged == KxMerge::kReplaced;
     m_orderTaken = replaced;
-    if (IStoreNotes* notes = storeRows.notes) {
+    if (notes != nullptr) {
         notes->OrderImage(orderValues.orderNo);  // a replaced row kept its number
         // A replaced row left orderValues its former values (the same order's
         // account); a new order had none filled.
-        const double before = replaced ? KxLeadingDouble(orderValues.filledQuantity.View()) : 0.0;
-        if (filled > before) notes->OrderFilled(orderValues.tag501);
+        const double before = replaced && fillsWanted ? KxLeadingDouble(orderValues.filledQuantity.View()) : 0.0;
+        if (fillsWanted && filled > before) notes->OrderFilled(orderValues.tag501);
     }
     store.order.id = KxNextChangeId(store.order.id);
     CLockGuard storeGuard(store.storeLock);

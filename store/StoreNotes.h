@@ -25,6 +25,9 @@ class IStoreNotes {
 public:
     // An order image was applied to the book (a replaced row kept its number).
     virtual void OrderImage(const CString& orderNo) = 0;
+    // Whether OrderFilled is listened for now: the parser reads an image's
+    // filled quantity only then.
+    virtual bool WantsFills() const = 0;
     // That image showed the order filled further than the book had it (a
     // new order: filled at all); account is its tag 501.
     virtual void OrderFilled(const CString& account) = 0;
