@@ -7,6 +7,7 @@
 #include "engine/HostProtocol.h"
 #include "engine/KestrixInternals.h"
 #include "engine/PagedAnswer.h"
+#include "engine/ReloadAnswers.h"
 #include "engine/ReplyWait.h"
 #include "engine/TurnQueue.h"
 #include "kestrix/Kestrix.h"
@@ -18,8 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The request kinds (tag 9) an error reply to each query names.
-constexpr const char* kQueryKinds[CLiveRefresh::kQueries] = {"POSITION", "QUERYTRADE"};
+// The request kinds (tag 9) an error reply to each query names; the server's
+// case is not relied on, as the reload watch does not.
+constexpr const char* kQueryKinds[CLiveRefresh::kQueries] = {kPositionsKind, kFillsKind};
 
 // The turn is taken in slices, so a thread asked to quit stops waiting for it soon.
 constexpr auto kTurnSlice = std::chrono::milliseconds(100);
@@ -55,7 +57,7 @@ void CLiveRefresh::FillSeen(const CString& account) {
 void CLiveRefresh::ErrorReply(const CString& requestKind) {
     std::lock_guard<std::mutex> guard(m_lock);
     for (int query = 0; query < kQueries; ++query) {
-        if (m_inFlight[query] && requestKind == kQueryKinds[query]) m_errored[query] = true;
+        if (m_inFlight[query] && requestKind.CompareNoCase(kQueryKinds[query]) == 0) m_errored[query] = true;
     }
 }
 
@@ -130,7 +132,9 @@ void CLiveRefresh::Refresh(const bool (&send)[kQueries], const CString& account)
         }
     }
     CDataStore& store = CKestrixInternals::Data(engine);
+    // Noted before the queries go out, as a paged answer must be.
     const CPagedAnswer positions(kReplyPosition, store, context.storeRows);
+    const CPagedAnswer fills(kReplyFills, store, context.storeRows);
     uint64_t mark;
     {
         CLockGuard guard(store.storeLock);
@@ -164,10 +168,8 @@ void CLiveRefresh::Refresh(const bool (&send)[kQueries], const CString& account)
                 CLockGuard guard(data.storeLock);
                 applied = KxLatestReplySince(data, mark, {kReplyFills}) != 0;
             }
-            if (!applied) return false;
             // A fills reply completes once it has all its rows.
-            const CPagedAnswer fills(kReplyFills, data, context.storeRows);
-            if (!fills.Complete(data)) return false;
+            if (!applied || !fills.Complete(data)) return false;
         }
         return true;
     };

@@ -9,12 +9,6 @@ namespace {
 
 constexpr int kNoDataCode = 130;
 
-// The request kinds (tag 9) an error answering each query carries.
-constexpr const char* kOrdersKind = "QUERYSUBORDER";
-constexpr const char* kPositionsKind = "POSITION";
-constexpr const char* kAccountKind = "QUERYACCOUNT";
-constexpr const char* kHistoryKind = "HISTORY";
-constexpr const char* kFillsKind = "QUERYTRADE";
 
 }  // namespace
 

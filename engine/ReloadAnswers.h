@@ -9,6 +9,14 @@
 
 // The store as it was before a reload's queries went out: what each of
 // their answers is judged against.
+// The request kinds (tag 9) an error answering each query carries, as the
+// reload watch keeps them (upper case).
+inline constexpr const char* kOrdersKind = "QUERYSUBORDER";
+inline constexpr const char* kPositionsKind = "POSITION";
+inline constexpr const char* kAccountKind = "QUERYACCOUNT";
+inline constexpr const char* kHistoryKind = "HISTORY";
+inline constexpr const char* kFillsKind = "QUERYTRADE";
+
 struct CReloadBefore {
     CReloadBefore(CDataStore& store, CStoreRows& rows);
     CPagedAnswer positions;
