@@ -17,8 +17,8 @@ from typing import Any, TypeVar
 from kestrix import _generated
 from kestrix._generated import *  # noqa: F401,F403 - the record classes
 from kestrix._generated import RECORD_CLASSES, ColumnType, Family
-from kestrix._native import lib, text
 from kestrix._values import COLUMN_VOCABULARIES, OrderStatus, Side
+from kestrix.tables import family_columns
 
 Row = TypeVar("Row")
 
@@ -56,11 +56,11 @@ def make_row(cls: type[Row], values: Mapping[str, Any]) -> Row:
 
 def library_columns(code: int) -> list[tuple[str, type]]:
     """A family's columns in the library's order, each with its Python type (text and counts stay str)."""
-    count = lib.kx_family_column_count(code)
-    if count < 0:
-        raise ImportError(f"libkestrix has no record family {code}: it is older than this package")
-    return [(text(lib.kx_family_column_name(code, i)),
-             float if lib.kx_family_column_type(code, i) == ColumnType.NUMBER else str) for i in range(count)]
+    try:
+        columns = family_columns(Family(code))
+    except ValueError as missing:  # no such family, in this package or in the library
+        raise ImportError(f"libkestrix has no record family {code}: it is older than this package") from missing
+    return [(column.name, float if column.type == ColumnType.NUMBER else str) for column in columns]
 
 
 __all__ = ["OrderStatus", "Side", "library_columns", "make_row"]
